@@ -1,0 +1,19 @@
+# Project-wide compile settings applied through lumarix_settings.
+add_library(lumarix_settings INTERFACE)
+target_compile_options(lumarix_settings INTERFACE
+  -Wall -Wextra -Wpedantic
+  # The numerical code states its rounding step by step; a fused multiply-add
+  # would skip one and change results in the last place.
+  -ffp-contract=off)
+if(LUMARIX_WERROR)
+  target_compile_options(lumarix_settings INTERFACE -Werror)
+endif()
+if(LUMARIX_SANITIZE)
+  target_compile_options(lumarix_settings INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+                         -fno-sanitize-recover=undefined)
+  target_link_options(lumarix_settings INTERFACE -fsanitize=address,undefined)
+endif()
+if(LUMARIX_TSAN)
+  target_compile_options(lumarix_settings INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(lumarix_settings INTERFACE -fsanitize=thread)
+endif()

@@ -1,0 +1,136 @@
+#include "colour/transfer_curves.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+namespace lumarix {
+namespace {
+
+float to_code_value(double v) {
+    const double scaled = v * 255.0;
+    return static_cast<float>(std::clamp(scaled, 0.0, 255.0));
+}
+
+template <double (*Decode)(double)>
+std::vector<double> decode_all(std::span<const std::uint8_t> codes) {
+    std::vector<double> out(codes.size());
+    for (std::size_t i = 0; i < codes.size(); ++i) out[i] = Decode(codes[i] / 255.0);
+    return out;
+}
+
+template <float (*Encode)(double)>
+std::vector<float> encode_all(std::span<const double> linear) {
+    std::vector<float> out(linear.size());
+    for (std::size_t i = 0; i < linear.size(); ++i) out[i] = Encode(linear[i]);
+    return out;
+}
+
+std::uint8_t truncated_code(Profile profile, double x) {
+    return static_cast<std::uint8_t>(encode(profile, x));
+}
+
+}  // namespace
+
+double srgb_decode(double c) {
+    if (c <= 0.04045) return c / 12.92;
+    return std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double adobe_decode(double c) { return std::pow(c, 2.19921875); }
+
+double prophoto_decode(double c) {
+    if (c <= 0.03125) return c / 16.0;
+    return std::pow(c, 1.8);
+}
+
+float srgb_encode(double x) {
+    const double v = x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 0.4166666666666667) - 0.055;
+    return to_code_value(v);
+}
+
+float adobe_encode(double x) { return to_code_value(std::pow(x, 0.4547069271758437)); }
+
+float prophoto_encode(double x) {
+    const double v = x <= 0.001953 ? 16.0 * x : std::pow(x, 0.5555555555555556);
+    return to_code_value(v);
+}
+
+double decode(Profile profile, double c) {
+    switch (profile) {
+        case Profile::sRGB: return srgb_decode(c);
+        case Profile::AdobeRGB: return adobe_decode(c);
+        case Profile::ProPhoto: return prophoto_decode(c);
+    }
+    return srgb_decode(c);
+}
+
+float encode(Profile profile, double x) {
+    switch (profile) {
+        case Profile::sRGB: return srgb_encode(x);
+        case Profile::AdobeRGB: return adobe_encode(x);
+        case Profile::ProPhoto: return prophoto_encode(x);
+    }
+    return srgb_encode(x);
+}
+
+std::vector<double> srgb_to_linear(std::span<const std::uint8_t> c) { return decode_all<srgb_decode>(c); }
+std::vector<double> adobe_to_linear(std::span<const std::uint8_t> c) { return decode_all<adobe_decode>(c); }
+std::vector<double> prophoto_to_linear(std::span<const std::uint8_t> c) {
+    return decode_all<prophoto_decode>(c);
+}
+std::vector<float> linear_to_srgb(std::span<const double> x) { return encode_all<srgb_encode>(x); }
+std::vector<float> linear_to_adobe(std::span<const double> x) { return encode_all<adobe_encode>(x); }
+std::vector<float> linear_to_prophoto(std::span<const double> x) {
+    return encode_all<prophoto_encode>(x);
+}
+
+const std::array<double, 256>& decode_table(Profile profile) {
+    static const auto tables = [] {
+        std::array<std::array<double, 256>, 3> t{};
+        for (int p = 0; p < 3; ++p) {
+            for (int v = 0; v < 256; ++v) t[p][v] = decode(static_cast<Profile>(p), v / 255.0);
+        }
+        return t;
+    }();
+    return tables[static_cast<std::size_t>(profile)];
+}
+
+EncodeTable::EncodeTable(Profile profile) {
+    // Non-negative doubles order like their bit patterns, so a binary search over
+    // the patterns finds the first value whose code reaches each level.
+    const auto bits_of = [](double d) { return std::bit_cast<std::uint64_t>(d); };
+    const auto value_of = [](std::uint64_t u) { return std::bit_cast<double>(u); };
+    threshold_[0] = 0.0;
+    std::uint64_t lo = bits_of(0.0);
+    for (int code = 1; code <= 255; ++code) {
+        std::uint64_t hi = bits_of(4.0);  // encodes past 255 in every profile
+        while (lo < hi) {
+            const std::uint64_t mid = lo + (hi - lo) / 2;
+            if (truncated_code(profile, value_of(mid)) >= code) {
+                hi = mid;
+            } else {
+                lo = mid + 1;
+            }
+        }
+        threshold_[code] = value_of(lo);
+    }
+    threshold_[256] = std::numeric_limits<double>::infinity();
+    bucket_scale_ = kBuckets / threshold_[255];
+    int code = 0;
+    for (unsigned b = 0; b <= kBuckets; ++b) {
+        // One bucket back, so that rounding in linear * bucket_scale_ never starts too high.
+        const double start = b == 0 ? 0.0 : (b - 1) / bucket_scale_;
+        while (code < 255 && start >= threshold_[code + 1]) ++code;
+        bucket_code_[b] = static_cast<std::uint8_t>(code);
+    }
+}
+
+const EncodeTable& EncodeTable::of(Profile profile) {
+    static const EncodeTable tables[3] = {EncodeTable(Profile::sRGB), EncodeTable(Profile::AdobeRGB),
+                                          EncodeTable(Profile::ProPhoto)};
+    return tables[static_cast<std::size_t>(profile)];
+}
+
+}  // namespace lumarix

@@ -1,0 +1,20 @@
+#include "matching/thread_limits.hpp"
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace lumarix {
+
+void set_thread_limit_variables() {
+    for (std::string_view name : kThreadLimitVariables) {
+        ::setenv(std::string(name).c_str(), "1", 1);
+    }
+}
+
+int logical_processor_count() {
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : static_cast<int>(n);
+}
+
+}  // namespace lumarix

@@ -1,0 +1,21 @@
+#pragma once
+// The environment variables that hold the numerical libraries' own thread pools
+// to one thread, so that the strips are the only source of parallelism.
+
+#include <array>
+#include <string_view>
+
+namespace lumarix {
+
+inline constexpr std::array<std::string_view, 5> kThreadLimitVariables = {
+    "OMP_NUM_THREADS", "MKL_NUM_THREADS", "OPENBLAS_NUM_THREADS", "NUMEXPR_NUM_THREADS",
+    "VECLIB_MAXIMUM_THREADS"};
+
+// Sets each variable to "1", in this order, replacing any earlier value. Call it
+// at program start, before any image work and before any thread exists.
+void set_thread_limit_variables();
+
+// The number of logical processors, at least 1.
+int logical_processor_count();
+
+}  // namespace lumarix
