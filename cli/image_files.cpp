@@ -28,7 +28,9 @@ std::string extension_of_format(const std::string& f) {
     return "." + f;
 }
 
-bool format_supports_16_bits(const std::string& f) { return f == "png" || f == "tiff"; }
+bool format_supports_16_bits(const std::string& f) {
+    return f == "png" || f == "tiff";
+}
 
 RgbImage read_image(const std::string& path) {
     std::error_code ec;
@@ -50,7 +52,8 @@ void write_image(const std::string& path, const RgbImage& image, const OutputFor
     if (format.bits == 16) bgr.convertTo(bgr, CV_16U, 257.0);
     std::vector<int> params;
     if (format.name == "png") params = {cv::IMWRITE_PNG_COMPRESSION, 6};
-    if (format.name == "jpeg") params = {cv::IMWRITE_JPEG_QUALITY, format.quality, cv::IMWRITE_JPEG_OPTIMIZE, 1};
+    if (format.name == "jpeg")
+        params = {cv::IMWRITE_JPEG_QUALITY, format.quality, cv::IMWRITE_JPEG_OPTIMIZE, 1};
     if (format.name == "tiff") params = {cv::IMWRITE_TIFF_COMPRESSION, 8};
     if (format.name == "tga") throw std::runtime_error("TGA output is not available in this build");
     std::vector<uchar> bytes;
@@ -61,7 +64,8 @@ void write_image(const std::string& path, const RgbImage& image, const OutputFor
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out) throw std::runtime_error(std::strerror(errno));
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
         out.flush();
         if (!out) {
             const std::string reason = std::strerror(errno);

@@ -64,7 +64,8 @@ int run_match(const MatchOptions& o, std::ostream& err, bool show_progress) {
     for (std::size_t i = 0; i < o.targets.size(); ++i) {
         const std::string& target_path = o.targets[i];
         if (show_progress) {
-            err << "\r\033[K[" << i + 1 << "/" << o.targets.size() << "] " << target_path << std::flush;
+            err << "\r\033[K[" << i + 1 << "/" << o.targets.size() << "] " << target_path
+                << std::flush;
         }
         fs::path out = o.output;
         if (output_is_folder) out = out / (fs::path(target_path).stem().string() + format.ext);

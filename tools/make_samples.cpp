@@ -34,14 +34,16 @@ int main(int argc, char** argv) {
             const float base = 226.0f + 8.0f * noise(gen);
             auto c = [](float v) { return cv::saturate_cast<uchar>(v); };
             // B, G, R
-            ref.at<cv::Vec3b>(y, x) = {c(base - 18 - dark), c(base - 6 - dark * 0.95f), c(base - dark * 0.9f)};
+            ref.at<cv::Vec3b>(y, x) = {c(base - 18 - dark), c(base - 6 - dark * 0.95f),
+                                       c(base - dark * 0.9f)};
         }
     }
     // Target: a plain grey-green surface with soft shading and fine grain.
     cv::Mat tgt(h, w, CV_8UC3);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            const float shade = 110.0f + 40.0f * std::sin(x * 0.01f) * std::cos(y * 0.013f) + 3.0f * noise(gen);
+            const float shade =
+                110.0f + 40.0f * std::sin(x * 0.01f) * std::cos(y * 0.013f) + 3.0f * noise(gen);
             auto c = [](float v) { return cv::saturate_cast<uchar>(v); };
             tgt.at<cv::Vec3b>(y, x) = {c(shade - 10), c(shade + 8), c(shade)};
         }
