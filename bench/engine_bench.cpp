@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <map>
 
 #include <opencv2/imgproc.hpp>
 
@@ -23,7 +24,7 @@ const RgbImage& full_target() {
     return img;
 }
 
-double floor_seconds_per_run = 0.0;
+std::map<int, double> floor_seconds_per_run;  // by worker count
 
 void set_rate(benchmark::State& state, double pixels) {
     state.counters["MP/s"] = benchmark::Counter(
@@ -34,7 +35,7 @@ void set_rate(benchmark::State& state, double pixels) {
 // each strip reading its neighbours' rows through the plane.
 void BM_BlurFloor48MP(benchmark::State& state) {
     const cv::Mat L = rgb_to_lab(full_target(), "sRGB").L().clone();
-    const int workers = logical_processor_count();
+    const int workers = state.range(0) > 0 ? static_cast<int>(state.range(0)) : logical_processor_count();
     const std::vector<StripSpan> plan = plan_strips(L.rows, workers);
     cv::Mat coarse(L.size(), CV_32F), fine(L.size(), CV_32F);
     std::vector<std::function<void()>> jobs;
@@ -54,7 +55,7 @@ void BM_BlurFloor48MP(benchmark::State& state) {
         benchmark::ClobberMemory();
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    floor_seconds_per_run = total / static_cast<double>(state.iterations());
+    floor_seconds_per_run[workers] = total / static_cast<double>(state.iterations());
     state.counters["workers"] = workers;
     set_rate(state, L.total());
 }
@@ -62,17 +63,19 @@ void BM_BlurFloor48MP(benchmark::State& state) {
 void BM_FullResolution48MP(benchmark::State& state) {
     const RgbImage ref = bench::textured_rgb(1200, 900, 2);
     const RgbImage& tgt = full_target();
+    const int workers = state.range(0) > 0 ? static_cast<int>(state.range(0)) : logical_processor_count();
     double total = 0.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(process_multicore(ref, tgt, "sRGB", 1.0, 2.0));
+        benchmark::DoNotOptimize(process_multicore(ref, tgt, "sRGB", 1.0, 2.0, workers));
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     set_rate(state, static_cast<double>(tgt.pixel_count()));
-    if (floor_seconds_per_run > 0) {
+    if (floor_seconds_per_run.count(workers)) {
         state.counters["x_floor"] =
-            total / static_cast<double>(state.iterations()) / floor_seconds_per_run;
+            total / static_cast<double>(state.iterations()) / floor_seconds_per_run[workers];
     }
+    state.counters["workers"] = workers;
 }
 
 void BM_Preview900(benchmark::State& state) {
@@ -105,8 +108,9 @@ void BM_LabToRgb(benchmark::State& state) {
 
 BENCHMARK(BM_RgbToLab)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LabToRgb)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BlurFloor48MP)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_FullResolution48MP)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+// Argument: the worker count, 0 for the logical processors.
+BENCHMARK(BM_BlurFloor48MP)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_FullResolution48MP)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Preview900)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LabRoundTrip)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
 
