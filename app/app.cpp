@@ -96,7 +96,7 @@ void App::_build_ui() {
 
     rows->addWidget(build_top_bar(t, widgets));
     rows->addWidget(build_separator());
-    rows->addWidget(build_preview_row(t, widgets), 1);
+    rows->addWidget(new MarginBox(build_preview_row(t, widgets), margins_xy(15, 15)), 1);
     rows->addWidget(
         new MarginBox(build_settings_group(t, settings, widgets), margins_lrtb(15, 15, 0, 15)));
     rows->addWidget(new MarginBox(build_action_row(t, widgets), margins_lrtb(15, 15, 0, 15)));

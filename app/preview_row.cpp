@@ -45,7 +45,7 @@ QFrame* build_preview_row(const TextLookup& t, MainWindowWidgets& widgets) {
     auto* frame = new QFrame;
     paint_plain(*frame, part_name::preview_frame, palette::bg_main);
     auto* row = new QHBoxLayout(frame);
-    row->setContentsMargins(margins_xy(15, 15));
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
     FramedGroup* reference = build_image_group({part_name::reference_group, t("ref_title"),

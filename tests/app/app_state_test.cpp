@@ -239,6 +239,19 @@ TEST_F(AppState, UserMovingAStrengthUpdatesOnlyItsSettingAndLabel) {
     EXPECT_FALSE(app().preview_update_timer.has_value());
 }
 
+TEST_F(AppState, TextLookupFollowsTheCurrentLanguageAndAnswersUnknownKeysWithThemselves) {
+    EXPECT_EQ(app()._t("btn_clear"), QStringLiteral("Clear All"));
+    app().lang_code = "ru";
+    EXPECT_EQ(app()._t("btn_clear"),
+              QString::fromUtf8("\u041E\u0447\u0438\u0441\u0442\u0438\u0442\u044C "
+                                "\u0432\u0441\u0451"));
+    EXPECT_EQ(app()._t("title"), QStringLiteral("Lumarix | AI Structure"));
+    for (const char* code : {"en", "ru"}) {
+        app().lang_code = code;
+        EXPECT_EQ(app()._t("missing_key"), QStringLiteral("missing_key")) << code;
+    }
+}
+
 TEST_F(AppState, CoresLabelShowsTheProcessorCount) {
     auto* cores = qobject_cast<QLabel*>(shown.window->findChild<QWidget*>("cores_lbl"));
     ASSERT_NE(cores, nullptr);

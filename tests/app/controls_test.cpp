@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -105,7 +106,7 @@ TEST(SettingsGrid, AHiddenWidgetKeepsItsCellAndItsNeighboursStay) {
     grid->activate();
     const int after_x = after->mapTo(&host, QPoint()).x();
     hidden->hide();
-    grid->invalidate();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();  // layout requests
     grid->activate();
     EXPECT_EQ(after->mapTo(&host, QPoint()).x(), after_x);
     EXPECT_GT(after_x, first->width() + hidden->width());
@@ -116,6 +117,7 @@ TEST(SettingsGrid, AHiddenWidgetKeepsItsCellAndItsNeighboursStay) {
     EXPECT_EQ(cell->column_span, 2);
     EXPECT_EQ(testing::margin_box_of(*hidden)->margins(), margins_xy(10, 8));
     hidden->show();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     grid->activate();
     EXPECT_EQ(after->mapTo(&host, QPoint()).x(), after_x);
     EXPECT_FALSE(grid->cell_of(&host));

@@ -277,11 +277,11 @@ TEST_F(MainWindowLayout, RowsStackTopToBottomUnderAFortyPixelTopBar) {
     const int width = shown.window->width();
     EXPECT_EQ(top, QRect(0, 0, width, 40));
     EXPECT_EQ(line, QRect(0, 40, width, 1));
-    EXPECT_EQ(preview.top(), 41);
-    EXPECT_EQ(preview.width(), width);
+    EXPECT_EQ(preview, QRect(15, 41 + 15, width - 30, preview.height()));
+    EXPECT_EQ(margin_box_of(part("preview_frame"))->margins(), margins_xy(15, 15));
     EXPECT_EQ(settings.left(), 15);
     EXPECT_EQ(settings.right(), width - 16);
-    EXPECT_EQ(settings.top(), preview.bottom() + 1);
+    EXPECT_EQ(settings.top(), preview.bottom() + 1 + 15);
     EXPECT_EQ(actions.left(), 15);
     EXPECT_EQ(actions.width(), width - 30);
     EXPECT_EQ(actions.top(), settings.bottom() + 1 + 15);
