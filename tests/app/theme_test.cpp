@@ -2,7 +2,9 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QStyle>
 #include <QTest>
@@ -140,6 +142,14 @@ TEST(Theme, BaseFontIsSegoeUiNineWithAnInstalledStandIn) {
     EXPECT_GE(base.families().size(), 2);
     const QString resolved = QFontInfo(base).family();
     EXPECT_TRUE(ui_font_families().contains(resolved)) << resolved.toStdString();
+}
+
+TEST(Theme, AColourEmojiFontIsInstalledForTheMarks) {
+    EXPECT_TRUE(QFontDatabase::families().contains(QStringLiteral("Noto Color Emoji")));
+    const QFontMetrics emoji(QFont(QStringLiteral("Noto Color Emoji")));
+    for (char32_t mark : {0x1F4E7, 0x2705, 0x1F5D1, 0x1F504, 0x1F1EC}) {
+        EXPECT_TRUE(emoji.inFontUcs4(mark)) << std::hex << static_cast<unsigned>(mark);
+    }
 }
 
 }  // namespace
