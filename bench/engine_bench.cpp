@@ -35,7 +35,8 @@ void set_rate(benchmark::State& state, double pixels) {
 // each strip reading its neighbours' rows through the plane.
 void BM_BlurFloor48MP(benchmark::State& state) {
     const cv::Mat L = rgb_to_lab(full_target(), "sRGB").L().clone();
-    const int workers = state.range(0) > 0 ? static_cast<int>(state.range(0)) : logical_processor_count();
+    const int workers =
+        state.range(0) > 0 ? static_cast<int>(state.range(0)) : logical_processor_count();
     const std::vector<StripSpan> plan = plan_strips(L.rows, workers);
     cv::Mat coarse(L.size(), CV_32F), fine(L.size(), CV_32F);
     std::vector<std::function<void()>> jobs;
@@ -63,7 +64,8 @@ void BM_BlurFloor48MP(benchmark::State& state) {
 void BM_FullResolution48MP(benchmark::State& state) {
     const RgbImage ref = bench::textured_rgb(1200, 900, 2);
     const RgbImage& tgt = full_target();
-    const int workers = state.range(0) > 0 ? static_cast<int>(state.range(0)) : logical_processor_count();
+    const int workers =
+        state.range(0) > 0 ? static_cast<int>(state.range(0)) : logical_processor_count();
     double total = 0.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -109,8 +111,18 @@ void BM_LabToRgb(benchmark::State& state) {
 BENCHMARK(BM_RgbToLab)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LabToRgb)->Unit(benchmark::kMillisecond);
 // Argument: the worker count, 0 for the logical processors.
-BENCHMARK(BM_BlurFloor48MP)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_FullResolution48MP)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_BlurFloor48MP)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK(BM_FullResolution48MP)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 BENCHMARK(BM_Preview900)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LabRoundTrip)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
 

@@ -6,7 +6,8 @@
 
 #include "matching/parallel_rows.hpp"
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
+    !defined(__SANITIZE_ADDRESS__)
 #define LUMARIX_BLUR_KERNEL __attribute__((target_clones("avx2", "default")))
 #else
 #define LUMARIX_BLUR_KERNEL

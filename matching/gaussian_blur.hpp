@@ -25,7 +25,7 @@ inline constexpr GaussianSpec kCoarseBlur{static_cast<int>(20.0 * 4) | 1, 20.0};
 inline constexpr GaussianSpec kFineBlur{5, 1.5};
 
 class GaussianKernel {
-public:
+  public:
     explicit GaussianKernel(const GaussianSpec& spec);
     static const GaussianKernel& coarse();
     static const GaussianKernel& fine();
@@ -33,7 +33,7 @@ public:
     int reach() const { return reach_; }
     const float* weights() const { return weights_.data(); }  // 2 x reach + 1
 
-private:
+  private:
     int reach_;
     std::vector<float> weights_;
 };

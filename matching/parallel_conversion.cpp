@@ -10,7 +10,8 @@ LabImage rgb_to_lab_parallel(const RgbImage& img, Profile profile, int workers) 
     cv::Mat L(h, w, CV_32FC1), a(h, w, CV_32FC1), b(h, w, CV_32FC1);
     parallel_rows(h, workers, [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
-            rgb_row_to_lab(img.row(y), w, profile, L.ptr<float>(y), a.ptr<float>(y), b.ptr<float>(y));
+            rgb_row_to_lab(img.row(y), w, profile, L.ptr<float>(y), a.ptr<float>(y),
+                           b.ptr<float>(y));
         }
     });
     return LabImage(std::move(L), std::move(a), std::move(b));

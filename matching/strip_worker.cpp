@@ -42,13 +42,13 @@ void match_rows_without_structure(const StripTask& task, const RowMatcher& match
 
 // Rows of one plane kept in a ring, addressed by their row number in the task.
 class RowRing {
-public:
+  public:
     RowRing(int capacity, int width)
         : capacity_(capacity), width_(width), data_(static_cast<std::size_t>(capacity) * width) {}
     float* row(int r) { return data_.data() + static_cast<std::size_t>(r % capacity_) * width_; }
     int capacity() const { return capacity_; }
 
-private:
+  private:
     int capacity_, width_;
     std::vector<float> data_;
 };

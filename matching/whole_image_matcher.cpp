@@ -69,9 +69,8 @@ void finish_rows(const cv::Mat (&lab)[3], const cv::Mat& coarse_rows, const cv::
 
 }  // namespace
 
-RgbImage match_whole_image(const RgbImage& target, const LabStats& reference_stats,
-                           Profile profile, double grain_strength, double structure_strength,
-                           int workers) {
+RgbImage match_whole_image(const RgbImage& target, const LabStats& reference_stats, Profile profile,
+                           double grain_strength, double structure_strength, int workers) {
     const int h = target.rows(), w = target.cols();
     cv::Mat lab[3] = {cv::Mat(h, w, CV_32FC1), cv::Mat(h, w, CV_32FC1), cv::Mat(h, w, CV_32FC1)};
     std::vector<RowMoments> moments(static_cast<std::size_t>(h));

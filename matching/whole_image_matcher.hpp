@@ -11,8 +11,7 @@
 
 namespace lumarix {
 
-RgbImage match_whole_image(const RgbImage& target, const LabStats& reference_stats,
-                           Profile profile, double grain_strength, double structure_strength,
-                           int workers);
+RgbImage match_whole_image(const RgbImage& target, const LabStats& reference_stats, Profile profile,
+                           double grain_strength, double structure_strength, int workers);
 
 }  // namespace lumarix
