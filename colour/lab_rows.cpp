@@ -4,17 +4,8 @@
 #include <cmath>
 
 #include "colour/cube_root.hpp"
+#include "colour/simd_clones.hpp"
 #include "colour/transfer_curves.hpp"
-
-// The row kernels are compiled twice, for AVX2 and for the baseline, and the
-// loader picks one. Neither version fuses multiplies and adds, so both give
-// the same bits.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
-    !defined(__SANITIZE_ADDRESS__)
-#define LUMARIX_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
-#else
-#define LUMARIX_ROW_KERNEL
-#endif
 
 namespace lumarix {
 namespace {
@@ -71,7 +62,7 @@ inline float lab_g(float t) {
 
 }  // namespace
 
-LUMARIX_ROW_KERNEL
+LUMARIX_SIMD_CLONES
 void rgb_row_to_lab(const std::uint8_t* rgb, int n, Profile profile, float* L, float* a, float* b) {
     const double* decode = decode_table(profile).data();
     const Matrix3& m = rgb_to_xyz_matrix(profile);
@@ -91,7 +82,7 @@ void rgb_row_to_lab(const std::uint8_t* rgb, int n, Profile profile, float* L, f
     }
 }
 
-LUMARIX_ROW_KERNEL
+LUMARIX_SIMD_CLONES
 void rgb_row_to_lightness(const std::uint8_t* rgb, int n, Profile profile, float* L) {
     const double* decode = decode_table(profile).data();
     const Matrix3& m = rgb_to_xyz_matrix(profile);
@@ -109,7 +100,7 @@ void rgb_row_to_lightness(const std::uint8_t* rgb, int n, Profile profile, float
     }
 }
 
-LUMARIX_ROW_KERNEL
+LUMARIX_SIMD_CLONES
 void lab_row_to_rgb(const float* L, const float* a, const float* b, int n, Profile profile,
                     std::uint8_t* rgb) {
     const Matrix3& inv = xyz_to_rgb_matrix(profile);

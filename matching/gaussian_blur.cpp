@@ -4,14 +4,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "colour/simd_clones.hpp"
 #include "matching/parallel_rows.hpp"
-
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
-    !defined(__SANITIZE_ADDRESS__)
-#define LUMARIX_BLUR_KERNEL __attribute__((target_clones("avx2", "default")))
-#else
-#define LUMARIX_BLUR_KERNEL
-#endif
 
 namespace lumarix {
 namespace {
@@ -42,7 +36,7 @@ int reflect_101(int i, int n) {
     return i;
 }
 
-LUMARIX_BLUR_KERNEL
+LUMARIX_SIMD_CLONES
 void blur_row(const float* in, int w, const GaussianKernel& k, float* out) {
     const int r = k.reach();
     const float* kw = k.weights();
@@ -69,7 +63,7 @@ void blur_row(const float* in, int w, const GaussianKernel& k, float* out) {
     }
 }
 
-LUMARIX_BLUR_KERNEL
+LUMARIX_SIMD_CLONES
 void blur_column_rows(const float* const* rows, int count, int w, const GaussianKernel& k,
                       float* const* out) {
     const int r = k.reach();
