@@ -23,4 +23,5 @@ cmake --build "$dir" -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp:halt_on_error=1"
 ctest --test-dir "$dir" --output-on-failure -j "$jobs" ${LUMARIX_CTEST_ARGS:-}
