@@ -1,0 +1,20 @@
+#pragma once
+// Reads an image's size from the header of a PNG, JPEG, TIFF, BMP or TGA file, before decoding.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace lumarix {
+
+struct ImageSize {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    std::int64_t pixels() const { return width * height; }
+};
+
+// The size the header declares, or nullopt when the header is of another kind or too short to
+// tell. The rest of the file is not checked.
+std::optional<ImageSize> read_image_size(std::span<const std::uint8_t> bytes);
+
+}  // namespace lumarix
