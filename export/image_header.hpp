@@ -1,6 +1,7 @@
 #pragma once
 // Reads an image's size from the header of a PNG, JPEG, TIFF, BMP or TGA file, before decoding.
 
+#include <climits>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -10,7 +11,11 @@ namespace lumarix {
 struct ImageSize {
     std::int64_t width = 0;
     std::int64_t height = 0;
-    std::int64_t pixels() const { return width * height; }
+    // width x height, or the largest value when that would not fit.
+    std::int64_t pixels() const {
+        if (width > 0 && height > INT64_MAX / width) return INT64_MAX;
+        return width * height;
+    }
 };
 
 // The size the header declares, or nullopt when the header is of another kind or too short to

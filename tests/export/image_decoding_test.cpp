@@ -267,6 +267,14 @@ TEST(ImageDecodingLimits, AHeaderOverThePixelCapIsRefusedInEveryFormat) {
     }
 }
 
+TEST(ImageDecodingLimits, TheLargestSizesAHeaderCanClaimAreRefused) {
+    for (const Bytes& bytes :
+         {png_claiming(0xffffffffu, 0xffffffffu), png_claiming(0xffffffffu, 1),
+          bmp_claiming(-2147483647 - 1, -2147483647 - 1), tga_claiming(65535, 65535)}) {
+        EXPECT_NE(error_of(bytes).find("over the limit"), std::string::npos) << error_of(bytes);
+    }
+}
+
 TEST(ImageDecodingLimits, TheCapIsASetting) {
     const Bytes png = encode(bgr_of(pattern_image(20, 10)), ".png");
     EXPECT_EQ(error_of(png, DecodeLimits{200, std::nullopt}), "");
