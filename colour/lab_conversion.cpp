@@ -9,7 +9,8 @@ LabImage rgb_to_lab(const RgbImage& img_rgb, std::string_view cs) {
     const int h = img_rgb.rows(), w = img_rgb.cols();
     cv::Mat L(h, w, CV_32FC1), a(h, w, CV_32FC1), b(h, w, CV_32FC1);
     for (int y = 0; y < h; ++y) {
-        rgb_row_to_lab(img_rgb.row(y), w, profile, L.ptr<float>(y), a.ptr<float>(y), b.ptr<float>(y));
+        rgb_row_to_lab(img_rgb.row(y), w, profile, L.ptr<float>(y), a.ptr<float>(y),
+                       b.ptr<float>(y));
     }
     return LabImage(std::move(L), std::move(a), std::move(b));
 }
@@ -19,7 +20,8 @@ RgbImage lab_to_rgb(const LabImage& lab, std::string_view cs) {
     const int h = lab.rows(), w = lab.cols();
     cv::Mat out(h, w, CV_8UC3);
     for (int y = 0; y < h; ++y) {
-        lab_row_to_rgb(lab.row(0, y), lab.row(1, y), lab.row(2, y), w, profile, out.ptr<std::uint8_t>(y));
+        lab_row_to_rgb(lab.row(0, y), lab.row(1, y), lab.row(2, y), w, profile,
+                       out.ptr<std::uint8_t>(y));
     }
     return RgbImage::adopt(std::move(out));
 }

@@ -8,7 +8,8 @@ LabImage::LabImage(cv::Mat&& L, cv::Mat&& a, cv::Mat&& b) {
     cv::Mat* in[3] = {&L, &a, &b};
     for (int c = 0; c < 3; ++c) {
         if (in[c]->type() != CV_32FC1 || in[c]->size() != L.size()) {
-            throw std::invalid_argument("a Lab image needs three single-precision planes of one size");
+            throw std::invalid_argument(
+                "a Lab image needs three single-precision planes of one size");
         }
     }
     for (int c = 0; c < 3; ++c) {

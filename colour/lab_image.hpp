@@ -8,7 +8,7 @@
 namespace lumarix {
 
 class LabImage {
-public:
+  public:
     LabImage() = default;
     // Takes over three CV_32FC1 planes of one size; the callers' headers are left empty.
     LabImage(cv::Mat&& L, cv::Mat&& a, cv::Mat&& b);
@@ -26,7 +26,7 @@ public:
     // A new image with `L` as its lightness and this image's a and b planes.
     LabImage with_lightness(cv::Mat&& L) const;
 
-private:
+  private:
     cv::Mat planes_[3];
 };
 

@@ -41,8 +41,8 @@ Matrix3 invert(const Matrix3& m) {
 }
 
 const Matrix3& xyz_to_rgb_matrix(Profile profile) {
-    static const std::array<Matrix3, 3> inverses = {
-        invert(M_RGB2XYZ[0].m), invert(M_RGB2XYZ[1].m), invert(M_RGB2XYZ[2].m)};
+    static const std::array<Matrix3, 3> inverses = {invert(M_RGB2XYZ[0].m), invert(M_RGB2XYZ[1].m),
+                                                    invert(M_RGB2XYZ[2].m)};
     return inverses[static_cast<std::size_t>(profile)];
 }
 

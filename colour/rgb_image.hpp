@@ -8,7 +8,7 @@
 namespace lumarix {
 
 class RgbImage {
-public:
+  public:
     RgbImage() = default;
 
     // Takes over `pixels` (CV_8UC3, R,G,B order); the caller's header is left empty.
@@ -30,7 +30,7 @@ public:
 
     friend bool operator==(const RgbImage& a, const RgbImage& b);
 
-private:
+  private:
     explicit RgbImage(cv::Mat pixels) : pixels_(std::move(pixels)) {}
     cv::Mat pixels_;
 };

@@ -38,7 +38,9 @@ double srgb_decode(double c) {
     return std::pow((c + 0.055) / 1.055, 2.4);
 }
 
-double adobe_decode(double c) { return std::pow(c, 2.19921875); }
+double adobe_decode(double c) {
+    return std::pow(c, 2.19921875);
+}
 
 double prophoto_decode(double c) {
     if (c <= 0.03125) return c / 16.0;
@@ -50,7 +52,9 @@ float srgb_encode(double x) {
     return to_code_value(v);
 }
 
-float adobe_encode(double x) { return to_code_value(std::pow(x, 0.4547069271758437)); }
+float adobe_encode(double x) {
+    return to_code_value(std::pow(x, 0.4547069271758437));
+}
 
 float prophoto_encode(double x) {
     const double v = x <= 0.001953 ? 16.0 * x : std::pow(x, 0.5555555555555556);
@@ -59,29 +63,43 @@ float prophoto_encode(double x) {
 
 double decode(Profile profile, double c) {
     switch (profile) {
-        case Profile::sRGB: return srgb_decode(c);
-        case Profile::AdobeRGB: return adobe_decode(c);
-        case Profile::ProPhoto: return prophoto_decode(c);
+        case Profile::sRGB:
+            return srgb_decode(c);
+        case Profile::AdobeRGB:
+            return adobe_decode(c);
+        case Profile::ProPhoto:
+            return prophoto_decode(c);
     }
     return srgb_decode(c);
 }
 
 float encode(Profile profile, double x) {
     switch (profile) {
-        case Profile::sRGB: return srgb_encode(x);
-        case Profile::AdobeRGB: return adobe_encode(x);
-        case Profile::ProPhoto: return prophoto_encode(x);
+        case Profile::sRGB:
+            return srgb_encode(x);
+        case Profile::AdobeRGB:
+            return adobe_encode(x);
+        case Profile::ProPhoto:
+            return prophoto_encode(x);
     }
     return srgb_encode(x);
 }
 
-std::vector<double> srgb_to_linear(std::span<const std::uint8_t> c) { return decode_all<srgb_decode>(c); }
-std::vector<double> adobe_to_linear(std::span<const std::uint8_t> c) { return decode_all<adobe_decode>(c); }
+std::vector<double> srgb_to_linear(std::span<const std::uint8_t> c) {
+    return decode_all<srgb_decode>(c);
+}
+std::vector<double> adobe_to_linear(std::span<const std::uint8_t> c) {
+    return decode_all<adobe_decode>(c);
+}
 std::vector<double> prophoto_to_linear(std::span<const std::uint8_t> c) {
     return decode_all<prophoto_decode>(c);
 }
-std::vector<float> linear_to_srgb(std::span<const double> x) { return encode_all<srgb_encode>(x); }
-std::vector<float> linear_to_adobe(std::span<const double> x) { return encode_all<adobe_encode>(x); }
+std::vector<float> linear_to_srgb(std::span<const double> x) {
+    return encode_all<srgb_encode>(x);
+}
+std::vector<float> linear_to_adobe(std::span<const double> x) {
+    return encode_all<adobe_encode>(x);
+}
 std::vector<float> linear_to_prophoto(std::span<const double> x) {
     return encode_all<prophoto_encode>(x);
 }
@@ -128,8 +146,8 @@ EncodeTable::EncodeTable(Profile profile) {
 }
 
 const EncodeTable& EncodeTable::of(Profile profile) {
-    static const EncodeTable tables[3] = {EncodeTable(Profile::sRGB), EncodeTable(Profile::AdobeRGB),
-                                          EncodeTable(Profile::ProPhoto)};
+    static const EncodeTable tables[3] = {
+        EncodeTable(Profile::sRGB), EncodeTable(Profile::AdobeRGB), EncodeTable(Profile::ProPhoto)};
     return tables[static_cast<std::size_t>(profile)];
 }
 

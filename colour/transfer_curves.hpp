@@ -38,7 +38,7 @@ const std::array<double, 256>& decode_table(Profile profile);
 // value whose encoded code truncates to k or more, found with encode() itself,
 // so code_of() always equals the truncation of encode().
 class EncodeTable {
-public:
+  public:
     explicit EncodeTable(Profile profile);
     static const EncodeTable& of(Profile profile);
 
@@ -51,7 +51,7 @@ public:
     }
     double threshold(int code) const { return threshold_[code]; }
 
-private:
+  private:
     static constexpr unsigned kBuckets = 16384;
     double bucket_scale_ = 0.0;  // kBuckets / threshold_[255]
     std::array<double, 257> threshold_{};

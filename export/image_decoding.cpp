@@ -68,18 +68,26 @@ RgbImage decode_image_bytes(std::span<const std::uint8_t> bytes, const DecodeLim
     if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
         throw ImageDecodeError("file too large to decode");
     }
+    // OpenCV reads far more kinds than the five offered, through optional decoders that are
+    // not all safe on damaged input (some abort the process). Only the offered kinds reach it.
+    const std::optional<FileType> kind = signature_kind(bytes);
+    if (!kind && !looks_like_tga(bytes)) {
+        throw ImageDecodeError("not a PNG, JPEG, TIFF, TGA or BMP image");
+    }
     const std::optional<ImageSize> declared = read_image_size(bytes);
-    if (declared) check_limits(*declared, bytes.size(), limits);
+    if (!declared) throw ImageDecodeError("the image size cannot be read from the file's header");
+    check_limits(*declared, bytes.size(), limits);
+    if (!kind) return decode_tga(bytes);
 
     std::string failure;
     cv::Mat bgr = decode_with_opencv(bytes, failure);
     if (bgr.empty()) {
-        if (looks_like_tga(bytes)) return decode_tga(bytes);
-        throw ImageDecodeError(failure.empty() ? "not a readable image, or a damaged one"
+        throw ImageDecodeError(failure.empty() ? "the " + std::string(type_name(*kind)) +
+                                                     " image is damaged or of an unreadable kind"
                                                : "the image could not be decoded: " + failure);
     }
     if (bgr.type() != CV_8UC3) throw ImageDecodeError("decoder gave an unexpected pixel type");
-    // Kinds whose header was not read above are held to the same limits once decoded.
+    // Held to the same limits once decoded, whatever the header said.
     check_limits(ImageSize{bgr.cols, bgr.rows}, 0, limits);
     cv::Mat rgb;
     try {

@@ -71,23 +71,34 @@ std::optional<ImageSize> bmp_size(Bytes b) {
     return ImageSize{w, h};
 }
 
+// The first directory's ImageWidth (256) and ImageLength (257), in classic or big TIFF.
 std::optional<ImageSize> tiff_size(Bytes b) {
-    if (b.size() < 8) return std::nullopt;
+    if (b.size() < 16) return std::nullopt;
     const bool little = b[0] == 'I';
-    auto u16 = [&](std::size_t at) { return little ? le16(b, at) : be16(b, at); };
-    auto u32 = [&](std::size_t at) { return little ? le32(b, at) : be32(b, at); };
-    if (u16(2) != 42) return std::nullopt;  // BigTIFF and others: size unknown here
-    const std::size_t ifd = u32(4);
-    if (ifd + 2 > b.size()) return std::nullopt;
-    const std::size_t entries = u16(ifd);
+    auto u16 = [&](std::uint64_t at) { return little ? le16(b, at) : be16(b, at); };
+    auto u32 = [&](std::uint64_t at) { return little ? le32(b, at) : be32(b, at); };
+    auto u64 = [&](std::uint64_t at) {
+        const std::uint64_t lo = u32(at), hi = u32(at + 4);
+        return little ? (hi << 32) | lo : (lo << 32) | hi;
+    };
+    const bool big = u16(2) == 43;
+    const std::uint64_t ifd = big ? u64(8) : u32(4);
+    const std::uint64_t count_size = big ? 8 : 2;
+    const std::uint64_t entry_size = big ? 20 : 12;
+    if (ifd > b.size() || b.size() - ifd < count_size) return std::nullopt;
+    const std::uint64_t entries = big ? u64(ifd) : u16(ifd);
     ImageSize size{-1, -1};
-    for (std::size_t i = 0; i < entries; ++i) {
-        const std::size_t at = ifd + 2 + i * 12;
-        if (at + 12 > b.size()) break;
+    for (std::uint64_t i = 0; i < entries && i < 4096; ++i) {
+        const std::uint64_t at = ifd + count_size + i * entry_size;
+        if (at + entry_size > b.size()) break;
         const std::uint32_t tag = u16(at);
-        const std::uint32_t type = u16(at + 2);
         if (tag != 256 && tag != 257) continue;
-        const std::int64_t value = type == 3 ? u16(at + 8) : type == 4 ? u32(at + 8) : -1;
+        const std::uint32_t type = u16(at + 2);
+        const std::uint64_t value_at = at + (big ? 12 : 8);
+        std::int64_t value = -1;
+        if (type == 3) value = u16(value_at);
+        if (type == 4) value = u32(value_at);
+        if (type == 16 && big) value = static_cast<std::int64_t>(u64(value_at) & INT64_MAX);
         (tag == 256 ? size.width : size.height) = value;
     }
     if (size.width < 0 || size.height < 0) return std::nullopt;
@@ -96,11 +107,30 @@ std::optional<ImageSize> tiff_size(Bytes b) {
 
 }  // namespace
 
+std::optional<FileType> signature_kind(std::span<const std::uint8_t> bytes) {
+    if (starts_with(bytes, "\x89PNG\r\n\x1a\n", 8)) return FileType::PNG;
+    if (starts_with(bytes, "\xff\xd8\xff", 3)) return FileType::JPEG;
+    if (starts_with(bytes, "BM", 2)) return FileType::BMP;
+    if (starts_with(bytes, "II*\0", 4) || starts_with(bytes, "MM\0*", 4) ||
+        starts_with(bytes, "II+\0", 4) || starts_with(bytes, "MM\0+", 4)) {
+        return FileType::TIFF;
+    }
+    return std::nullopt;
+}
+
 std::optional<ImageSize> read_image_size(std::span<const std::uint8_t> bytes) {
-    if (starts_with(bytes, "\x89PNG\r\n\x1a\n", 8)) return png_size(bytes);
-    if (starts_with(bytes, "\xff\xd8", 2)) return jpeg_size(bytes);
-    if (starts_with(bytes, "BM", 2)) return bmp_size(bytes);
-    if (starts_with(bytes, "II*\0", 4) || starts_with(bytes, "MM\0*", 4)) return tiff_size(bytes);
+    switch (signature_kind(bytes).value_or(FileType::TGA)) {
+        case FileType::PNG:
+            return png_size(bytes);
+        case FileType::JPEG:
+            return jpeg_size(bytes);
+        case FileType::BMP:
+            return bmp_size(bytes);
+        case FileType::TIFF:
+            return tiff_size(bytes);
+        case FileType::TGA:
+            break;
+    }
     if (looks_like_tga(bytes)) {
         const TgaLayout layout = check_tga(bytes).layout;
         if (layout.width > 0 && layout.height > 0) return ImageSize{layout.width, layout.height};

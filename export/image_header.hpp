@@ -6,6 +6,8 @@
 #include <optional>
 #include <span>
 
+#include "export/formats.hpp"
+
 namespace lumarix {
 
 struct ImageSize {
@@ -17,6 +19,10 @@ struct ImageSize {
         return width * height;
     }
 };
+
+// The kinds of file handed to OpenCV, told by their first bytes; nullopt for any other (TGA,
+// which has no signature, among them).
+std::optional<FileType> signature_kind(std::span<const std::uint8_t> bytes);
 
 // The size the header declares, or nullopt when the header is of another kind or too short to
 // tell. The rest of the file is not checked.

@@ -16,9 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-using testing::pattern_image;
-using testing::TempFolder;
-using testing::write_bytes;
+using test::pattern_image;
+using test::TempFolder;
+using test::write_bytes;
 
 Bytes encode(const cv::Mat& bgr_or_grey, const char* ext, const std::vector<int>& params = {}) {
     Bytes bytes;
@@ -248,8 +248,38 @@ Bytes tiff_claiming(int width, int height) {
 }
 
 Bytes tga_claiming(int width, int height) {
-    Bytes b = testing::make_tga(pattern_image(2, 2), {testing::TgaKind::TrueColour24, false, true});
+    Bytes b = test::make_tga(pattern_image(2, 2), {test::TgaKind::TrueColour24, false, true});
     b[12] = width & 0xff, b[13] = width >> 8, b[14] = height & 0xff, b[15] = height >> 8;
+    return b;
+}
+
+// A big TIFF (64-bit offsets) whose first directory gives only a width and a height.
+Bytes bigtiff_claiming(std::uint32_t width, std::uint32_t height) {
+    Bytes b = {'I', 'I', 43, 0, 8, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0};
+    for (const auto& [tag, value] : {std::pair{256u, width}, std::pair{257u, height}}) {
+        const Bytes entry = {static_cast<std::uint8_t>(tag & 0xff),
+                             static_cast<std::uint8_t>(tag >> 8),
+                             4,
+                             0,
+                             1,
+                             0,
+                             0,
+                             0,
+                             0,
+                             0,
+                             0,
+                             0,
+                             static_cast<std::uint8_t>(value & 0xff),
+                             static_cast<std::uint8_t>((value >> 8) & 0xff),
+                             static_cast<std::uint8_t>((value >> 16) & 0xff),
+                             static_cast<std::uint8_t>(value >> 24),
+                             0,
+                             0,
+                             0,
+                             0};
+        b.insert(b.end(), entry.begin(), entry.end());
+    }
+    b.resize(b.size() + 8, 0);
     return b;
 }
 
@@ -257,7 +287,7 @@ TEST(ImageDecodingLimits, AHeaderOverThePixelCapIsRefusedInEveryFormat) {
     const std::pair<const char*, Bytes> files[] = {
         {"PNG", png_claiming(40000, 30000)}, {"JPEG", jpeg_claiming(40000, 30000)},
         {"BMP", bmp_claiming(40000, 30000)}, {"TIFF", tiff_claiming(40000, 30000)},
-        {"TGA", tga_claiming(40000, 30000)},
+        {"TGA", tga_claiming(40000, 30000)}, {"big TIFF", bigtiff_claiming(40000, 30000)},
     };
     for (const auto& [kind, bytes] : files) {
         const std::string message = error_of(bytes);
@@ -299,6 +329,22 @@ TEST(ImageDecodingLimits, OpenCvsOwnRefusalIsAFailedDecode) {
     }
 }
 
+// Kinds that OpenCV would sniff and hand to optional decoders (DICOM among them, whose decoder
+// aborts on damaged input) are refused before OpenCV sees them.
+TEST(ImageDecoding, OnlyTheOfferedKindsAreDecoded) {
+    Bytes dicom(128, 0);
+    dicom.insert(dicom.end(), {'D', 'I', 'C', 'M', 2, 0, 0, 0, 'U', 'L', 4, 0});
+    Bytes dicom_damaged = dicom;
+    dicom_damaged[0] = 7, dicom_damaged[1] = 4, dicom_damaged[2] = 3;
+    const std::string ppm_text = "P6\n2 2\n255\n";
+    Bytes ppm(ppm_text.begin(), ppm_text.end());
+    ppm.resize(ppm.size() + 12, 200);
+    ASSERT_FALSE(cv::imdecode(ppm, cv::IMREAD_COLOR).empty());  // OpenCV itself reads it
+    for (const Bytes& bytes : {dicom, dicom_damaged, ppm}) {
+        EXPECT_EQ(error_of(bytes), "not a PNG, JPEG, TIFF, TGA or BMP image");
+    }
+}
+
 // --- Damaged files ---------------------------------------------------------------------------
 
 std::vector<std::pair<std::string, Bytes>> sound_files() {
@@ -307,7 +353,7 @@ std::vector<std::pair<std::string, Bytes>> sound_files() {
     cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
     cv::Mat deep;
     bgr.convertTo(deep, CV_16U, 257);
-    using testing::TgaKind;
+    using test::TgaKind;
     return {
         {"png", encode(bgr, ".png")},
         {"png_grey", encode(grey, ".png")},
@@ -317,9 +363,8 @@ std::vector<std::pair<std::string, Bytes>> sound_files() {
         {"tiff", encode(bgr, ".tif")},
         {"tiff_16", encode(deep, ".tif")},
         {"bmp", encode(bgr, ".bmp")},
-        {"tga_raw",
-         testing::make_tga(pattern_image(40, 24), {TgaKind::TrueColour24, false, false})},
-        {"tga_rle", testing::make_tga(pattern_image(40, 24), {TgaKind::TrueColour32, true, true})},
+        {"tga_raw", test::make_tga(pattern_image(40, 24), {TgaKind::TrueColour24, false, false})},
+        {"tga_rle", test::make_tga(pattern_image(40, 24), {TgaKind::TrueColour32, true, true})},
     };
 }
 

@@ -15,12 +15,12 @@ namespace lumarix {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::folder_entries;
-using testing::noise_image;
-using testing::pattern_image;
-using testing::read_bytes;
-using testing::SmallFileSystem;
-using testing::TempFolder;
+using test::folder_entries;
+using test::noise_image;
+using test::pattern_image;
+using test::read_bytes;
+using test::SmallFileSystem;
+using test::TempFolder;
 
 bool starts_with(const std::vector<std::uint8_t>& bytes, std::string_view magic) {
     return bytes.size() >= magic.size() &&

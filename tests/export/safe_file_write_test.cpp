@@ -14,11 +14,11 @@ namespace lumarix {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::folder_entries;
-using testing::read_bytes;
-using testing::SmallFileSystem;
-using testing::TempFolder;
-using testing::write_bytes;
+using test::folder_entries;
+using test::read_bytes;
+using test::SmallFileSystem;
+using test::TempFolder;
+using test::write_bytes;
 
 std::vector<std::uint8_t> bytes_of(std::size_t count, std::uint8_t seed) {
     std::vector<std::uint8_t> bytes(count);

@@ -10,7 +10,7 @@
 #include <random>
 #include <stdexcept>
 
-namespace lumarix::testing {
+namespace lumarix::test {
 
 namespace fs = std::filesystem;
 
@@ -92,4 +92,4 @@ SmallFileSystem::~SmallFileSystem() {
     if (mounted_) ::umount2(path().c_str(), MNT_DETACH);
 }
 
-}  // namespace lumarix::testing
+}  // namespace lumarix::test

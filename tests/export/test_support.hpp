@@ -8,7 +8,7 @@
 
 #include "colour/rgb_image.hpp"
 
-namespace lumarix::testing {
+namespace lumarix::test {
 
 // An image whose every value differs from its neighbours' and which covers 0 and 255.
 RgbImage pattern_image(int width, int height, unsigned seed = 1);
@@ -55,4 +55,4 @@ class SmallFileSystem {
     std::string error_;
 };
 
-}  // namespace lumarix::testing
+}  // namespace lumarix::test

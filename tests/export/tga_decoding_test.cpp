@@ -10,10 +10,10 @@
 namespace lumarix {
 namespace {
 
-using testing::expected_tga_pixels;
-using testing::make_tga;
-using testing::TgaKind;
-using testing::TgaVariant;
+using test::expected_tga_pixels;
+using test::make_tga;
+using test::TgaKind;
+using test::TgaVariant;
 
 // A 9 x 6 image of six colours in runs and singles, so that run-length packets of both kinds
 // appear, and no two rows or columns are alike.

@@ -3,7 +3,7 @@
 #include <map>
 #include <stdexcept>
 
-namespace lumarix::testing {
+namespace lumarix::test {
 
 namespace {
 
@@ -144,4 +144,4 @@ RgbImage expected_tga_pixels(const RgbImage& image, TgaKind kind) {
     return RgbImage::adopt(std::move(m));
 }
 
-}  // namespace lumarix::testing
+}  // namespace lumarix::test

@@ -8,7 +8,7 @@
 
 #include "colour/rgb_image.hpp"
 
-namespace lumarix::testing {
+namespace lumarix::test {
 
 enum class TgaKind {
     TrueColour24,
@@ -26,7 +26,9 @@ struct TgaVariant {
     std::string name() const;
 };
 
-inline void PrintTo(const TgaVariant& variant, std::ostream* out) { *out << variant.name(); }
+inline void PrintTo(const TgaVariant& variant, std::ostream* out) {
+    *out << variant.name();
+}
 
 // `image` as a TGA file of `variant`. For Grey8 the image's red channel is stored; for the
 // mapped kinds the image may hold at most 256 colours. Alpha values are set to a pattern that
@@ -36,4 +38,4 @@ std::vector<std::uint8_t> make_tga(const RgbImage& image, const TgaVariant& vari
 // The image as the decoder should return it for `kind` (grey repeated in three channels).
 RgbImage expected_tga_pixels(const RgbImage& image, TgaKind kind);
 
-}  // namespace lumarix::testing
+}  // namespace lumarix::test

@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-using lumarix::testing::TgaKind;
+using lumarix::test::TgaKind;
 
 void save(const fs::path& folder, const std::string& name, const Bytes& bytes) {
     std::ofstream out(folder / name, std::ios::binary);
@@ -80,8 +80,8 @@ int main(int argc, char** argv) {
     for (TgaKind kind : {TgaKind::TrueColour24, TgaKind::TrueColour32, TgaKind::Grey8,
                          TgaKind::Mapped24, TgaKind::Mapped32}) {
         for (bool rle : {false, true}) {
-            const lumarix::testing::TgaVariant variant{kind, rle, rle};
-            save(folder, variant.name() + ".tga", lumarix::testing::make_tga(image, variant));
+            const lumarix::test::TgaVariant variant{kind, rle, rle};
+            save(folder, variant.name() + ".tga", lumarix::test::make_tga(image, variant));
         }
     }
     return 0;

@@ -1,0 +1,30 @@
+// lumarix-match: the matching engine on the command line, for batch work.
+
+#include <unistd.h>
+
+#include <iostream>
+
+#include "cli/match_options.hpp"
+#include "cli/match_run.hpp"
+#include "matching/thread_limits.hpp"
+
+int main(int argc, char** argv) {
+    lumarix::set_thread_limit_variables();
+    using namespace lumarix::cli;
+    try {
+        const MatchOptions options = parse_match_options({argv + 1, argv + argc});
+        if (options.help) {
+            std::cout << match_usage();
+            return 0;
+        }
+        if (options.version) {
+            std::cout << "lumarix-match " LUMARIX_VERSION "\n";
+            return 0;
+        }
+        const bool progress = options.targets.size() > 1 && ::isatty(STDERR_FILENO);
+        return run_match(options, std::cerr, progress);
+    } catch (const UsageError& e) {
+        std::cerr << "lumarix-match: " << e.what() << " (see lumarix-match --help)\n";
+        return 2;
+    }
+}

@@ -1,0 +1,142 @@
+#include "cli/match_options.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace lumarix::cli {
+namespace {
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+double parse_finite(const std::string& option, const std::string& text) {
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(v)) {
+        throw UsageError(option + " needs a finite number, not '" + text + "'");
+    }
+    return v;
+}
+
+int parse_int(const std::string& option, const std::string& text, int min, int max) {
+    int v = 0;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || ptr != text.data() + text.size() || v < min || v > max) {
+        throw UsageError(option + " needs a whole number from " + std::to_string(min) + " to " +
+                         std::to_string(max) + ", not '" + text + "'");
+    }
+    return v;
+}
+
+bool all_digits(const std::string& s) {
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+}  // namespace
+
+std::string match_usage() {
+    return "usage: lumarix-match --reference REF --output OUT [options] TARGET...\n"
+           "  -r, --reference FILE   reference image (required)\n"
+           "  -o, --output PATH      output file; with several targets an existing folder,\n"
+           "                         one file per target named after it\n"
+           "  -p, --profile NAME     sRGB, AdobeRGB or ProPhoto, any letter case; default sRGB\n"
+           "  -g, --grain X          grain strength, default 0.0\n"
+           "  -s, --structure X      structure strength, default 2.0\n"
+           "      --preview [SIZE]   the preview pipeline at SIZE (default 900) instead of full\n"
+           "                         resolution\n"
+           "  -j, --workers N        worker count, default the logical processors\n"
+           "  -f, --format NAME      png, jpeg, tiff, tga or bmp; default from OUT's extension,\n"
+           "                         else png\n"
+           "      --bits 8|16        bit depth (16 for png and tiff only), default 8\n"
+           "  -q, --quality N        JPEG quality 10..100, default 95\n"
+           "      --timings          stage times on standard error\n"
+           "  -h, --help             this text\n"
+           "      --version          the version\n";
+}
+
+MatchOptions parse_match_options(const std::vector<std::string>& args) {
+    MatchOptions o;
+    bool reference_given = false, output_given = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        std::string inline_value;
+        bool has_inline = false;
+        if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
+            inline_value = arg.substr(arg.find('=') + 1);
+            arg = arg.substr(0, arg.find('='));
+            has_inline = true;
+        }
+        const auto value = [&]() -> std::string {
+            if (has_inline) return inline_value;
+            if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
+            return args[++i];
+        };
+        if (arg == "-h" || arg == "--help") {
+            o.help = true;
+        } else if (arg == "--version") {
+            o.version = true;
+        } else if (arg == "-r" || arg == "--reference") {
+            o.reference = value();
+            reference_given = true;
+        } else if (arg == "-o" || arg == "--output") {
+            o.output = value();
+            output_given = true;
+        } else if (arg == "-p" || arg == "--profile") {
+            const std::string name = lower(value());
+            if (name == "srgb") {
+                o.profile = "sRGB";
+            } else if (name == "adobergb") {
+                o.profile = "AdobeRGB";
+            } else if (name == "prophoto") {
+                o.profile = "ProPhoto";
+            } else {
+                throw UsageError("unknown profile '" + name + "': use sRGB, AdobeRGB or ProPhoto");
+            }
+        } else if (arg == "-g" || arg == "--grain") {
+            o.grain = parse_finite(arg, value());
+        } else if (arg == "-s" || arg == "--structure") {
+            o.structure = parse_finite(arg, value());
+        } else if (arg == "--preview") {
+            if (has_inline) {
+                o.preview_size = parse_int(arg, inline_value, 1, 1 << 20);
+            } else if (i + 1 < args.size() && all_digits(args[i + 1])) {
+                o.preview_size = parse_int(arg, args[++i], 1, 1 << 20);
+            } else {
+                o.preview_size = 900;
+            }
+        } else if (arg == "-j" || arg == "--workers") {
+            o.workers = parse_int(arg, value(), 1, 4096);
+        } else if (arg == "-f" || arg == "--format") {
+            o.format = lower(value());
+        } else if (arg == "--bits") {
+            const std::string v = value();
+            if (v != "8" && v != "16") throw UsageError("--bits takes 8 or 16, not '" + v + "'");
+            o.bits = v == "8" ? 8 : 16;
+        } else if (arg == "-q" || arg == "--quality") {
+            o.quality = parse_int(arg, value(), 10, 100);
+        } else if (arg == "--timings") {
+            o.timings = true;
+        } else if (arg == "--") {
+            o.targets.insert(o.targets.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+            break;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            throw UsageError("unknown option " + arg);
+        } else {
+            o.targets.push_back(args[i]);
+        }
+    }
+    if (o.help || o.version) return o;
+    if (!reference_given) throw UsageError("--reference is required");
+    if (!output_given) throw UsageError("--output is required");
+    if (o.targets.empty()) throw UsageError("no target image given");
+    return o;
+}
+
+}  // namespace lumarix::cli

@@ -1,0 +1,36 @@
+#pragma once
+// The command line of lumarix-match.
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace lumarix::cli {
+
+struct MatchOptions {
+    std::string reference;
+    std::string output;
+    std::vector<std::string> targets;
+    std::string profile = "sRGB";  // a profile key
+    double grain = 0.0;
+    double structure = 2.0;
+    std::optional<int> preview_size;  // set: the preview pipeline at this size
+    int workers = 0;                  // 0: the logical processors
+    std::string format;               // lower-case name; empty: from the output's extension
+    int bits = 8;
+    int quality = 95;
+    bool timings = false;
+    bool help = false;
+    bool version = false;
+};
+
+// A command line that cannot run; its message is a one-line hint.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+MatchOptions parse_match_options(const std::vector<std::string>& args);
+std::string match_usage();
+
+}  // namespace lumarix::cli

@@ -1,0 +1,105 @@
+#include "cli/match_run.hpp"
+
+#include <chrono>
+#include <filesystem>
+#include <ostream>
+
+#include "cli/image_files.hpp"
+#include "matching/full_resolution.hpp"
+#include "matching/preview.hpp"
+
+namespace lumarix::cli {
+namespace fs = std::filesystem;
+namespace {
+
+OutputFormat choose_format(const MatchOptions& o, bool several) {
+    OutputFormat f;
+    if (!o.format.empty()) {
+        f.name = format_name_for(o.format);
+        if (f.name.empty()) {
+            throw UsageError("unknown format '" + o.format + "': use png, jpeg, tiff, tga or bmp");
+        }
+    } else if (!several) {
+        std::string ext = fs::path(o.output).extension().string();
+        for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        f.name = format_name_for(ext);
+    }
+    if (f.name.empty()) f.name = "png";
+    f.ext = extension_of_format(f.name);
+    f.bits = o.bits;
+    f.quality = o.quality;
+    if (f.bits == 16 && !format_supports_16_bits(f.name)) {
+        throw UsageError("16 bits are available for png and tiff only, not " + f.name);
+    }
+    return f;
+}
+
+long long ms_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start)
+        .count();
+}
+
+}  // namespace
+
+int run_match(const MatchOptions& o, std::ostream& err, bool show_progress) {
+    const bool several = o.targets.size() > 1;
+    std::error_code ec;
+    const bool output_is_folder = fs::is_directory(o.output, ec);
+    if (several && !output_is_folder) {
+        throw UsageError("with several targets --output must be an existing folder: " + o.output);
+    }
+    const OutputFormat format = choose_format(o, several);
+    const int workers = o.workers > 0 ? o.workers : logical_processor_count();
+
+    RgbImage reference;
+    try {
+        reference = read_image(o.reference);
+    } catch (const std::exception& e) {
+        err << "lumarix-match: " << o.reference << ": " << e.what() << "\n";
+        return 1;
+    }
+
+    int failures = 0;
+    for (std::size_t i = 0; i < o.targets.size(); ++i) {
+        const std::string& target_path = o.targets[i];
+        if (show_progress) {
+            err << "\r\033[K[" << i + 1 << "/" << o.targets.size() << "] " << target_path
+                << std::flush;
+        }
+        fs::path out = o.output;
+        if (output_is_folder) out = out / (fs::path(target_path).stem().string() + format.ext);
+        try {
+            if (!out.parent_path().empty() && !fs::is_directory(out.parent_path(), ec)) {
+                throw std::runtime_error("the output folder does not exist: " +
+                                         out.parent_path().string());
+            }
+            auto start = std::chrono::steady_clock::now();
+            const RgbImage target = read_image(target_path);
+            const long long decode_ms = ms_since(start);
+            start = std::chrono::steady_clock::now();
+            const RgbImage result =
+                o.preview_size ? quick_preview_process(reference, target, o.profile, o.grain,
+                                                       o.structure, *o.preview_size, workers)
+                               : process_multicore(reference, target, o.profile, o.grain,
+                                                   o.structure, workers);
+            const long long process_ms = ms_since(start);
+            start = std::chrono::steady_clock::now();
+            write_image(out.string(), result, format);
+            const long long encode_ms = ms_since(start);
+            if (o.timings) {
+                if (show_progress) err << "\n";
+                err << "decode: " << decode_ms << " ms\nprocess: " << process_ms
+                    << " ms\nencode: " << encode_ms << " ms\n";
+            }
+        } catch (const std::exception& e) {
+            if (show_progress) err << "\n";
+            err << "lumarix-match: " << target_path << ": " << e.what() << "\n";
+            ++failures;
+        }
+    }
+    if (show_progress) err << "\n";
+    return failures == 0 ? 0 : 1;
+}
+
+}  // namespace lumarix::cli

@@ -1,0 +1,74 @@
+#include "matching/lab_stats.hpp"
+
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+#include "colour/lab_rows.hpp"
+#include "matching/parallel_rows.hpp"
+
+namespace lumarix {
+
+RowMoments row_moments(const float* L, const float* a, const float* b, int n) {
+    RowMoments m;
+    const float* ch[3] = {L, a, b};
+    for (int c = 0; c < 3; ++c) {
+        double sum = 0.0;
+        for (int i = 0; i < n; ++i) sum += ch[c][i];
+        const double mean = sum / n;
+        double sq = 0.0;
+        for (int i = 0; i < n; ++i) {
+            const double d = ch[c][i] - mean;
+            sq += d * d;
+        }
+        m.sum[c] = sum;
+        m.squared_deviation[c] = sq;
+    }
+    return m;
+}
+
+LabStats combine_row_moments(std::span<const RowMoments> rows, int row_length) {
+    if (rows.empty() || row_length <= 0)
+        throw std::invalid_argument("statistics of an empty image");
+    const double n = static_cast<double>(rows.size()) * row_length;
+    LabStats s;
+    for (int c = 0; c < 3; ++c) {
+        double total = 0.0;
+        for (const RowMoments& r : rows) total += r.sum[c];
+        const double mean = total / n;
+        double sq = 0.0;
+        for (const RowMoments& r : rows) {
+            const double shift = r.sum[c] / row_length - mean;
+            sq += r.squared_deviation[c] + row_length * (shift * shift);
+        }
+        s.mean[c] = static_cast<float>(mean);
+        s.deviation[c] = static_cast<float>(std::sqrt(sq / n)) + kDeviationGuard;
+    }
+    return s;
+}
+
+LabStats compute_lab_stats(const LabImage& lab) {
+    std::vector<RowMoments> rows(static_cast<std::size_t>(lab.rows()));
+    for (int y = 0; y < lab.rows(); ++y) {
+        rows[y] = row_moments(lab.row(0, y), lab.row(1, y), lab.row(2, y), lab.cols());
+    }
+    return combine_row_moments(rows, lab.cols());
+}
+
+LabStats compute_lab_stats_of_rgb(const RgbImage& rgb, Profile profile, int workers) {
+    const int w = rgb.cols();
+    std::vector<RowMoments> rows(static_cast<std::size_t>(rgb.rows()));
+    parallel_rows(rgb.rows(), workers, [&](int begin, int end) {
+        std::vector<float> lab(3 * static_cast<std::size_t>(w));
+        float* L = lab.data();
+        float* a = L + w;
+        float* b = a + w;
+        for (int y = begin; y < end; ++y) {
+            rgb_row_to_lab(rgb.row(y), w, profile, L, a, b);
+            rows[y] = row_moments(L, a, b, w);
+        }
+    });
+    return combine_row_moments(rows, w);
+}
+
+}  // namespace lumarix

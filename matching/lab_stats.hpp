@@ -1,0 +1,40 @@
+#pragma once
+// Per-channel mean and guarded deviation of a Lab image.
+//
+// Sums are taken row by row (each row's sum and its squared deviations about the
+// row's own mean) and the rows are then combined in row order. Every way of
+// producing the rows, whole image or fused strips on any number of threads,
+// therefore gives the same bits.
+
+#include <array>
+#include <span>
+
+#include "colour/lab_image.hpp"
+#include "colour/profiles.hpp"
+#include "colour/rgb_image.hpp"
+
+namespace lumarix {
+
+inline constexpr float kDeviationGuard = 1e-07f;
+
+struct LabStats {
+    std::array<float, 3> mean{};       // L, a, b
+    std::array<float, 3> deviation{};  // population deviation plus kDeviationGuard
+};
+
+// Double-precision moments of one row, per channel.
+struct RowMoments {
+    std::array<double, 3> sum{};
+    std::array<double, 3> squared_deviation{};  // about the row's own mean
+};
+
+RowMoments row_moments(const float* L, const float* a, const float* b, int n);
+// `rows` in image order, each of `row_length` pixels.
+LabStats combine_row_moments(std::span<const RowMoments> rows, int row_length);
+
+// Needs at least one pixel.
+LabStats compute_lab_stats(const LabImage& lab);
+// The stats of rgb_to_lab(rgb) without keeping the Lab image, on `workers` threads.
+LabStats compute_lab_stats_of_rgb(const RgbImage& rgb, Profile profile, int workers);
+
+}  // namespace lumarix

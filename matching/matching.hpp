@@ -1,0 +1,10 @@
+#pragma once
+// Matching engine: statistics, transfer and enhancements, preview and full runs.
+
+#include "matching/enhancements.hpp"
+#include "matching/full_resolution.hpp"
+#include "matching/lab_stats.hpp"
+#include "matching/preview.hpp"
+#include "matching/strip_plan.hpp"
+#include "matching/strip_worker.hpp"
+#include "matching/thread_limits.hpp"

@@ -1,0 +1,60 @@
+#include "matching/preview.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include <opencv2/imgproc.hpp>
+
+#include "matching/lab_stats.hpp"
+#include "matching/strip_runner.hpp"
+
+namespace lumarix {
+namespace {
+
+// Strips of the preview may be smaller than those of a full run: the result
+// does not depend on the plan, and the preview is small.
+constexpr int kPreviewStripRows = 128;
+
+RgbImage resized(const RgbImage& img, int width, int height) {
+    cv::Mat out;
+    cv::resize(img.mat(), out, cv::Size(width, height), 0.0, 0.0, cv::INTER_LINEAR);
+    return RgbImage::adopt(std::move(out));
+}
+
+}  // namespace
+
+PreviewSize preview_working_size(int cols, int rows, int preview_size) {
+    if (preview_size < 1) throw std::invalid_argument("the preview size must be at least 1 pixel");
+    if (cols < 1 || rows < 1) throw std::invalid_argument("no target image to preview");
+    const double scale = static_cast<double>(preview_size) / std::max(cols, rows);
+    if (!(scale < 1.0)) return {cols, rows, false};
+    const int width = static_cast<int>(cols * scale);
+    const int height = static_cast<int>(rows * scale);
+    if (width < 1 || height < 1) {
+        throw std::invalid_argument("a " + std::to_string(cols) + " x " + std::to_string(rows) +
+                                    " target is too elongated for a " +
+                                    std::to_string(preview_size) +
+                                    "-pixel preview: its shorter side would be 0 pixels");
+    }
+    return {width, height, true};
+}
+
+RgbImage quick_preview_process(const RgbImage& src_rgb, const RgbImage& tgt_rgb,
+                               std::string_view cs, double grain_strength,
+                               double structure_strength, int preview_size, int workers) {
+    if (src_rgb.empty()) throw std::invalid_argument("no reference image");
+    const Profile profile = profile_from_key(cs);
+    const PreviewSize size = preview_working_size(tgt_rgb.cols(), tgt_rgb.rows(), preview_size);
+    const RgbImage src = size.resized ? resized(src_rgb, size.width, size.height) : src_rgb;
+    const RgbImage tgt = size.resized ? resized(tgt_rgb, size.width, size.height) : tgt_rgb;
+
+    workers = std::max(1, workers);
+    const LabStats src_stats = compute_lab_stats_of_rgb(src, profile, workers);
+    const LabStats tgt_stats = compute_lab_stats_of_rgb(tgt, profile, workers);
+    return match_in_strips(tgt, src_stats, tgt_stats,
+                           {std::string(cs), grain_strength, structure_strength},
+                           plan_strips(tgt.rows(), workers, kPreviewStripRows));
+}
+
+}  // namespace lumarix

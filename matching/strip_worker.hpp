@@ -1,0 +1,39 @@
+#pragma once
+// One strip of a full-resolution run: the matching sequence over the strip's
+// rows, fused row by row so that no whole-strip Lab image is ever held.
+
+#include <string>
+
+#include "colour/rgb_image.hpp"
+#include "matching/gaussian_blur.hpp"
+#include "matching/lab_stats.hpp"
+
+namespace lumarix {
+
+// Context rows a strip needs on each side: the coarse blur's reach.
+inline constexpr int kStripContextRows = kCoarseBlur.ksize / 2;
+
+struct StripTask {
+    // The strip's rows with up to kStripContextRows rows of the target above and
+    // below; the context rows feed the blurs and are not returned.
+    RgbImage rows;
+    int context_above = 0;
+    int row_count = 0;
+    LabStats source;  // the reference's
+    LabStats target;  // the whole target's
+    std::string cs = "sRGB";
+    double grain_strength = 0.0;
+    double structure_strength = 0.0;
+};
+
+// Builds the task of rows [first_row, first_row + row_count) of `target`.
+StripTask make_strip_task(const RgbImage& target, int first_row, int row_count,
+                          const LabStats& source, const LabStats& target_stats, std::string cs,
+                          double grain_strength, double structure_strength);
+
+// Returns the strip's processed rows: row_count rows of the target's width.
+RgbImage process_chunk_worker(const StripTask& task);
+// The same into `out`, a row_count x width CV_8UC3 matrix.
+void process_chunk_worker_into(const StripTask& task, cv::Mat& out);
+
+}  // namespace lumarix

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "support/test_images.hpp"
+
+namespace lumarix {
+namespace {
+namespace fs = std::filesystem;
+
+struct Result {
+    int status;
+    std::string err;
+};
+
+class LumarixMatch : public testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("lumarix-match-" + std::to_string(::getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        write(path("ref.png"), test::veined_rgb(60, 80, 1));
+        write(path("tgt.png"), test::veined_rgb(50, 70, 2));
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    static void write(const std::string& file, const RgbImage& img) {
+        cv::Mat bgr;
+        cv::cvtColor(img.mat(), bgr, cv::COLOR_RGB2BGR);
+        ASSERT_TRUE(cv::imwrite(file, bgr));
+    }
+    Result run(const std::string& args) const {
+        const std::string err_file = path("stderr.txt");
+        const std::string cmd =
+            std::string(LUMARIX_MATCH_PATH) + " " + args + " >/dev/null 2>" + err_file;
+        const int raw = std::system(cmd.c_str());
+        std::ifstream in(err_file);
+        std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, err};
+    }
+    std::string base() const { return "-r " + path("ref.png") + " -o " + path("out.png") + " "; }
+
+    fs::path dir_;
+};
+
+TEST_F(LumarixMatch, UsageErrorsExitWithTwoAndAHint) {
+    const std::string tgt = path("tgt.png");
+    const std::string cases[] = {
+        "",
+        "-o " + path("out.png") + " " + tgt,
+        "-r " + path("ref.png") + " " + tgt,
+        base(),
+        base() + "--profile Lab " + tgt,
+        base() + "--grain nan " + tgt,
+        base() + "--structure inf " + tgt,
+        base() + "--grain 1.5x " + tgt,
+        base() + "--workers 0 " + tgt,
+        base() + "--preview=0 " + tgt,
+        base() + "--quality 5 " + tgt,
+        base() + "--quality 101 " + tgt,
+        base() + "--bits 16 --format jpeg " + tgt,
+        base() + "--bits 12 " + tgt,
+        base() + "--format gif " + tgt,
+        base() + "--frobnicate " + tgt,
+        "-r " + path("ref.png") + " -o " + path("out.png") + " " + tgt + " " + tgt,
+    };
+    for (const std::string& args : cases) {
+        const Result r = run(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_NE(r.err.find("--help"), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(path("out.png")));
+}
+
+TEST_F(LumarixMatch, WritesTheResultAtTheTargetsSize) {
+    const Result r = run(base() + "--profile prophoto -g 1.2 -s 3 --timings " + path("tgt.png"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const cv::Mat out = cv::imread(path("out.png"), cv::IMREAD_UNCHANGED);
+    EXPECT_EQ(out.cols, 70);
+    EXPECT_EQ(out.rows, 50);
+    for (const char* stage : {"decode: ", "process: ", "encode: "}) {
+        EXPECT_NE(r.err.find(stage), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(run("--help").status, 0);
+    EXPECT_EQ(run("--version").status, 0);
+}
+
+TEST_F(LumarixMatch, PreviewRunsAtTheRequestedSize) {
+    ASSERT_EQ(run(base() + "--preview 35 " + path("tgt.png")).status, 0);
+    EXPECT_EQ(cv::imread(path("out.png")).cols, 35);
+    EXPECT_EQ(cv::imread(path("out.png")).rows, 25);
+}
+
+TEST_F(LumarixMatch, BadInputFailsWithItsReasonAndLeavesNoOutput) {
+    std::ofstream(path("notes.png")) << "not an image";
+    write(path("thin.png"), test::uniform_rgb(10, 10000, {9, 9, 9}));
+    struct Case {
+        std::string args, mentions;
+    };
+    const Case cases[] = {
+        {"-r " + path("missing.png") + " -o " + path("out.png") + " " + path("tgt.png"),
+         "missing.png"},
+        {base() + path("missing.png"), "missing.png"},
+        {base() + path("notes.png"), "notes.png"},
+        {base() + "--preview " + path("thin.png"), "elongated"},
+        {"-r " + path("ref.png") + " -o " + path("nowhere/out.png") + " " + path("tgt.png"),
+         "does not exist"},
+    };
+    for (const Case& c : cases) {
+        const Result r = run(c.args);
+        EXPECT_EQ(r.status, 1) << c.args;
+        EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(path("out.png"))) << c.args;
+    }
+}
+
+TEST_F(LumarixMatch, SeveralTargetsGoToAFolderAndOneFailureSparesTheOthers) {
+    fs::create_directories(path("results"));
+    write(path("second.png"), test::veined_rgb(30, 30, 3));
+    std::ofstream(path("broken.png")) << "\x89PNG broken";
+    const Result r = run("-r " + path("ref.png") + " -o " + path("results") + " -f tiff " +
+                         path("tgt.png") + " " + path("broken.png") + " " + path("second.png"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("broken.png"), std::string::npos);
+    EXPECT_TRUE(fs::exists(path("results/tgt.tif")));
+    EXPECT_TRUE(fs::exists(path("results/second.tif")));
+    EXPECT_FALSE(fs::exists(path("results/broken.tif")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(path("results")), fs::directory_iterator()), 2);
+}
+
+}  // namespace
+}  // namespace lumarix

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "colour/colour.hpp"
+#include "matching/matching.hpp"
+#include "support/test_images.hpp"
+
+namespace lumarix {
+namespace {
+
+TEST(PreviewSize, WorkingSizes) {
+    struct Case {
+        int cols, rows, size, width, height;
+        bool resized;
+    };
+    const Case cases[] = {
+        {4000, 3000, 900, 900, 675, true}, {1920, 1080, 900, 900, 506, true},
+        {1000, 3000, 900, 300, 900, true}, {901, 901, 900, 900, 900, true},
+        {1129, 500, 900, 899, 398, true},  {900, 600, 900, 900, 600, false},
+        {9000, 100, 900, 900, 10, true},   {4000, 3000, 800, 800, 600, true},
+        {30, 20, 900, 30, 20, false},
+    };
+    for (const Case& c : cases) {
+        const PreviewSize s = preview_working_size(c.cols, c.rows, c.size);
+        EXPECT_EQ(s.width, c.width) << c.cols << "x" << c.rows;
+        EXPECT_EQ(s.height, c.height) << c.cols << "x" << c.rows;
+        EXPECT_EQ(s.resized, c.resized) << c.cols << "x" << c.rows;
+    }
+    EXPECT_THROW(preview_working_size(10000, 10, 900), std::invalid_argument);
+    EXPECT_THROW(preview_working_size(100, 100, 0), std::invalid_argument);
+}
+
+TEST(Preview, ResizesBothImagesToTheTargetsWorkingSize) {
+    const RgbImage ref = test::veined_rgb(50, 50, 1);  // enlarged and stretched
+    const RgbImage tgt = test::veined_rgb(300, 400, 2);
+    const RgbImage out = quick_preview_process(ref, tgt, "sRGB", 1.0, 2.0, 100);
+    EXPECT_EQ(out.cols(), 100);
+    EXPECT_EQ(out.rows(), 75);
+    EXPECT_THROW(
+        quick_preview_process(ref, test::uniform_rgb(10, 10000, {1, 2, 3}), "sRGB", 0, 0, 900),
+        std::invalid_argument);
+}
+
+TEST(Preview, SameImageWithoutEnhancementComesBackEqualOrOneLower) {
+    const RgbImage img = test::random_rgb(60, 80, 11);
+    const RgbImage out = quick_preview_process(img, img, "sRGB", 0.0, 0.0, 900);
+    for (int y = 0; y < img.rows(); ++y) {
+        for (int i = 0; i < img.cols() * 3; ++i) {
+            const int d = img.row(y)[i] - out.row(y)[i];
+            ASSERT_TRUE(d == 0 || d == 1) << d;
+        }
+    }
+}
+
+TEST(Preview, UniformTargetGivesTheReferenceMeanColourDarkenedByGrain) {
+    std::mt19937 gen(3);
+    std::uniform_int_distribution<int> dark(20, 90);
+    const RgbImage ref = test::make_rgb(
+        40, 40, [&](int, int) { return cv::Vec3b(dark(gen), dark(gen), dark(gen)); });
+    const RgbImage tgt = test::uniform_rgb(30, 30, {200, 200, 200});
+    const LabStats s = compute_lab_stats(rgb_to_lab(ref, "sRGB"));
+    const RgbImage out = quick_preview_process(ref, tgt, "sRGB", 2.0, 0.0, 900);
+    // Expected: the reference's mean colour with grain applied to its L.
+    cv::Mat L(1, 1, CV_32FC1, cv::Scalar(s.mean[0])), a(1, 1, CV_32FC1, cv::Scalar(s.mean[1])),
+        b(1, 1, CV_32FC1, cv::Scalar(s.mean[2]));
+    const RgbImage expected =
+        lab_to_rgb(enhance_grain_contrast(LabImage(std::move(L), std::move(a), std::move(b)), 2.0));
+    ASSERT_LT(s.mean[0], 60.0f) << "the reference must be dark enough for grain to act";
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x)
+            for (int c = 0; c < 3; ++c) ASSERT_EQ(out.row(y)[3 * x + c], expected.row(0)[c]);
+}
+
+}  // namespace
+}  // namespace lumarix

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "colour/colour.hpp"
+#include "matching/matching.hpp"
+#include "matching/strip_runner.hpp"
+#include "matching/task_pool.hpp"
+#include "support/test_images.hpp"
+
+namespace lumarix {
+namespace {
+
+TEST(StripPlan, HeightsAndOrder) {
+    struct Case {
+        int rows, workers;
+        std::vector<int> heights;
+    };
+    const Case cases[] = {
+        {300, 8, {300}},
+        {1000, 3, {334, 333, 333}},
+        {2000, 16, {286, 286, 286, 286, 286, 285, 285}},
+        {512, 8, {256, 256}},
+        {511, 8, {511}},
+        {255, 8, {255}},
+        {5000, 1, {5000}},
+        {1024, 2, {512, 512}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<StripSpan> plan = plan_strips(c.rows, c.workers);
+        ASSERT_EQ(plan.size(), c.heights.size()) << c.rows << " rows on " << c.workers;
+        int next = 0;
+        for (std::size_t i = 0; i < plan.size(); ++i) {
+            EXPECT_EQ(plan[i].first_row, next);
+            EXPECT_EQ(plan[i].row_count, c.heights[i]);
+            next += plan[i].row_count;
+        }
+        EXPECT_EQ(next, c.rows);
+    }
+}
+
+// The whole-image operations, one after the other, as the reference result.
+RgbImage unfused(const RgbImage& tgt, const LabStats& ref_stats, const char* cs, double g,
+                 double s) {
+    const LabImage lab = rgb_to_lab(tgt, cs);
+    return lab_to_rgb(run_matching_sequence(lab, ref_stats, compute_lab_stats(lab), g, s), cs);
+}
+
+TEST(StripWorker, FusedRowsEqualTheWholeImageOperations) {
+    const RgbImage ref = test::veined_rgb(64, 64, 21);
+    struct Case {
+        int rows, cols;
+        const char* cs;
+        double grain, structure;
+    };
+    const Case cases[] = {
+        {200, 130, "sRGB", 0.0, 0.0},     {200, 130, "sRGB", 1.5, 0.0},
+        {200, 130, "AdobeRGB", 0.0, 2.0}, {333, 61, "ProPhoto", 2.5, 3.7},
+        {7, 5, "sRGB", 1.0, 2.0},         {1, 300, "sRGB", 1.0, 5.0},
+        {150, 1, "AdobeRGB", 0.5, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.cols) + " " + c.cs);
+        const RgbImage tgt = test::veined_rgb(c.rows, c.cols, 5);
+        const LabStats rs = compute_lab_stats(rgb_to_lab(ref, c.cs));
+        const LabStats ts = compute_lab_stats(rgb_to_lab(tgt, c.cs));
+        const StripTask task = make_strip_task(tgt, 0, c.rows, rs, ts, c.cs, c.grain, c.structure);
+        EXPECT_TRUE(process_chunk_worker(task) == unfused(tgt, rs, c.cs, c.grain, c.structure));
+    }
+}
+
+TEST(StripWorker, ContextRowsMakeAStripEqualToItsRowsOfTheWhole) {
+    const RgbImage tgt = test::veined_rgb(400, 90, 6);
+    const LabStats rs = compute_lab_stats(rgb_to_lab(test::veined_rgb(50, 50, 1), "sRGB"));
+    const LabStats ts = compute_lab_stats(rgb_to_lab(tgt, "sRGB"));
+    const RgbImage whole = unfused(tgt, rs, "sRGB", 1.0, 3.0);
+    for (auto [first, count] : {std::pair{0, 150}, {150, 100}, {250, 150}, {30, 20}, {399, 1}}) {
+        const StripTask task = make_strip_task(tgt, first, count, rs, ts, "sRGB", 1.0, 3.0);
+        EXPECT_LE(task.rows.rows(), count + 80);
+        EXPECT_TRUE(process_chunk_worker(task) == whole.row_range(first, first + count))
+            << first << "+" << count;
+    }
+}
+
+TEST(FullResolution, SameImageForEveryWorkerCountAndEqualToASingleStrip) {
+    const RgbImage ref = test::veined_rgb(300, 200, 2);
+    const RgbImage tgt = test::veined_rgb(4200, 40, 3);  // up to 16 strips of 262 rows
+    testing::internal::CaptureStdout();
+    const RgbImage single = process_multicore(ref, tgt, "sRGB", 1.3, 2.7, 1);
+    for (int workers : {2, 3, 7, 16}) {
+        EXPECT_TRUE(process_multicore(ref, tgt, "sRGB", 1.3, 2.7, workers) == single) << workers;
+    }
+    testing::internal::GetCapturedStdout();
+    const LabStats rs = compute_lab_stats(rgb_to_lab(ref, "sRGB"));
+    EXPECT_TRUE(single == unfused(tgt, rs, "sRGB", 1.3, 2.7));
+}
+
+TEST(FullResolution, EqualsThePreviewForTargetsWithinThePreviewSize) {
+    const RgbImage ref = test::veined_rgb(1200, 1500, 4);  // used at its own size by both
+    testing::internal::CaptureStdout();
+    for (auto [rows, cols] : {std::pair{600, 880}, {900, 300}, {200, 900}}) {
+        const RgbImage tgt = test::veined_rgb(rows, cols, 8);
+        const RgbImage preview = quick_preview_process(ref, tgt, "AdobeRGB", 0.8, 2.0, 900, 5);
+        EXPECT_TRUE(process_multicore(ref, tgt, "AdobeRGB", 0.8, 2.0, 4) == preview) << rows;
+    }
+    testing::internal::GetCapturedStdout();
+}
+
+TEST(FullResolution, KeepsTheDifferenceBetweenDarkAndBrightHalves) {
+    // Each strip sees the whole target's statistics, so halves that differ
+    // keep their difference.
+    const RgbImage tgt = test::make_rgb(1024, 64, [](int y, int x) {
+        const uchar v = static_cast<uchar>((y < 512 ? 40 : 200) + (x % 7));
+        return cv::Vec3b(v, v, v);
+    });
+    const RgbImage ref = test::veined_rgb(100, 100, 1);
+    testing::internal::CaptureStdout();
+    const RgbImage out = process_multicore(ref, tgt, "sRGB", 0.0, 0.0, 2);
+    testing::internal::GetCapturedStdout();
+    const cv::Scalar upper = cv::mean(out.mat().rowRange(0, 512));
+    const cv::Scalar lower = cv::mean(out.mat().rowRange(512, 1024));
+    EXPECT_GT(lower[0] - upper[0], 20.0);  // per-strip statistics would leave about 0
+}
+
+TEST(TaskPool, AFailureReachesTheCallerOnlyAfterEveryOtherTaskFinished) {
+    std::atomic<int> finished{0};
+    std::vector<std::function<void()>> tasks;
+    for (int i = 0; i < 6; ++i) {
+        tasks.emplace_back([i, &finished] {
+            if (i == 1) throw std::runtime_error("strip 1 failed");
+            std::this_thread::sleep_for(std::chrono::milliseconds(30 + 10 * i));
+            ++finished;
+        });
+    }
+    try {
+        run_task_pool(tasks);
+        FAIL() << "no failure reached the caller";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "strip 1 failed");
+        EXPECT_EQ(finished.load(), 5);
+    }
+}
+
+TEST(TaskPool, TheFirstFailureToFinishIsTheOneReported) {
+    std::vector<std::function<void()>> tasks = {
+        [] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(80));
+            throw std::runtime_error("late");
+        },
+        [] { throw std::logic_error("early"); },
+    };
+    EXPECT_THROW(run_task_pool(tasks), std::logic_error);
+}
+
+TEST(StripRunner, AStripFailureGivesNoImage) {
+    const RgbImage tgt = test::veined_rgb(600, 10, 1);
+    const LabStats s{};
+    EXPECT_THROW(match_in_strips(tgt, s, s, {"Nope", 0, 0}, plan_strips(600, 2)),
+                 std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace lumarix
