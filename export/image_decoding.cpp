@@ -78,6 +78,14 @@ RgbImage decode_image_bytes(std::span<const std::uint8_t> bytes, const DecodeLim
     if (!declared) throw ImageDecodeError("the image size cannot be read from the file's header");
     check_limits(*declared, bytes.size(), limits);
     if (!kind) return decode_tga(bytes);
+    if (*kind == FileType::JPEG) {
+        const int scans = count_jpeg_scans(bytes);
+        if (scans > kMaxJpegScans) {
+            throw ImageDecodeError("JPEG file of " + std::to_string(scans) +
+                                   " scans, more than the " + std::to_string(kMaxJpegScans) +
+                                   " that an image can need");
+        }
+    }
 
     std::string failure;
     cv::Mat bgr = decode_with_opencv(bytes, failure);

@@ -107,6 +107,35 @@ std::optional<ImageSize> tiff_size(Bytes b) {
 
 }  // namespace
 
+int count_jpeg_scans(std::span<const std::uint8_t> b) {
+    int scans = 0;
+    std::size_t at = 2;
+    while (at + 1 < b.size()) {
+        if (b[at] != 0xff) return scans;
+        const int marker = b[at + 1];
+        if (marker == 0xff) {  // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0xd9) return scans;
+        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) {
+            at += 2;
+            continue;
+        }
+        if (at + 4 > b.size()) return scans;
+        at += 2 + be16(b, at + 2);
+        if (marker != 0xda) continue;
+        ++scans;
+        // Entropy-coded data runs to the next marker that is neither a stuffed zero nor a
+        // restart marker.
+        while (at + 1 < b.size() &&
+               !(b[at] == 0xff && b[at + 1] != 0 && (b[at + 1] < 0xd0 || b[at + 1] > 0xd7))) {
+            ++at;
+        }
+    }
+    return scans;
+}
+
 std::optional<FileType> signature_kind(std::span<const std::uint8_t> bytes) {
     if (starts_with(bytes, "\x89PNG\r\n\x1a\n", 8)) return FileType::PNG;
     if (starts_with(bytes, "\xff\xd8\xff", 3)) return FileType::JPEG;

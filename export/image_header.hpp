@@ -28,4 +28,8 @@ std::optional<FileType> signature_kind(std::span<const std::uint8_t> bytes);
 // tell. The rest of the file is not checked.
 std::optional<ImageSize> read_image_size(std::span<const std::uint8_t> bytes);
 
+// The number of scans (start-of-scan markers) in a JPEG file. Each scan of a progressive JPEG
+// makes the decoder pass over the whole image again.
+int count_jpeg_scans(std::span<const std::uint8_t> bytes);
+
 }  // namespace lumarix

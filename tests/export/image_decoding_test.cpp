@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "export/export.hpp"
+#include "export/image_header.hpp"
 #include "tests/export/test_support.hpp"
 #include "tests/export/tga_fixture.hpp"
 
@@ -343,6 +344,31 @@ TEST(ImageDecoding, OnlyTheOfferedKindsAreDecoded) {
     for (const Bytes& bytes : {dicom, dicom_damaged, ppm}) {
         EXPECT_EQ(error_of(bytes), "not a PNG, JPEG, TIFF, TGA or BMP image");
     }
+}
+
+// A progressive JPEG whose last scan is repeated `extra` more times.
+Bytes jpeg_with_repeated_scans(int extra) {
+    cv::Mat bgr(16, 16, CV_8UC3);
+    cv::randu(bgr, 0, 256);
+    Bytes b = encode(bgr, ".jpg", {cv::IMWRITE_JPEG_PROGRESSIVE, 1});
+    std::size_t last = 0;
+    for (std::size_t i = 0; i + 1 < b.size(); ++i) {
+        if (b[i] == 0xff && b[i + 1] == 0xda) last = i;
+    }
+    const Bytes scan(b.begin() + static_cast<long>(last), b.end() - 2);
+    for (int k = 0; k < extra; ++k) b.insert(b.end() - 2, scan.begin(), scan.end());
+    return b;
+}
+
+TEST(ImageDecodingLimits, AJpegOfTooManyScansIsRefused) {
+    const Bytes normal = jpeg_with_repeated_scans(0);
+    const int scans = count_jpeg_scans(normal);
+    EXPECT_GE(scans, 2);
+    EXPECT_EQ(error_of(normal), "");
+    EXPECT_EQ(count_jpeg_scans(jpeg_with_repeated_scans(kMaxJpegScans - scans)), kMaxJpegScans);
+    EXPECT_EQ(error_of(jpeg_with_repeated_scans(kMaxJpegScans - scans)), "");
+    const std::string message = error_of(jpeg_with_repeated_scans(kMaxJpegScans - scans + 1));
+    EXPECT_NE(message.find("101 scans"), std::string::npos) << message;
 }
 
 // --- Damaged files ---------------------------------------------------------------------------
