@@ -24,21 +24,27 @@ namespace {
 
 constexpr std::uint64_t kMiB = 1024 * 1024;
 
-// Decoding holds the file, the decoded BGR pixels and their R,G,B copy at once.
-std::uint64_t decoding_memory(const ImageSize& size, std::size_t file_bytes) {
-    return static_cast<std::uint64_t>(size.pixels()) * 3 * 2 + file_bytes;
-}
+// Bytes per pixel held at once while decoding: OpenCV's B,G,R pixels and their R,G,B copy; for
+// TGA, the decoder's pixels of up to four channels, their three-channel form and our copy.
+constexpr std::uint64_t kOpenCvBytesPerPixel = 3 + 3;
+constexpr std::uint64_t kTgaBytesPerPixel = 4 + 3 + 3;
 
-void check_limits(const ImageSize& size, std::size_t file_bytes, const DecodeLimits& limits) {
+void check_pixel_cap(const ImageSize& size, const DecodeLimits& limits) {
     if (size.width <= 0 || size.height <= 0) throw ImageDecodeError("image without pixels");
     if (size.pixels() > limits.max_pixels) {
         throw ImageDecodeError("image of " + std::to_string(size.width) + " x " +
                                std::to_string(size.height) + " pixels is over the limit of " +
                                std::to_string(limits.max_pixels) + " pixels");
     }
+}
+
+void check_limits(const ImageSize& size, std::uint64_t bytes_per_pixel, std::size_t file_bytes,
+                  const DecodeLimits& limits) {
+    check_pixel_cap(size, limits);
     const std::optional<std::uint64_t> free =
         limits.free_memory ? limits.free_memory : free_memory_now();
-    const std::uint64_t needed = decoding_memory(size, file_bytes);
+    const std::uint64_t needed =
+        static_cast<std::uint64_t>(size.pixels()) * bytes_per_pixel + file_bytes;
     if (free && needed > *free) {
         throw ImageDecodeError(
             "decoding this " + std::to_string(size.width) + " x " + std::to_string(size.height) +
@@ -61,9 +67,7 @@ cv::Mat decode_with_opencv(std::span<const std::uint8_t> bytes, std::string& fai
     return {};
 }
 
-}  // namespace
-
-RgbImage decode_image_bytes(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
+RgbImage decode_checked(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
     if (bytes.empty()) throw ImageDecodeError("empty file");
     if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
         throw ImageDecodeError("file too large to decode");
@@ -76,7 +80,7 @@ RgbImage decode_image_bytes(std::span<const std::uint8_t> bytes, const DecodeLim
     }
     const std::optional<ImageSize> declared = read_image_size(bytes);
     if (!declared) throw ImageDecodeError("the image size cannot be read from the file's header");
-    check_limits(*declared, bytes.size(), limits);
+    check_limits(*declared, kind ? kOpenCvBytesPerPixel : kTgaBytesPerPixel, bytes.size(), limits);
     if (!kind) return decode_tga(bytes);
     if (*kind == FileType::JPEG) {
         const int scans = count_jpeg_scans(bytes);
@@ -95,8 +99,8 @@ RgbImage decode_image_bytes(std::span<const std::uint8_t> bytes, const DecodeLim
                                                : "the image could not be decoded: " + failure);
     }
     if (bgr.type() != CV_8UC3) throw ImageDecodeError("decoder gave an unexpected pixel type");
-    // Held to the same limits once decoded, whatever the header said.
-    check_limits(ImageSize{bgr.cols, bgr.rows}, 0, limits);
+    // Held to the same cap once decoded, whatever the header said.
+    check_pixel_cap(ImageSize{bgr.cols, bgr.rows}, limits);
     cv::Mat rgb;
     try {
         cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
@@ -106,36 +110,49 @@ RgbImage decode_image_bytes(std::span<const std::uint8_t> bytes, const DecodeLim
     return RgbImage::adopt(std::move(rgb));
 }
 
-RgbImage decode_image_file(const std::filesystem::path& path, const DecodeLimits& limits) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw ImageDecodeError("cannot open the file: " + std::string(std::strerror(errno)));
-    std::vector<std::uint8_t> bytes;
-    struct stat info {};
-    std::string error;
-    if (::fstat(fd, &info) != 0) {
-        error = std::strerror(errno);
-    } else if (!S_ISREG(info.st_mode)) {
-        error = "not a regular file";
-    } else if (info.st_size > INT32_MAX) {
-        error = "the file is larger than 2 GiB";
-    } else {
-        bytes.resize(static_cast<std::size_t>(info.st_size));
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                error = std::strerror(errno);
-                break;
-            }
-            if (n == 0) break;  // the file shrank while being read
-            done += static_cast<std::size_t>(n);
-        }
-        bytes.resize(done);
+}  // namespace
+
+RgbImage decode_image_bytes(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
+    try {
+        return decode_checked(bytes, limits);
+    } catch (const std::bad_alloc&) {
+        throw ImageDecodeError("not enough memory to decode the image");
     }
-    ::close(fd);
-    if (!error.empty()) throw ImageDecodeError("cannot read the file: " + error);
+}
+
+RgbImage decode_image_file(const std::filesystem::path& path, const DecodeLimits& limits) {
+    struct File {
+        int fd;
+        ~File() {
+            if (fd >= 0) ::close(fd);
+        }
+    } file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0) {
+        throw ImageDecodeError("cannot open the file: " + std::string(std::strerror(errno)));
+    }
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0) {
+        throw ImageDecodeError("cannot read the file: " + std::string(std::strerror(errno)));
+    }
+    if (!S_ISREG(info.st_mode)) throw ImageDecodeError("cannot read the file: not a regular file");
+    if (info.st_size > INT32_MAX) throw ImageDecodeError("the file is larger than 2 GiB");
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes.resize(static_cast<std::size_t>(info.st_size));
+    } catch (const std::bad_alloc&) {
+        throw ImageDecodeError("not enough memory to read the file");
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(file.fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            throw ImageDecodeError("cannot read the file: " + std::string(std::strerror(errno)));
+        }
+        if (n == 0) break;  // the file shrank while being read
+        done += static_cast<std::size_t>(n);
+    }
+    bytes.resize(done);
     return decode_image_bytes(bytes, limits);
 }
 

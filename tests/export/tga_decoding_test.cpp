@@ -91,6 +91,44 @@ TEST(TgaDecodingLimits, ARunPastTheLastPixelIsCutThere) {
     EXPECT_EQ(decoded.row(0)[5], 3);
 }
 
+// 15/16-bit pixels and colour maps carry five bits per channel, widened as c * 255 / 31; grey
+// with alpha keeps its grey.
+TEST(TgaDecodingLimits, SixteenBitPixelsAndMaps) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::vector<std::uint8_t> rgb;  // the two decoded pixels
+    };
+    const std::vector<Case> cases = {
+        {"true-colour 16",
+         {0,    0,    2,    0,   0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 16, 0x20,  //
+          0xff, 0x7f, 0x1f, 0x00},  // white, then blue 31
+         {255, 255, 255, 0, 0, 255}},
+        {"true-colour 15, run-length",
+         {0,    0,    10,  0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 15, 0x20,  //
+          0x81, 0x50, 0x40},  // two of r 16, g 2, b 16
+         {131, 16, 131, 131, 16, 131}},
+        {"mapped, 16-bit map",
+         {0,    1,    1,    0,    0, 2, 0, 16, 0, 0, 0, 0, 2, 0, 1, 0, 8, 0x20,  //
+          0x00, 0x7c, 0xe0, 0x03,                                                // red, green
+          1,    0},
+         {0, 255, 0, 255, 0, 0}},
+        {"grey with alpha",
+         {0,  0, 3,   0,  0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 16, 0x28,  //
+          77, 0, 200, 255},
+         {77, 77, 77, 200, 200, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RgbImage decoded = decode_image_bytes(c.bytes);
+        ASSERT_EQ(decoded.cols(), 2);
+        ASSERT_EQ(decoded.rows(), 1);
+        EXPECT_EQ(std::vector<std::uint8_t>(decoded.row(0), decoded.row(0) + 6), c.rgb);
+        const std::vector<std::uint8_t> cut(c.bytes.begin(), c.bytes.end() - 1);
+        EXPECT_THROW(decode_image_bytes(cut), ImageDecodeError);
+    }
+}
+
 TEST(TgaDecodingLimits, AnUnsupportedDepthFails) {
     std::vector<std::uint8_t> bytes = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 12, 0};
     bytes.resize(bytes.size() + 8, 0);
