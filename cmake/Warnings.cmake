@@ -4,7 +4,9 @@ target_compile_options(lumarix_settings INTERFACE
   -Wall -Wextra -Wpedantic
   # The numerical code states its rounding step by step; a fused multiply-add
   # would skip one and change results in the last place.
-  -ffp-contract=off)
+  -ffp-contract=off
+  # Lets branch-free selects over computed values vectorise; no result changes.
+  -fno-trapping-math)
 if(LUMARIX_WERROR)
   target_compile_options(lumarix_settings INTERFACE -Werror)
 endif()

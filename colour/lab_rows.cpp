@@ -1,76 +1,134 @@
 #include "colour/lab_rows.hpp"
 
+#include <algorithm>
 #include <cmath>
 
+#include "colour/cube_root.hpp"
+#include "colour/simd_clones.hpp"
 #include "colour/transfer_curves.hpp"
 
 namespace lumarix {
 namespace {
 
-inline double lab_f(double t) {
-    return t > kLabEpsilon ? std::cbrt(t) : (kLabKappa * t + 16.0) / 116.0;
+constexpr int kBlock = 128;
+
+// The Lab function f over a block: cube roots for every value first, in one
+// vectorised pass, then the few values below epsilon take the linear branch.
+// Values at or above kCubeRootMax - 1 never come from 8-bit RGB; should one
+// appear, it takes the library's cube root.
+inline void lab_f_all(const double* t, int n, double* f) {
+    for (int i = 0; i < n; ++i) {
+        double clamped = t[i] > kCubeRootMin ? t[i] : kCubeRootMin;
+        clamped = clamped < kCubeRootMax - 1.0 ? clamped : kCubeRootMax - 1.0;
+        f[i] = cube_root_near_unit(clamped);
+    }
+    for (int i = 0; i < n; ++i) {
+        if (!(t[i] > kLabEpsilon)) {
+            f[i] = (kLabKappa * t[i] + 16.0) / 116.0;
+        } else if (t[i] >= kCubeRootMax - 1.0) {
+            f[i] = std::cbrt(t[i]);
+        }
+    }
+}
+
+// Decoded, matrixed and divided by the white: x, y, z of a block of pixels.
+struct BlockXyz {
+    alignas(32) double x[kBlock];
+    alignas(32) double y[kBlock];
+    alignas(32) double z[kBlock];
+};
+
+inline void block_xyz(const std::uint8_t* rgb, int n, const double* decode, const Matrix3& m,
+                      BlockXyz& out) {
+    // Table look-ups first (they gather), then the arithmetic (it vectorises).
+    alignas(32) double r[kBlock], g[kBlock], b[kBlock];
+    for (int i = 0; i < n; ++i) {
+        r[i] = decode[rgb[3 * i]];
+        g[i] = decode[rgb[3 * i + 1]];
+        b[i] = decode[rgb[3 * i + 2]];
+    }
+    for (int i = 0; i < n; ++i) {
+        out.x[i] = (m[0][0] * r[i] + m[0][1] * g[i] + m[0][2] * b[i]) / kWhiteX;
+        out.y[i] = (m[1][0] * r[i] + m[1][1] * g[i] + m[1][2] * b[i]) / kWhiteY;
+        out.z[i] = (m[2][0] * r[i] + m[2][1] * g[i] + m[2][2] * b[i]) / kWhiteZ;
+    }
 }
 
 inline float lab_g(float t) {
     const float cube = t * t * t;
-    return cube > 0.008856f ? cube : (116.0f * t - 16.0f) / 903.3f;
+    const float linear = (116.0f * t - 16.0f) / 903.3f;
+    return cube > 0.008856f ? cube : linear;
 }
-
-struct Forward {
-    const double* decode;
-    const Matrix3& m;
-
-    // f(x), f(y), f(z) of one pixel.
-    inline void f_xyz(const std::uint8_t* px, double& fx, double& fy, double& fz) const {
-        const double r = decode[px[0]], g = decode[px[1]], b = decode[px[2]];
-        const double X = m[0][0] * r + m[0][1] * g + m[0][2] * b;
-        const double Y = m[1][0] * r + m[1][1] * g + m[1][2] * b;
-        const double Z = m[2][0] * r + m[2][1] * g + m[2][2] * b;
-        fx = lab_f(X / kWhiteX);
-        fy = lab_f(Y / kWhiteY);
-        fz = lab_f(Z / kWhiteZ);
-    }
-    inline double f_y(const std::uint8_t* px) const {
-        const double r = decode[px[0]], g = decode[px[1]], b = decode[px[2]];
-        return lab_f((m[1][0] * r + m[1][1] * g + m[1][2] * b) / kWhiteY);
-    }
-};
 
 }  // namespace
 
+LUMARIX_SIMD_CLONES
 void rgb_row_to_lab(const std::uint8_t* rgb, int n, Profile profile, float* L, float* a, float* b) {
-    const Forward fw{decode_table(profile).data(), rgb_to_xyz_matrix(profile)};
-    for (int i = 0; i < n; ++i) {
-        double fx, fy, fz;
-        fw.f_xyz(rgb + 3 * i, fx, fy, fz);
-        L[i] = static_cast<float>(116.0 * fy - 16.0);
-        a[i] = static_cast<float>(500.0 * (fx - fy));
-        b[i] = static_cast<float>(200.0 * (fy - fz));
+    const double* decode = decode_table(profile).data();
+    const Matrix3& m = rgb_to_xyz_matrix(profile);
+    BlockXyz t;
+    alignas(32) double fx[kBlock], fy[kBlock], fz[kBlock];
+    for (int start = 0; start < n; start += kBlock) {
+        const int count = std::min(kBlock, n - start);
+        block_xyz(rgb + 3 * start, count, decode, m, t);
+        lab_f_all(t.x, count, fx);
+        lab_f_all(t.y, count, fy);
+        lab_f_all(t.z, count, fz);
+        for (int i = 0; i < count; ++i) {
+            L[start + i] = static_cast<float>(116.0 * fy[i] - 16.0);
+            a[start + i] = static_cast<float>(500.0 * (fx[i] - fy[i]));
+            b[start + i] = static_cast<float>(200.0 * (fy[i] - fz[i]));
+        }
     }
 }
 
+LUMARIX_SIMD_CLONES
 void rgb_row_to_lightness(const std::uint8_t* rgb, int n, Profile profile, float* L) {
-    const Forward fw{decode_table(profile).data(), rgb_to_xyz_matrix(profile)};
-    for (int i = 0; i < n; ++i) L[i] = static_cast<float>(116.0 * fw.f_y(rgb + 3 * i) - 16.0);
+    const double* decode = decode_table(profile).data();
+    const Matrix3& m = rgb_to_xyz_matrix(profile);
+    alignas(32) double y[kBlock], fy[kBlock];
+    for (int start = 0; start < n; start += kBlock) {
+        const int count = std::min(kBlock, n - start);
+        const std::uint8_t* px = rgb + 3 * start;
+        for (int i = 0; i < count; ++i) {
+            const double r = decode[px[3 * i]], g = decode[px[3 * i + 1]],
+                         bl = decode[px[3 * i + 2]];
+            y[i] = (m[1][0] * r + m[1][1] * g + m[1][2] * bl) / kWhiteY;
+        }
+        lab_f_all(y, count, fy);
+        for (int i = 0; i < count; ++i) L[start + i] = static_cast<float>(116.0 * fy[i] - 16.0);
+    }
 }
 
+LUMARIX_SIMD_CLONES
 void lab_row_to_rgb(const float* L, const float* a, const float* b, int n, Profile profile,
                     std::uint8_t* rgb) {
     const Matrix3& inv = xyz_to_rgb_matrix(profile);
     const EncodeTable& enc = EncodeTable::of(profile);
     const float white_x = static_cast<float>(kWhiteX);
     const float white_z = static_cast<float>(kWhiteZ);
-    for (int i = 0; i < n; ++i) {
-        const float fy = (L[i] + 16.0f) / 116.0f;
-        const float fx = a[i] / 500.0f + fy;
-        const float fz = fy - b[i] / 200.0f;
-        const double X = lab_g(fx) * white_x;
-        const double Y = lab_g(fy) * 1.0f;
-        const double Z = lab_g(fz) * white_z;
-        for (int c = 0; c < 3; ++c) {
-            double v = inv[c][0] * X + inv[c][1] * Y + inv[c][2] * Z;
-            if (v < 0.0) v = 0.0;
-            rgb[3 * i + c] = enc.code_of(v);
+    alignas(32) double lin[3][kBlock];
+    for (int start = 0; start < n; start += kBlock) {
+        const int count = std::min(kBlock, n - start);
+        for (int i = 0; i < count; ++i) {
+            const float fy = (L[start + i] + 16.0f) / 116.0f;
+            const float fx = a[start + i] / 500.0f + fy;
+            const float fz = fy - b[start + i] / 200.0f;
+            const double X = lab_g(fx) * white_x;
+            const double Y = lab_g(fy) * 1.0f;
+            const double Z = lab_g(fz) * white_z;
+            const double r = inv[0][0] * X + inv[0][1] * Y + inv[0][2] * Z;
+            const double g = inv[1][0] * X + inv[1][1] * Y + inv[1][2] * Z;
+            const double bl = inv[2][0] * X + inv[2][1] * Y + inv[2][2] * Z;
+            lin[0][i] = r > 0.0 ? r : 0.0;
+            lin[1][i] = g > 0.0 ? g : 0.0;
+            lin[2][i] = bl > 0.0 ? bl : 0.0;
+        }
+        std::uint8_t* out = rgb + 3 * start;
+        for (int i = 0; i < count; ++i) {
+            out[3 * i] = enc.code_of(lin[0][i]);
+            out[3 * i + 1] = enc.code_of(lin[1][i]);
+            out[3 * i + 2] = enc.code_of(lin[2][i]);
         }
     }
 }

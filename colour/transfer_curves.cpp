@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 namespace lumarix {
 namespace {
@@ -135,13 +136,19 @@ EncodeTable::EncodeTable(Profile profile) {
         threshold_[code] = value_of(lo);
     }
     threshold_[256] = std::numeric_limits<double>::infinity();
-    bucket_scale_ = kBuckets / threshold_[255];
+    if (!(threshold_[1] > kLowest) || !(threshold_[255] <= 1.0)) {
+        throw std::logic_error("encode thresholds outside the bucket range");
+    }
+    bucket_code_.resize(static_cast<std::size_t>(kBuckets));
     int code = 0;
-    for (unsigned b = 0; b <= kBuckets; ++b) {
-        // One bucket back, so that rounding in linear * bucket_scale_ never starts too high.
-        const double start = b == 0 ? 0.0 : (b - 1) / bucket_scale_;
+    for (std::int64_t b = 0; b < kBuckets; ++b) {
+        const double start = value_of(static_cast<std::uint64_t>(b + kBase) << kShift);
+        const double next = value_of(static_cast<std::uint64_t>(b + kBase + 1) << kShift);
         while (code < 255 && start >= threshold_[code + 1]) ++code;
-        bucket_code_[b] = static_cast<std::uint8_t>(code);
+        if (code < 254 && threshold_[code + 2] < next) {
+            throw std::logic_error("two encode thresholds in one bucket");
+        }
+        bucket_code_[static_cast<std::size_t>(b)] = code;
     }
 }
 

@@ -3,6 +3,7 @@
 // code value) of the three profiles, plus the tables the image conversions use.
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -36,26 +37,34 @@ const std::array<double, 256>& decode_table(Profile profile);
 
 // Encode-and-truncate through thresholds: threshold[k] is the smallest linear
 // value whose encoded code truncates to k or more, found with encode() itself,
-// so code_of() always equals the truncation of encode().
+// so code_of() always equals the truncation of encode(). A bucket per 1/1024 of
+// an octave gives the code at the bucket's start; no bucket holds two
+// thresholds, so one comparison finishes the lookup.
 class EncodeTable {
   public:
     explicit EncodeTable(Profile profile);
     static const EncodeTable& of(Profile profile);
 
     std::uint8_t code_of(double linear) const {
-        if (!(linear > 0.0)) return 0;  // also NaN
-        if (linear >= threshold_[255]) return 255;
-        unsigned c = bucket_code_[static_cast<unsigned>(linear * bucket_scale_)];
-        while (linear >= threshold_[c + 1]) ++c;
+        double x = linear > kLowest ? linear : kLowest;  // also NaN
+        x = x < 1.0 ? x : 1.0;
+        const auto bucket =
+            static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(x) >> kShift) - kBase;
+        int c = bucket_code_[bucket];
+        c += x >= threshold_[c + 1] ? 1 : 0;
         return static_cast<std::uint8_t>(c);
     }
     double threshold(int code) const { return threshold_[code]; }
 
   private:
-    static constexpr unsigned kBuckets = 16384;
-    double bucket_scale_ = 0.0;  // kBuckets / threshold_[255]
+    static constexpr int kShift = 52 - 10;
+    static constexpr double kLowest = 0x1p-24;  // every profile encodes it to 0
+    static constexpr std::int64_t kBase =
+        static_cast<std::int64_t>(0x3E70000000000000ull >> kShift);
+    static constexpr std::int64_t kBuckets =
+        (static_cast<std::int64_t>(0x3FF0000000000000ull >> kShift)) - kBase + 1;
     std::array<double, 257> threshold_{};
-    std::array<std::uint8_t, kBuckets + 1> bucket_code_{};
+    std::vector<std::int32_t> bucket_code_;
 };
 
 }  // namespace lumarix

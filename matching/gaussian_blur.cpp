@@ -1,42 +1,110 @@
 #include "matching/gaussian_blur.hpp"
 
+#include <algorithm>
+
 #include <opencv2/imgproc.hpp>
+
+#include "colour/simd_clones.hpp"
+#include "matching/parallel_rows.hpp"
 
 namespace lumarix {
 namespace {
 
-const cv::Mat& kernel_of(const GaussianSpec& spec) {
-    static const cv::Mat coarse =
-        cv::getGaussianKernel(kCoarseBlur.ksize, kCoarseBlur.sigma, CV_32F);
-    static const cv::Mat fine = cv::getGaussianKernel(kFineBlur.ksize, kFineBlur.sigma, CV_32F);
-    if (spec.ksize == kCoarseBlur.ksize && spec.sigma == kCoarseBlur.sigma) return coarse;
-    if (spec.ksize == kFineBlur.ksize && spec.sigma == kFineBlur.sigma) return fine;
-    thread_local cv::Mat other;
-    other = cv::getGaussianKernel(spec.ksize, spec.sigma, CV_32F);
-    return other;
-}
-
-const cv::Mat& identity_kernel() {
-    static const cv::Mat one = cv::Mat::ones(1, 1, CV_32F);
-    return one;
-}
+// Columns per pass: a chunk of every tap row stays in the first-level caches.
+constexpr int kChunk = 512;
 
 }  // namespace
 
-void blur_rows(const cv::Mat& src, cv::Mat& dst, const GaussianSpec& spec) {
-    cv::sepFilter2D(src, dst, CV_32F, kernel_of(spec), identity_kernel(), cv::Point(-1, -1), 0.0,
-                    cv::BORDER_REFLECT_101);
+GaussianKernel::GaussianKernel(const GaussianSpec& spec) : reach_(spec.reach()) {
+    const cv::Mat k = cv::getGaussianKernel(spec.ksize, spec.sigma, CV_32F);
+    weights_.assign(k.ptr<float>(0), k.ptr<float>(0) + spec.ksize);
 }
 
-void blur_columns(const cv::Mat& src, cv::Mat& dst, const GaussianSpec& spec) {
-    cv::sepFilter2D(src, dst, CV_32F, identity_kernel(), kernel_of(spec), cv::Point(-1, -1), 0.0,
-                    cv::BORDER_REFLECT_101);
+const GaussianKernel& GaussianKernel::coarse() {
+    static const GaussianKernel k(kCoarseBlur);
+    return k;
 }
 
-cv::Mat gaussian_blur(const cv::Mat& src, const GaussianSpec& spec) {
-    cv::Mat across, out;
-    blur_rows(src, across, spec);
-    blur_columns(across, out, spec);
+const GaussianKernel& GaussianKernel::fine() {
+    static const GaussianKernel k(kFineBlur);
+    return k;
+}
+
+int reflect_101(int i, int n) {
+    if (n == 1) return 0;
+    while (i < 0 || i >= n) i = i < 0 ? -i : 2 * (n - 1) - i;
+    return i;
+}
+
+LUMARIX_SIMD_CLONES
+void blur_row(const float* in, int w, const GaussianKernel& k, float* out) {
+    const int r = k.reach();
+    const float* kw = k.weights();
+    thread_local std::vector<float> padded;
+    padded.resize(static_cast<std::size_t>(w + 2 * r));
+    float* p = padded.data();
+    for (int j = 0; j < r; ++j) {
+        p[j] = in[reflect_101(j - r, w)];
+        p[w + r + j] = in[reflect_101(w + j, w)];
+    }
+    std::copy(in, in + w, p + r);
+    for (int x0 = 0; x0 < w; x0 += kChunk) {
+        const int n = std::min(kChunk, w - x0);
+        float* __restrict o = out + x0;
+        const float* __restrict c = p + x0 + r;
+        const float centre = kw[r];
+        for (int x = 0; x < n; ++x) o[x] = centre * c[x];
+        for (int i = 0; i < r; ++i) {
+            const float wi = kw[i];
+            const float* __restrict left = p + x0 + i;
+            const float* __restrict right = p + x0 + 2 * r - i;
+            for (int x = 0; x < n; ++x) o[x] = o[x] + wi * (left[x] + right[x]);
+        }
+    }
+}
+
+LUMARIX_SIMD_CLONES
+void blur_column_rows(const float* const* rows, int count, int w, const GaussianKernel& k,
+                      float* const* out) {
+    const int r = k.reach();
+    const float* kw = k.weights();
+    for (int x0 = 0; x0 < w; x0 += kChunk) {
+        const int n = std::min(kChunk, w - x0);
+        for (int g = 0; g < count; ++g) {
+            const float* const* taps = rows + g;
+            float* __restrict o = out[g] + x0;
+            const float* __restrict c = taps[r] + x0;
+            const float centre = kw[r];
+            for (int x = 0; x < n; ++x) o[x] = centre * c[x];
+            for (int i = 0; i < r; ++i) {
+                const float wi = kw[i];
+                const float* __restrict top = taps[i] + x0;
+                const float* __restrict bottom = taps[2 * r - i] + x0;
+                for (int x = 0; x < n; ++x) o[x] = o[x] + wi * (top[x] + bottom[x]);
+            }
+        }
+    }
+}
+
+cv::Mat gaussian_blur(const cv::Mat& src, const GaussianKernel& k, int workers) {
+    const int h = src.rows, w = src.cols, r = k.reach();
+    cv::Mat across(h, w, CV_32FC1), out(h, w, CV_32FC1);
+    parallel_rows(h, workers, [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) blur_row(src.ptr<float>(y), w, k, across.ptr<float>(y));
+    });
+    parallel_rows(h, workers, [&](int begin, int end) {
+        constexpr int kGroup = 8;
+        std::vector<const float*> taps(static_cast<std::size_t>(kGroup + 2 * r));
+        float* o[kGroup];
+        for (int y = begin; y < end; y += kGroup) {
+            const int count = std::min(kGroup, end - y);
+            for (int i = 0; i < count + 2 * r; ++i) {
+                taps[i] = across.ptr<float>(reflect_101(y - r + i, h));
+            }
+            for (int g = 0; g < count; ++g) o[g] = out.ptr<float>(y + g);
+            blur_column_rows(taps.data(), count, w, k, o);
+        }
+    });
     return out;
 }
 

@@ -1,8 +1,14 @@
 #pragma once
-// The separable Gaussian blurs of the structure enhancement, as two explicit
-// passes so that a strip can blur its rows with real neighbours: the vertical
-// pass of a row range reads the rows of its parent plane around it, and mirrors
-// (BORDER_REFLECT_101) only at the parent's own edges.
+// The separable Gaussian blurs of the structure enhancement, one row pass and
+// one column pass, with mirrored borders (reflect-101, repeated where an image
+// is smaller than the kernel's reach). The column pass takes row pointers, so a
+// strip can blur its rows with the real neighbouring rows held in a ring.
+//
+// The weights are OpenCV's single-precision Gaussian kernel. Each output value
+// is summed in one fixed order, centre first and then the pairs of mirrored
+// taps from the outside in, whatever the image size or strip.
+
+#include <vector>
 
 #include <opencv2/core/mat.hpp>
 
@@ -18,10 +24,32 @@ struct GaussianSpec {
 inline constexpr GaussianSpec kCoarseBlur{static_cast<int>(20.0 * 4) | 1, 20.0};
 inline constexpr GaussianSpec kFineBlur{5, 1.5};
 
-// Both take and give CV_32FC1. `dst` is (re)allocated to the size of `src`.
-void blur_rows(const cv::Mat& src, cv::Mat& dst, const GaussianSpec& spec);
-void blur_columns(const cv::Mat& src, cv::Mat& dst, const GaussianSpec& spec);
-// Rows, then columns, of a whole plane.
-cv::Mat gaussian_blur(const cv::Mat& src, const GaussianSpec& spec);
+class GaussianKernel {
+  public:
+    explicit GaussianKernel(const GaussianSpec& spec);
+    static const GaussianKernel& coarse();
+    static const GaussianKernel& fine();
+
+    int reach() const { return reach_; }
+    const float* weights() const { return weights_.data(); }  // 2 x reach + 1
+
+  private:
+    int reach_;
+    std::vector<float> weights_;
+};
+
+// Mirror index i into [0, n) about the end samples, without repeating them.
+int reflect_101(int i, int n);
+
+// Blurs one row of w values along the row.
+void blur_row(const float* in, int w, const GaussianKernel& k, float* out);
+
+// Blurs `count` consecutive rows along the columns: output row g reads the input
+// rows rows[g] .. rows[g + 2 x reach], centred on rows[g + reach].
+void blur_column_rows(const float* const* rows, int count, int w, const GaussianKernel& k,
+                      float* const* out);
+
+// Rows, then columns, of a whole CV_32FC1 plane, on up to `workers` threads.
+cv::Mat gaussian_blur(const cv::Mat& src, const GaussianKernel& k, int workers = 1);
 
 }  // namespace lumarix

@@ -9,20 +9,48 @@
 
 namespace lumarix {
 
+namespace {
+
+// Four interleaved partial sums, added in one fixed order at the end: the
+// chains of dependent additions are four times shorter, the bits the same on
+// every run.
+double sum_of(const float* v, int n) {
+    double s[4] = {0.0, 0.0, 0.0, 0.0};
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        s[0] += v[i];
+        s[1] += v[i + 1];
+        s[2] += v[i + 2];
+        s[3] += v[i + 3];
+    }
+    for (; i < n; ++i) s[0] += v[i];
+    return (s[0] + s[1]) + (s[2] + s[3]);
+}
+
+double squared_deviation_of(const float* v, int n, double mean) {
+    double s[4] = {0.0, 0.0, 0.0, 0.0};
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        for (int k = 0; k < 4; ++k) {
+            const double d = v[i + k] - mean;
+            s[k] += d * d;
+        }
+    }
+    for (; i < n; ++i) {
+        const double d = v[i] - mean;
+        s[0] += d * d;
+    }
+    return (s[0] + s[1]) + (s[2] + s[3]);
+}
+
+}  // namespace
+
 RowMoments row_moments(const float* L, const float* a, const float* b, int n) {
     RowMoments m;
     const float* ch[3] = {L, a, b};
     for (int c = 0; c < 3; ++c) {
-        double sum = 0.0;
-        for (int i = 0; i < n; ++i) sum += ch[c][i];
-        const double mean = sum / n;
-        double sq = 0.0;
-        for (int i = 0; i < n; ++i) {
-            const double d = ch[c][i] - mean;
-            sq += d * d;
-        }
-        m.sum[c] = sum;
-        m.squared_deviation[c] = sq;
+        m.sum[c] = sum_of(ch[c], n);
+        m.squared_deviation[c] = squared_deviation_of(ch[c], n, m.sum[c] / n);
     }
     return m;
 }
@@ -47,11 +75,13 @@ LabStats combine_row_moments(std::span<const RowMoments> rows, int row_length) {
     return s;
 }
 
-LabStats compute_lab_stats(const LabImage& lab) {
+LabStats compute_lab_stats(const LabImage& lab, int workers) {
     std::vector<RowMoments> rows(static_cast<std::size_t>(lab.rows()));
-    for (int y = 0; y < lab.rows(); ++y) {
-        rows[y] = row_moments(lab.row(0, y), lab.row(1, y), lab.row(2, y), lab.cols());
-    }
+    parallel_rows(lab.rows(), workers, [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            rows[y] = row_moments(lab.row(0, y), lab.row(1, y), lab.row(2, y), lab.cols());
+        }
+    });
     return combine_row_moments(rows, lab.cols());
 }
 

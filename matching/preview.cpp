@@ -7,14 +7,10 @@
 #include <opencv2/imgproc.hpp>
 
 #include "matching/lab_stats.hpp"
-#include "matching/strip_runner.hpp"
+#include "matching/whole_image_matcher.hpp"
 
 namespace lumarix {
 namespace {
-
-// Strips of the preview may be smaller than those of a full run: the result
-// does not depend on the plan, and the preview is small.
-constexpr int kPreviewStripRows = 128;
 
 RgbImage resized(const RgbImage& img, int width, int height) {
     cv::Mat out;
@@ -49,12 +45,11 @@ RgbImage quick_preview_process(const RgbImage& src_rgb, const RgbImage& tgt_rgb,
     const RgbImage src = size.resized ? resized(src_rgb, size.width, size.height) : src_rgb;
     const RgbImage tgt = size.resized ? resized(tgt_rgb, size.width, size.height) : tgt_rgb;
 
+    // The preview is small enough to hold whole Lab planes, so each step runs
+    // once over all rows on every worker and nothing is converted twice.
     workers = std::max(1, workers);
     const LabStats src_stats = compute_lab_stats_of_rgb(src, profile, workers);
-    const LabStats tgt_stats = compute_lab_stats_of_rgb(tgt, profile, workers);
-    return match_in_strips(tgt, src_stats, tgt_stats,
-                           {std::string(cs), grain_strength, structure_strength},
-                           plan_strips(tgt.rows(), workers, kPreviewStripRows));
+    return match_whole_image(tgt, src_stats, profile, grain_strength, structure_strength, workers);
 }
 
 }  // namespace lumarix

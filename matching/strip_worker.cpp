@@ -1,7 +1,6 @@
 #include "matching/strip_worker.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -10,10 +9,6 @@
 
 namespace lumarix {
 namespace {
-
-// Output rows per tile: the blurs of a tile read its rows and the context rows
-// around them, so a tile's working set is (kTileRows + 2 x context) rows.
-constexpr int kTileRows = 64;
 
 struct RowMatcher {
     Profile profile;
@@ -45,80 +40,85 @@ void match_rows_without_structure(const StripTask& task, const RowMatcher& match
     }
 }
 
-// A window of consecutive rows [first, end) of the task's rows, kept in five
-// planes: matched L, a, b and the two row-blurred lightness planes.
-class RowWindow {
+// Rows of one plane kept in a ring, addressed by their row number in the task.
+class RowRing {
   public:
-    RowWindow(int capacity, int width) {
-        for (cv::Mat& p : planes_) p.create(capacity, width, CV_32FC1);
-    }
-    enum Plane { kL, kA, kB, kCoarseRows, kFineRows };
-
-    int first() const { return first_; }
-    int end() const { return end_; }
-    float* row(Plane p, int r) { return planes_[p].ptr<float>(r - first_); }
-    // Rows [from, to) of a plane; its parent is exactly the rows held now.
-    cv::Mat rows(Plane p, int from, int to) {
-        cv::Mat held(end_ - first_, planes_[p].cols, CV_32FC1, planes_[p].data, planes_[p].step);
-        return held.rowRange(from - first_, to - first_);
-    }
-    void drop_before(int r) {
-        if (r <= first_) return;
-        const int keep = std::max(0, end_ - r);
-        for (cv::Mat& p : planes_) {
-            if (keep > 0) std::memmove(p.ptr(0), p.ptr(r - first_), keep * p.step);
-        }
-        first_ = r;
-        end_ = std::max(end_, r);
-    }
-    void extend_to(int r) { end_ = r; }
+    RowRing(int capacity, int width)
+        : capacity_(capacity), width_(width), data_(static_cast<std::size_t>(capacity) * width) {}
+    float* row(int r) { return data_.data() + static_cast<std::size_t>(r % capacity_) * width_; }
+    int capacity() const { return capacity_; }
 
   private:
-    cv::Mat planes_[5];
-    int first_ = 0;
-    int end_ = 0;
+    int capacity_, width_;
+    std::vector<float> data_;
 };
+
+// Output rows blurred together along the columns; their tap rows stay cached.
+constexpr int kGroupRows = 8;
+
+// Pointers to the tap rows of output rows [first, first + count): rows
+// first - reach .. first + count - 1 + reach, mirrored at the ends of the rows
+// held. The task's context rows make those ends the image's own.
+void tap_rows(RowRing& ring, int first, int count, int reach, int held, int produced,
+              std::vector<const float*>& taps) {
+    taps.resize(static_cast<std::size_t>(count + 2 * reach));
+    for (int j = 0; j < count + 2 * reach; ++j) {
+        const int r = reflect_101(first - reach + j, held);
+        if (r >= produced || r < produced - ring.capacity()) {
+            throw std::logic_error("blur tap row outside the rows held");
+        }
+        taps[j] = ring.row(r);
+    }
+}
 
 void match_rows_with_structure(const StripTask& task, const RowMatcher& match, cv::Mat& out) {
     const int w = task.rows.cols();
     const int held = task.rows.rows();
-    const int reach = kCoarseBlur.reach();
+    const GaussianKernel& coarse_k = GaussianKernel::coarse();
+    const GaussianKernel& fine_k = GaussianKernel::fine();
+    const int reach = coarse_k.reach();
     const StructureWeights weights = structure_weights(task.structure_strength);
     const int top = task.context_above;
     const int bottom = top + task.row_count;
 
-    RowWindow win(kTileRows + 2 * reach, w);
-    cv::Mat coarse, fine;
+    // Rows are made up to `reach` rows ahead of the group being finished; each
+    // ring reaches back as far as its own taps (or the group itself) need.
+    RowRing L(kGroupRows + reach + 1, w), a(L.capacity(), w), b(L.capacity(), w);
+    RowRing coarse_rows(kGroupRows + 2 * reach + 2, w);
+    RowRing fine_rows(kGroupRows + reach + fine_k.reach() + 2, w);
+    std::vector<float> coarse(static_cast<std::size_t>(kGroupRows) * w), fine(coarse.size());
+    float* coarse_out[kGroupRows];
+    float* fine_out[kGroupRows];
+    for (int g = 0; g < kGroupRows; ++g) {
+        coarse_out[g] = coarse.data() + static_cast<std::size_t>(g) * w;
+        fine_out[g] = fine.data() + static_cast<std::size_t>(g) * w;
+    }
     std::vector<float> L_out(static_cast<std::size_t>(w));
-    for (int t0 = top; t0 < bottom; t0 += kTileRows) {
-        const int t1 = std::min(t0 + kTileRows, bottom);
-        const int need_first = std::max(0, t0 - reach);
-        const int need_end = std::min(held, t1 + reach);
-        win.drop_before(need_first);
+    std::vector<const float*> taps;
 
-        const int fresh = win.end();
-        for (int r = fresh; r < need_end; ++r) {
-            match(task.rows.row(r), w, win.row(RowWindow::kL, r), win.row(RowWindow::kA, r),
-                  win.row(RowWindow::kB, r));
+    int produced = std::max(0, top - reach);
+    for (int g0 = top; g0 < bottom; g0 += kGroupRows) {
+        const int count = std::min(kGroupRows, bottom - g0);
+        const int needed = std::min(held, g0 + count + reach);
+        for (; produced < needed; ++produced) {
+            const int r = produced;
+            match(task.rows.row(r), w, L.row(r), a.row(r), b.row(r));
+            blur_row(L.row(r), w, coarse_k, coarse_rows.row(r));
+            blur_row(L.row(r), w, fine_k, fine_rows.row(r));
         }
-        win.extend_to(need_end);
-        if (need_end > fresh) {
-            const cv::Mat fresh_L = win.rows(RowWindow::kL, fresh, need_end);
-            cv::Mat coarse_rows = win.rows(RowWindow::kCoarseRows, fresh, need_end);
-            cv::Mat fine_rows = win.rows(RowWindow::kFineRows, fresh, need_end);
-            blur_rows(fresh_L, coarse_rows, kCoarseBlur);
-            blur_rows(fresh_L, fine_rows, kFineBlur);
-        }
-        blur_columns(win.rows(RowWindow::kCoarseRows, t0, t1), coarse, kCoarseBlur);
-        blur_columns(win.rows(RowWindow::kFineRows, t0, t1), fine, kFineBlur);
+        tap_rows(coarse_rows, g0, count, reach, held, produced, taps);
+        blur_column_rows(taps.data(), count, w, coarse_k, coarse_out);
+        tap_rows(fine_rows, g0, count, fine_k.reach(), held, produced, taps);
+        blur_column_rows(taps.data(), count, w, fine_k, fine_out);
 
-        for (int y = t0; y < t1; ++y) {
-            const float* L = win.row(RowWindow::kL, y);
-            const float* c = coarse.ptr<float>(y - t0);
-            const float* f = fine.ptr<float>(y - t0);
-            for (int x = 0; x < w; ++x) L_out[x] = structure_value(L[x], c[x], f[x], weights);
-            lab_row_to_rgb(L_out.data(), win.row(RowWindow::kA, y), win.row(RowWindow::kB, y), w,
-                           match.profile, out.ptr<std::uint8_t>(y - top));
+        for (int g = 0; g < count; ++g) {
+            const int y = g0 + g;
+            const float* Ly = L.row(y);
+            const float* c = coarse_out[g];
+            const float* f = fine_out[g];
+            for (int x = 0; x < w; ++x) L_out[x] = structure_value(Ly[x], c[x], f[x], weights);
+            lab_row_to_rgb(L_out.data(), a.row(y), b.row(y), w, match.profile,
+                           out.ptr<std::uint8_t>(y - top));
         }
     }
 }

@@ -14,8 +14,9 @@ namespace lumarix {
 inline constexpr int kStripContextRows = kCoarseBlur.ksize / 2;
 
 struct StripTask {
-    // The strip's rows with up to kStripContextRows rows of the target above and
-    // below; the context rows feed the blurs and are not returned.
+    // The strip's rows with kStripContextRows rows of the target above and below,
+    // or as many as the target has there; the context rows feed the blurs and are
+    // not returned. Fewer context rows than that mean the target ends there.
     RgbImage rows;
     int context_above = 0;
     int row_count = 0;

@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth fonts-noto-color-emoji fonts-noto-core fonts-dejavu-core
+  imagemagick x11-utils
 )
 
 missing=()

@@ -82,12 +82,17 @@ TEST(Grain, DarkensBelowTheKneeAndClamps) {
 }
 
 TEST(Structure, BlursMatchOpenCvGaussianBlur) {
-    const LabImage lab = rgb_to_lab(test::veined_rgb(150, 170, 4), "sRGB");
-    for (const GaussianSpec& spec : {kCoarseBlur, kFineBlur}) {
-        cv::Mat expected;
-        cv::GaussianBlur(lab.L(), expected, cv::Size(spec.ksize, spec.ksize), spec.sigma,
-                         spec.sigma);
-        EXPECT_LT(cv::norm(gaussian_blur(lab.L(), spec), expected, cv::NORM_INF), 1e-4);
+    // Sizes above and below the kernel's reach, where the border mirrors repeatedly.
+    for (auto [rows, cols] : {std::pair{150, 170}, {10, 7}, {1, 90}, {1, 1}, {45, 2}}) {
+        const LabImage lab = rgb_to_lab(test::veined_rgb(rows, cols, 4), "sRGB");
+        for (const GaussianSpec& spec : {kCoarseBlur, kFineBlur}) {
+            cv::Mat expected;
+            cv::GaussianBlur(lab.L(), expected, cv::Size(spec.ksize, spec.ksize), spec.sigma,
+                             spec.sigma);
+            const cv::Mat ours = gaussian_blur(lab.L(), GaussianKernel(spec));
+            EXPECT_LT(cv::norm(ours, expected, cv::NORM_INF), 1e-4)
+                << rows << "x" << cols << " kernel " << spec.ksize;
+        }
     }
     EXPECT_EQ(kCoarseBlur.ksize, 81);
 }

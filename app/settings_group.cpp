@@ -1,0 +1,148 @@
+#include <QHBoxLayout>
+
+#include "app/layout_parts.hpp"
+#include "app/theme.hpp"
+#include "app/toolkit/bindings.hpp"
+#include "app/toolkit/fonts.hpp"
+#include "app/toolkit/margin_box.hpp"
+#include "app/toolkit/plain_style.hpp"
+#include "app/toolkit/settings_grid.hpp"
+
+namespace lumarix {
+
+namespace {
+
+constexpr int kStrengthSliderLength = 150;
+constexpr int kQualitySliderLength = 120;
+
+QLabel* setting_label(const QString& text, const char* name, const QFont& font) {
+    auto* label = new QLabel(text);
+    paint_plain(*label, name, palette::bg_panel, palette::setting_label);
+    label->setFont(font);
+    return label;
+}
+
+// A value label `chars` characters of its font wide, centred, in `colour`.
+QLabel* value_label(const char* name, QLatin1String colour, int chars) {
+    auto* label = new QLabel;
+    paint_plain(*label, name, palette::bg_panel, colour);
+    label->setFont(ui_font(10, true));
+    label->setAlignment(Qt::AlignCenter);
+    label->setMinimumWidth(
+        label->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('0'))));
+    return label;
+}
+
+ChoiceBox* choice(const char* name, int width_chars, const QStringList& choices,
+                  TextSetting& setting) {
+    auto* box = new ChoiceBox(width_chars);
+    box->setObjectName(name);
+    box->setFont(ui_font(10));
+    box->set_choices(choices);
+    bind_choice(*box, setting);
+    return box;
+}
+
+ValueSlider* slider(const char* name, double from, double to, int length) {
+    auto* s = new ValueSlider(from, to);
+    s->setObjectName(name);
+    s->setMinimumWidth(length);
+    return s;
+}
+
+QFrame* build_quality_frame(const TextLookup& t, AppSettings& settings,
+                            MainWindowWidgets& widgets) {
+    auto* frame = new QFrame;
+    paint_plain(*frame, "quality_frame", palette::bg_panel);
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    QLabel* caption = setting_label(t("jpeg_quality"), "jpeg_quality_lbl", ui_font(10));
+    paint_plain(*caption, "jpeg_quality_lbl", palette::bg_panel, palette::quality);
+    row->addWidget(new MarginBox(caption, margins_xy(5, 0)), 0, Qt::AlignVCenter);
+
+    widgets.quality_scale = slider("quality_scale", 10.0, 100.0, kQualitySliderLength);
+    bind_slider(*widgets.quality_scale, settings.quality_var);
+    row->addWidget(new MarginBox(widgets.quality_scale, margins_xy(5, 0)), 0, Qt::AlignVCenter);
+
+    widgets.quality_lbl = value_label("quality_lbl", palette::quality, 4);
+    bind_label(*widgets.quality_lbl, settings.quality_var, whole_percent);
+    row->addWidget(widgets.quality_lbl, 0, Qt::AlignVCenter);
+    return frame;
+}
+
+}  // namespace
+
+FramedGroup* build_settings_group(const TextLookup& t, AppSettings& settings,
+                                  MainWindowWidgets& widgets) {
+    settings.cs_var.set(t("profile_srgb"));
+    settings.format_var.set(t("ext_png"));
+    settings.bit_var.set(t("bit_8"));
+    settings.quality_var.set(kDefaultQuality);
+
+    auto* group = new FramedGroup(t("settings"));
+    group->setObjectName(part_name::settings_group);
+    // The grid keeps its natural width at the top left; spare width stays empty.
+    auto* outer = new QHBoxLayout(group);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* grid = new SettingsGrid;
+    outer->addLayout(grid, 0);
+    outer->addStretch(1);
+
+    const Qt::Alignment left = Qt::AlignLeft;
+    const Qt::Alignment stretched = {};
+    const QMargins first_column = margins_xy(15, 8);
+    const QMargins caption = margins_xy(20, 8);
+    const QMargins control = margins_xy(5, 8);
+
+    // Row 0: profile, grain, structure.
+    grid->place(setting_label(t("profile"), "profile_lbl", ui_font(10)), {0, 0}, first_column,
+                left);
+    widgets.cs_combo =
+        choice("cs_combo", 18, {t("profile_srgb"), t("profile_adobe"), t("profile_prophoto")},
+               settings.cs_var);
+    grid->place(widgets.cs_combo, {0, 1}, control, left);
+
+    grid->place(setting_label(t("grain"), "grain_caption_lbl", ui_font(10, true)), {0, 2}, caption,
+                left);
+    widgets.grain_slider = slider("grain_slider", 0.0, 4.0, kStrengthSliderLength);
+    bind_slider(*widgets.grain_slider, settings.grain_var);
+    grid->place(widgets.grain_slider, {0, 3}, control, stretched);
+    widgets.grain_lbl = value_label("grain_lbl", palette::accent, 4);
+    bind_label(*widgets.grain_lbl, settings.grain_var, one_decimal);
+    grid->place(widgets.grain_lbl, {0, 4}, control, Qt::AlignHCenter);
+
+    grid->place(setting_label(t("structure"), "structure_caption_lbl", ui_font(10, true)), {0, 5},
+                caption, left);
+    widgets.structure_slider = slider("structure_slider", 0.0, 5.0, kStrengthSliderLength);
+    bind_slider(*widgets.structure_slider, settings.structure_var);
+    grid->place(widgets.structure_slider, {0, 6}, control, stretched);
+    widgets.structure_lbl = value_label("structure_lbl", palette::structure_value, 4);
+    bind_label(*widgets.structure_lbl, settings.structure_var, one_decimal);
+    grid->place(widgets.structure_lbl, {0, 7}, control, Qt::AlignHCenter);
+
+    // Row 1: format, bit depth, JPEG quality (hidden in its place), processor count.
+    grid->place(setting_label(t("format"), "format_lbl", ui_font(10)), {1, 0}, first_column, left);
+    widgets.format_combo = choice(
+        "format_combo", 18, {t("ext_png"), t("ext_jpg"), t("ext_tif"), t("ext_tga"), t("ext_bmp")},
+        settings.format_var);
+    grid->place(widgets.format_combo, {1, 1}, control, left);
+
+    grid->place(setting_label(t("bitdepth"), "bitdepth_lbl", ui_font(10)), {1, 2}, caption, left);
+    widgets.bit_combo = choice("bit_combo", 8, {t("bit_8"), t("bit_16")}, settings.bit_var);
+    grid->place(widgets.bit_combo, {1, 3}, control, left);
+
+    widgets.quality_frame = build_quality_frame(t, settings, widgets);
+    grid->place(widgets.quality_frame, {1, 4, 1, 3}, margins_xy(10, 8), left);
+    widgets.quality_frame->hide();
+
+    auto* cores = new QLabel(t("cores"));
+    paint_plain(*cores, part_name::cores_label, palette::bg_panel, palette::text_muted);
+    cores->setFont(ui_font(9));
+    grid->place(cores, {1, 10}, first_column, Qt::AlignRight);
+    return group;
+}
+
+}  // namespace lumarix

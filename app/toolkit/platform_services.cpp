@@ -1,0 +1,68 @@
+#include "app/toolkit/platform_services.hpp"
+
+#include <stdexcept>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+
+namespace lumarix {
+
+namespace {
+
+QString filter_text(const FileFilter& filter) {
+    return QStringLiteral("%1 (%2)").arg(filter.label, filter.patterns.join(QLatin1Char(' ')));
+}
+
+class QtDialogService : public DialogService {
+  public:
+    explicit QtDialogService(QWidget* parent) : parent_(parent) {}
+
+    QString open_file(const FileFilter& filter) override {
+        return QFileDialog::getOpenFileName(parent_, QString(), QString(), filter_text(filter));
+    }
+
+    QString save_file(const QString& default_suffix,
+                      const std::vector<FileFilter>& filters) override {
+        QFileDialog dialog(parent_);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        QStringList names;
+        for (const FileFilter& f : filters) names << filter_text(f);
+        dialog.setNameFilters(names);
+        QString suffix = default_suffix;
+        if (suffix.startsWith(QLatin1Char('.'))) suffix.remove(0, 1);
+        dialog.setDefaultSuffix(suffix);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+        return dialog.selectedFiles().front();
+    }
+
+    void show_error(const QString& title, const QString& message) override {
+        QMessageBox::critical(parent_, title, message);
+    }
+
+  private:
+    QPointer<QWidget> parent_;
+};
+
+class QtClipboard : public Clipboard {
+  public:
+    void put_text(const QString& text) override {
+        QClipboard* clipboard = QApplication::clipboard();
+        if (!clipboard) throw std::runtime_error("no clipboard");
+        clipboard->clear();
+        clipboard->setText(text);
+        if (clipboard->text() != text)
+            throw std::runtime_error("the clipboard did not take the text");
+    }
+};
+
+}  // namespace
+
+PlatformServices qt_platform_services(QWidget* parent) {
+    return {std::make_unique<QtDialogService>(parent), std::make_unique<QtClipboard>()};
+}
+
+}  // namespace lumarix

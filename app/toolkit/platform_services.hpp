@@ -1,0 +1,48 @@
+#pragma once
+// The dialogs and the clipboard, behind interfaces so that tests can answer
+// them without opening anything.
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace lumarix {
+
+struct FileFilter {
+    QString label;
+    QStringList patterns;  // "*.png", ...
+};
+
+class DialogService {
+  public:
+    virtual ~DialogService() = default;
+    // A path, or an empty text when the user cancels.
+    virtual QString open_file(const FileFilter& filter) = 0;
+    // `default_suffix` (with its point) is appended to a name typed without one.
+    virtual QString save_file(const QString& default_suffix,
+                              const std::vector<FileFilter>& filters) = 0;
+    // Modal; returns once the user has dismissed it.
+    virtual void show_error(const QString& title, const QString& message) = 0;
+};
+
+class Clipboard {
+  public:
+    virtual ~Clipboard() = default;
+    // Replaces the clipboard's content with `text`; throws on failure.
+    virtual void put_text(const QString& text) = 0;
+};
+
+struct PlatformServices {
+    std::unique_ptr<DialogService> dialogs;
+    std::unique_ptr<Clipboard> clipboard;
+};
+
+// The real dialogs (parented to `parent`) and the system clipboard.
+PlatformServices qt_platform_services(QWidget* parent);
+
+}  // namespace lumarix

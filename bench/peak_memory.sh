@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Peak resident memory of lumarix-match on a large target, in bytes per target pixel.
+#   bench/peak_memory.sh [BUILD_DIR] [WIDTH HEIGHT]   (default build/release, 8000 x 6000)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/release}
+w=${2:-8000}
+h=${3:-6000}
+command -v /usr/bin/time >/dev/null || { echo "needs GNU time (apt-get install time)" >&2; exit 1; }
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+"$build/bench/make-bench-image" "$w" "$h" "$dir/target.png"
+"$build/bench/make-bench-image" 1200 900 "$dir/reference.png"
+/usr/bin/time -f "%M %e" -o "$dir/usage" "$build/cli/lumarix-match" -r "$dir/reference.png" \
+  -o "$dir/out.png" -g 1.0 -s 2.0 --timings "$dir/target.png" >/dev/null
+read -r kib seconds <"$dir/usage"
+awk -v k="$kib" -v px=$((w * h)) -v s="$seconds" \
+  'BEGIN { printf "peak resident %.0f MiB = %.1f bytes per target pixel, %.1f s\n", k / 1024, k * 1024 / px, s }'

@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPixmap>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/texts.hpp"
+#include "matching/thread_limits.hpp"
+#include "tests/app/widget_probe.hpp"
+
+namespace lumarix {
+namespace {
+
+using testing::process_events_until;
+using testing::rendered_pixel;
+using testing::ShownApp;
+
+RgbImage solid_image(int width, int height) {
+    return RgbImage::adopt(cv::Mat(height, width, CV_8UC3, cv::Scalar(200, 120, 40)));
+}
+
+QString en(const char* key) {
+    return QString::fromStdString(lookup_text(LANG, "en", key));
+}
+
+void show_something(QLabel& panel) {
+    QPixmap picture(40, 30);
+    picture.fill(Qt::red);
+    panel.setPixmap(picture);
+}
+
+class AppState : public ::testing::Test {
+  protected:
+    App& app() { return *shown.app; }
+    MainWindowWidgets& w() { return shown.app->widgets; }
+    AppSettings& s() { return shown.app->settings; }
+
+    ShownApp shown;
+};
+
+TEST_F(AppState, StartsEmptyWithDefaultsAndBothActionButtonsDisabled) {
+    EXPECT_EQ(app().lang_code, "en");
+    EXPECT_TRUE(app().src.empty());
+    EXPECT_TRUE(app().tgt.empty());
+    EXPECT_TRUE(app().res.empty());
+    EXPECT_TRUE(app().full_res_result.empty());
+    EXPECT_EQ(app().preview_max_size, QSize(670, 590));  // from the shown 1400 x 850 window
+    EXPECT_FALSE(app().preview_update_timer.has_value());
+    EXPECT_EQ(s().grain_var.get(), 0.0);
+    EXPECT_EQ(s().structure_var.get(), 2.0);
+    EXPECT_EQ(s().cs_var.get(), en("profile_srgb"));
+    EXPECT_EQ(s().format_var.get(), en("ext_png"));
+    EXPECT_EQ(s().bit_var.get(), en("bit_8"));
+    EXPECT_EQ(s().quality_var.get(), 95);
+    EXPECT_EQ(s().status.get(), en("status_ready"));
+    EXPECT_FALSE(w().proc_btn->isEnabled());
+    EXPECT_FALSE(w().save_btn->isEnabled());
+    for (QWidget* enabled : std::initializer_list<QWidget*>{
+             w().lang_btn, w().btn_load_src, w().btn_load_tgt, w().cs_combo, w().grain_slider,
+             w().structure_slider, w().format_combo, w().bit_combo, w().quality_scale,
+             w().clear_btn, w().reset_btn}) {
+        EXPECT_TRUE(enabled->isEnabled()) << enabled->objectName().toStdString();
+    }
+    EXPECT_TRUE(w().quality_frame->isHidden());
+    EXPECT_NEAR(w().grain_slider->position_value(), 0.0, 1e-9);
+    EXPECT_NEAR(w().structure_slider->position_value(), 2.0, 1e-9);
+    EXPECT_NEAR(w().quality_scale->position_value(), 95.0, 1e-9);
+    EXPECT_EQ(w().grain_slider->from(), 0.0);
+    EXPECT_EQ(w().grain_slider->to(), 4.0);
+    EXPECT_EQ(w().structure_slider->to(), 5.0);
+    EXPECT_EQ(w().quality_scale->from(), 10.0);
+    EXPECT_EQ(w().quality_scale->to(), 100.0);
+}
+
+TEST_F(AppState, WindowIsSizedAndBounded) {
+    QMainWindow fresh;
+    App sized(fresh);
+    EXPECT_EQ(fresh.size(), QSize(1400, 850));
+    EXPECT_EQ(fresh.minimumSize(), QSize(1100, 650));
+    EXPECT_EQ(sized.preview_max_size, QSize(650, 600));  // not shown: no resize seen yet
+}
+
+TEST_F(AppState, ResizesOfTheMainWindowRecomputeTheFittingBox) {
+    struct Case {
+        QSize window;
+        QSize box;
+    };
+    for (const Case c : {Case{{1400, 850}, {670, 590}}, Case{{1100, 650}, {520, 390}},
+                         Case{{1600, 1000}, {770, 740}}}) {
+        shown.window->resize(c.window);
+        shown.settle();
+        EXPECT_EQ(app().preview_max_size, c.box) << c.window.width() << "x" << c.window.height();
+    }
+    for (const Case c :
+         {Case{{861, 560}, {400, 300}}, Case{{1, 1}, {400, 300}}, Case{{862, 561}, {401, 301}}}) {
+        EXPECT_EQ(preview_box_for(c.window), c.box) << c.window.width();
+    }
+    const QSize before = app().preview_max_size;
+    w().src_panel->resize(10, 10);  // a widget inside, not the window
+    EXPECT_EQ(app().preview_max_size, before);
+}
+
+TEST_F(AppState, ProcessButtonIsEnabledExactlyWhenBothImagesAreLoaded) {
+    struct Case {
+        bool reference;
+        bool target;
+        bool enabled;
+    };
+    for (const Case c : {Case{false, false, false}, Case{true, false, false},
+                         Case{false, true, false}, Case{true, true, true}}) {
+        app().src = c.reference ? solid_image(8, 6) : RgbImage();
+        app().tgt = c.target ? solid_image(6, 8) : RgbImage();
+        w().proc_btn->setEnabled(!c.enabled);  // start from the other state
+        app()._check_ready();
+        EXPECT_EQ(w().proc_btn->isEnabled(), c.enabled) << c.reference << c.target;
+        EXPECT_FALSE(w().save_btn->isEnabled());  // the rule leaves save alone
+    }
+}
+
+TEST_F(AppState, ClearAllEmptiesImagesAndPanelsAndKeepsSettingsAndLanguage) {
+    app().src = solid_image(8, 6);
+    app().tgt = solid_image(6, 8);
+    app().res = solid_image(6, 8);
+    app().full_res_result = solid_image(6, 8);
+    show_something(*w().src_panel);
+    show_something(*w().tgt_panel);
+    w().proc_btn->setEnabled(true);
+    w().save_btn->setEnabled(true);
+    s().grain_var.set(1.5);
+    s().cs_var.set(en("profile_adobe"));
+    s().format_var.set(en("ext_tga"));
+    s().quality_var.set(40);
+
+    QTest::mouseClick(w().clear_btn, Qt::LeftButton);
+
+    EXPECT_TRUE(app().src.empty());
+    EXPECT_TRUE(app().tgt.empty());
+    EXPECT_TRUE(app().res.empty());
+    EXPECT_TRUE(app().full_res_result.empty());
+    for (QLabel* panel : {w().src_panel, w().tgt_panel}) {
+        EXPECT_TRUE(panel->pixmap().isNull());
+        EXPECT_EQ(rendered_pixel(*panel, {panel->width() / 2, panel->height() / 2}),
+                  QColor("#181818"));
+    }
+    EXPECT_FALSE(w().proc_btn->isEnabled());
+    EXPECT_FALSE(w().save_btn->isEnabled());
+    EXPECT_EQ(s().status.get(), en("status_cleared"));
+    EXPECT_EQ(qobject_cast<QLabel*>(shown.window->findChild<QWidget*>("status_lbl"))->text(),
+              QString::fromUtf8("\U0001F5D1 Cleared. Load new textures."));
+    EXPECT_EQ(s().grain_var.get(), 1.5);
+    EXPECT_EQ(w().grain_lbl->text(), QStringLiteral("1.5"));
+    EXPECT_EQ(s().cs_var.get(), en("profile_adobe"));
+    EXPECT_EQ(w().format_combo->currentText(), en("ext_tga"));
+    EXPECT_EQ(s().quality_var.get(), 40);
+    EXPECT_EQ(app().lang_code, "en");
+}
+
+TEST_F(AppState, ClearAllCancelsAPendingPreview) {
+    bool preview_ran = false;
+    app().preview_update_timer = OneShotTimer::start(0, [&] { preview_ran = true; });
+    app()._clear_all();
+    EXPECT_FALSE(app().preview_update_timer.has_value());
+    bool later = false;
+    OneShotTimer witness = OneShotTimer::start(0, [&] { later = true; });
+    ASSERT_TRUE(process_events_until([&] { return later; }));
+    EXPECT_FALSE(preview_ran);
+    EXPECT_EQ(s().status.get(), en("status_cleared"));
+}
+
+TEST_F(AppState, ClearAllWithNothingLoadedStillClears) {
+    app()._clear_all();
+    app()._clear_all();
+    EXPECT_EQ(s().status.get(), en("status_cleared"));
+    EXPECT_FALSE(w().proc_btn->isEnabled());
+}
+
+TEST_F(AppState, ResetDefaultsMovesSlidersBackAndRewritesLabelsWithoutCallingThem) {
+    QTest::keyClick(w().grain_slider, Qt::Key_End);  // the user drags grain to its end
+    ASSERT_EQ(s().grain_var.get(), 4.0);
+    w().grain_slider->setValue(3700);  // then back to 3.7
+    ASSERT_NEAR(s().grain_var.get(), 3.7, 1e-12);
+    ASSERT_EQ(w().grain_lbl->text(), QStringLiteral("3.7"));
+    s().structure_var.set(0.4);
+    s().cs_var.set(en("profile_prophoto"));
+    s().format_var.set(en("ext_jpg"));
+    s().bit_var.set(en("bit_16"));
+    s().quality_var.set(40);
+    w().proc_btn->setEnabled(true);
+    w().save_btn->setEnabled(true);
+    app().full_res_result = solid_image(4, 4);
+    const RgbImage kept = app().full_res_result;
+    QSignalSpy grain_moved(w().grain_slider, &ValueSlider::userMoved);
+    QSignalSpy structure_moved(w().structure_slider, &ValueSlider::userMoved);
+    QSignalSpy quality_moved(w().quality_scale, &ValueSlider::userMoved);
+
+    QTest::mouseClick(w().reset_btn, Qt::LeftButton);
+
+    EXPECT_EQ(s().grain_var.get(), 0.0);
+    EXPECT_EQ(s().structure_var.get(), 2.0);
+    EXPECT_NEAR(w().grain_slider->position_value(), 0.0, 1e-9);
+    EXPECT_NEAR(w().structure_slider->position_value(), 2.0, 1e-9);
+    EXPECT_EQ(w().grain_lbl->text(), QStringLiteral("0.0"));
+    EXPECT_EQ(w().structure_lbl->text(), QStringLiteral("2.0"));
+    EXPECT_EQ(grain_moved.count(), 0);
+    EXPECT_EQ(structure_moved.count(), 0);
+    EXPECT_EQ(quality_moved.count(), 0);
+    EXPECT_EQ(s().cs_var.get(), en("profile_srgb"));
+    EXPECT_EQ(w().cs_combo->currentText(), en("profile_srgb"));
+    EXPECT_EQ(s().format_var.get(), en("ext_png"));
+    EXPECT_EQ(w().format_combo->currentText(), en("ext_png"));
+    EXPECT_EQ(s().bit_var.get(), en("bit_8"));
+    EXPECT_EQ(w().bit_combo->currentText(), en("bit_8"));
+    EXPECT_EQ(w().bit_combo->choices(), (QStringList{en("bit_8"), en("bit_16")}));
+    EXPECT_EQ(s().quality_var.get(), 95);
+    EXPECT_EQ(w().quality_lbl->text(), QStringLiteral("95%"));
+    EXPECT_NEAR(w().quality_scale->position_value(), 95.0, 1e-9);
+    EXPECT_TRUE(w().quality_frame->isHidden());
+    EXPECT_EQ(s().status.get(), en("status_reset"));
+    // Images, results and both buttons stay as they were.
+    EXPECT_TRUE(w().proc_btn->isEnabled());
+    EXPECT_TRUE(w().save_btn->isEnabled());
+    EXPECT_TRUE(app().full_res_result == kept);
+    EXPECT_EQ(app().lang_code, "en");
+}
+
+TEST_F(AppState, ResetDefaultsWithFewerThanTwoImagesSchedulesNothing) {
+    app().src = solid_image(8, 6);
+    app()._reset_defaults();
+    EXPECT_FALSE(app().preview_update_timer.has_value());
+    EXPECT_EQ(s().status.get(), en("status_reset"));
+}
+
+TEST_F(AppState, UserMovingAStrengthUpdatesOnlyItsSettingAndLabel) {
+    QTest::keyClick(w().structure_slider, Qt::Key_Home);
+    EXPECT_EQ(s().structure_var.get(), 0.0);
+    EXPECT_EQ(w().structure_lbl->text(), QStringLiteral("0.0"));
+    EXPECT_EQ(s().status.get(), en("status_ready"));  // one image short: nothing else moves
+    EXPECT_FALSE(app().preview_update_timer.has_value());
+}
+
+TEST_F(AppState, TextLookupFollowsTheCurrentLanguageAndAnswersUnknownKeysWithThemselves) {
+    EXPECT_EQ(app()._t("btn_clear"), QStringLiteral("Clear All"));
+    app().lang_code = "ru";
+    EXPECT_EQ(app()._t("btn_clear"),
+              QString::fromUtf8("\u041E\u0447\u0438\u0441\u0442\u0438\u0442\u044C "
+                                "\u0432\u0441\u0451"));
+    EXPECT_EQ(app()._t("title"), QStringLiteral("Lumarix | AI Structure"));
+    for (const char* code : {"en", "ru"}) {
+        app().lang_code = code;
+        EXPECT_EQ(app()._t("missing_key"), QStringLiteral("missing_key")) << code;
+    }
+}
+
+TEST_F(AppState, CoresLabelShowsTheProcessorCount) {
+    auto* cores = qobject_cast<QLabel*>(shown.window->findChild<QWidget*>("cores_lbl"));
+    ASSERT_NE(cores, nullptr);
+    EXPECT_EQ(cores->text(), QStringLiteral("Cores: %1").arg(logical_processor_count()));
+}
+
+}  // namespace
+}  // namespace lumarix

@@ -1,0 +1,77 @@
+#include "tests/app/widget_probe.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLayout>
+#include <QPixmap>
+
+namespace lumarix::testing {
+
+namespace {
+
+class NoDialogs : public DialogService {
+  public:
+    QString open_file(const FileFilter&) override {
+        ADD_FAILURE() << "an open dialog was asked for";
+        return {};
+    }
+    QString save_file(const QString&, const std::vector<FileFilter>&) override {
+        ADD_FAILURE() << "a save dialog was asked for";
+        return {};
+    }
+    void show_error(const QString& title, const QString& message) override {
+        ADD_FAILURE() << "an error box was asked for: " << title.toStdString() << ": "
+                      << message.toStdString();
+    }
+};
+
+class NoClipboard : public Clipboard {
+  public:
+    void put_text(const QString&) override { ADD_FAILURE() << "the clipboard was used"; }
+};
+
+}  // namespace
+
+QColor rendered_pixel(QWidget& widget, QPoint at) {
+    widget.ensurePolished();
+    const QImage image = widget.grab().toImage();
+    return image.pixelColor(at);
+}
+
+QRect rect_in(const QWidget& widget, const QWidget& ancestor) {
+    return QRect(widget.mapTo(&ancestor, QPoint(0, 0)), widget.size());
+}
+
+const MarginBox* margin_box_of(const QWidget& widget) {
+    return dynamic_cast<const MarginBox*>(widget.parentWidget());
+}
+
+bool process_events_until(const std::function<bool()>& done, int rounds) {
+    for (int i = 0; i < rounds && !done(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    return done();
+}
+
+ShownApp::ShownApp() : window(std::make_unique<QMainWindow>()) {
+    app = std::make_unique<App>(
+        *window, PlatformServices{std::make_unique<NoDialogs>(), std::make_unique<NoClipboard>()});
+    window->show();
+    settle();
+}
+
+ShownApp::~ShownApp() {
+    app.reset();
+    window.reset();
+}
+
+void ShownApp::settle() {
+    for (int i = 0; i < 3; ++i) {
+        if (QLayout* layout = window->centralWidget()->layout()) layout->activate();
+        QCoreApplication::processEvents();
+    }
+}
+
+}  // namespace lumarix::testing
