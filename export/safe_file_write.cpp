@@ -60,8 +60,9 @@ int create_temporary(const fs::path& folder, const fs::path& target, std::string
     static std::atomic<unsigned> counter{0};
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
+        // Hidden, and short enough for any file system whatever the target's name length.
         std::string name = ".";
-        name += target.filename().string();
+        name += target.filename().string().substr(0, 100);
         name += '.';
         name += std::to_string(::getpid());
         name += '-';

@@ -80,6 +80,15 @@ TEST(SafeFileWrite, NamesWithOtherScriptsWork) {
     EXPECT_EQ(read_bytes(target), bytes);
 }
 
+TEST(SafeFileWrite, TheLongestFileNameWorks) {
+    TempFolder folder;
+    const fs::path target = folder.path() / (std::string(251, 'n') + ".png");
+    const auto bytes = bytes_of(100, 15);
+    write_file_safely(target, bytes);
+    EXPECT_EQ(read_bytes(target), bytes);
+    EXPECT_EQ(folder_entries(folder.path()).size(), 1u);
+}
+
 TEST(SafeFileWrite, AMissingFolderIsNamedAndNothingIsCreated) {
     TempFolder folder;
     const fs::path target = folder.path() / "no-such-folder" / "out.bin";
