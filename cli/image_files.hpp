@@ -1,27 +1,31 @@
 #pragma once
-// Reading targets and writing results for lumarix-match.
+// Reading targets and writing results for lumarix-match, through the export module.
 
 #include <string>
+#include <string_view>
 
 #include "colour/rgb_image.hpp"
+#include "export/formats.hpp"
 
 namespace lumarix::cli {
 
 struct OutputFormat {
-    std::string name;  // png, jpeg, tiff, tga or bmp
-    std::string ext;   // with its leading point
+    const FormatRecord* record = nullptr;
     int bits = 8;
     int quality = 95;
 };
 
-// "png", "jpeg", ... for a --format name or a file extension; empty when unknown.
-std::string format_name_for(const std::string& name_or_extension);
-std::string extension_of_format(const std::string& format_name);
-bool format_supports_16_bits(const std::string& format_name);
+// The export record for a --format name or a file extension, any letter case: the encoder's
+// name ("png", "jpeg", ...) or an extension of its save filter ("jpg", ".tiff", ...). Null when
+// no record matches.
+const FormatRecord* format_for_name(std::string_view name_or_extension);
+
+// "png, jpeg, tiff, tga or bmp": the names that --format takes.
+std::string format_names();
 
 // Throws std::runtime_error with the reason when the file cannot be read or decoded.
 RgbImage read_image(const std::string& path);
-// Throws std::runtime_error with the reason; leaves no partial file behind.
+// Throws std::runtime_error with the reason; a file already at `path` survives a failure.
 void write_image(const std::string& path, const RgbImage& image, const OutputFormat& format);
 
 }  // namespace lumarix::cli

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "export/image_encoding.hpp"
+
 namespace lumarix::cli {
 namespace {
 
@@ -52,8 +54,8 @@ std::string match_usage() {
            "      --preview [SIZE]   the preview pipeline at SIZE (default 900) instead of full\n"
            "                         resolution\n"
            "  -j, --workers N        worker count, default the logical processors\n"
-           "  -f, --format NAME      png, jpeg, tiff, tga or bmp; default from OUT's extension,\n"
-           "                         else png\n"
+           "  -f, --format NAME      png, jpeg (jpg), tiff (tif), tga or bmp; default from\n"
+           "                         OUT's extension, else png\n"
            "      --bits 8|16        bit depth (16 for png and tiff only), default 8\n"
            "  -q, --quality N        JPEG quality 10..100, default 95\n"
            "      --timings          stage times on standard error\n"
@@ -120,7 +122,7 @@ MatchOptions parse_match_options(const std::vector<std::string>& args) {
             if (v != "8" && v != "16") throw UsageError("--bits takes 8 or 16, not '" + v + "'");
             o.bits = v == "8" ? 8 : 16;
         } else if (arg == "-q" || arg == "--quality") {
-            o.quality = parse_int(arg, value(), 10, 100);
+            o.quality = parse_int(arg, value(), kMinJpegQuality, kMaxJpegQuality);
         } else if (arg == "--timings") {
             o.timings = true;
         } else if (arg == "--") {

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "cli/image_files.hpp"
+#include "export/image_encoding.hpp"
 #include "matching/full_resolution.hpp"
 #include "matching/preview.hpp"
 
@@ -15,21 +16,22 @@ namespace {
 OutputFormat choose_format(const MatchOptions& o, bool several) {
     OutputFormat f;
     if (!o.format.empty()) {
-        f.name = format_name_for(o.format);
-        if (f.name.empty()) {
-            throw UsageError("unknown format '" + o.format + "': use png, jpeg, tiff, tga or bmp");
+        f.record = format_for_name(o.format);
+        if (!f.record) {
+            throw UsageError("unknown format '" + o.format + "': use " + format_names());
         }
     } else if (!several) {
-        std::string ext = fs::path(o.output).extension().string();
-        for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        f.name = format_name_for(ext);
+        f.record = format_for_name(fs::path(o.output).extension().string());
     }
-    if (f.name.empty()) f.name = "png";
-    f.ext = extension_of_format(f.name);
+    if (!f.record) f.record = &FORMATS.front().record;
     f.bits = o.bits;
     f.quality = o.quality;
-    if (f.bits == 16 && !format_supports_16_bits(f.name)) {
-        throw UsageError("16 bits are available for png and tiff only, not " + f.name);
+    if (f.bits == 16 && !f.record->supports_16bit) {
+        throw UsageError("16 bits are not available for " + std::string(type_name(f.record->type)) +
+                         "; use 8");
+    }
+    if (f.quality < kMinJpegQuality || f.quality > kMaxJpegQuality) {
+        throw UsageError("the quality must be from 10 to 100");
     }
     return f;
 }
@@ -68,7 +70,8 @@ int run_match(const MatchOptions& o, std::ostream& err, bool show_progress) {
                 << std::flush;
         }
         fs::path out = o.output;
-        if (output_is_folder) out = out / (fs::path(target_path).stem().string() + format.ext);
+        if (output_is_folder)
+            out = out / (fs::path(target_path).stem().string() + std::string(format.record->ext));
         try {
             if (!out.parent_path().empty() && !fs::is_directory(out.parent_path(), ec)) {
                 throw std::runtime_error("the output folder does not exist: " +

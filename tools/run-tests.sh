@@ -3,6 +3,8 @@
 #   tools/run-tests.sh             Release build with warnings as errors, all tests
 #   tools/run-tests.sh --sanitize  the same under AddressSanitizer and UBSan
 #   tools/run-tests.sh --tsan      the threaded tests under ThreadSanitizer
+# The first two also fuzz the image decoders briefly on their seed corpus (a fixed number of
+# runs; build/fuzz/*.log holds the fuzzers' output).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup-debian.sh
@@ -25,3 +27,23 @@ export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp:halt_on_error=1"
 ctest --test-dir "$dir" --output-on-failure -j "$jobs" ${LUMARIX_CTEST_ARGS:-}
+
+# Short fuzzing of the image decoders, a fixed number of runs from the seed corpus.
+if [ "$mode" != tsan ]; then
+  fuzz=build/fuzz
+  CC=clang-14 CXX=clang++-14 cmake -S tests/fuzz -B "$fuzz" -G Ninja >/dev/null
+  cmake --build "$fuzz" -j "$jobs"
+  rm -rf "$fuzz/seeds" "$fuzz/found"
+  "$fuzz/lumarix_fuzz_seeds" "$fuzz/seeds"
+  for run in decode:100000 tga:100000; do
+    target=${run%%:*}
+    mkdir -p "$fuzz/found/$target"
+    if ! "$fuzz/lumarix_fuzz_$target" -runs="${run#*:}" -seed=1 -timeout=60 \
+        -artifact_prefix="$fuzz/" "$fuzz/found/$target" "$fuzz/seeds" >"$fuzz/$target.log" 2>&1; then
+      tail -n 40 "$fuzz/$target.log"
+      echo "fuzzing the $target decoder found a failure; see $fuzz/$target.log" >&2
+      exit 1
+    fi
+    echo "fuzz $target: $(grep -E '^Done' "$fuzz/$target.log")"
+  done
+fi

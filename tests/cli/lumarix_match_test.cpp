@@ -9,6 +9,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "export/formats.hpp"
+#include "export/image_writing.hpp"
 #include "support/test_images.hpp"
 
 namespace lumarix {
@@ -138,6 +140,93 @@ TEST_F(LumarixMatch, SeveralTargetsGoToAFolderAndOneFailureSparesTheOthers) {
     EXPECT_TRUE(fs::exists(path("results/second.tif")));
     EXPECT_FALSE(fs::exists(path("results/broken.tif")));
     EXPECT_EQ(std::distance(fs::directory_iterator(path("results")), fs::directory_iterator()), 2);
+}
+
+// The first bytes of each encoder's data (TGA has no signature: its image type byte).
+bool holds(const std::string& file, const std::string& kind) {
+    std::ifstream in(file, std::ios::binary);
+    std::string head(18, '\0');
+    in.read(head.data(), 18);
+    if (kind == "png") return head.rfind("\x89PNG", 0) == 0;
+    if (kind == "jpeg") return head.rfind("\xff\xd8\xff", 0) == 0;
+    if (kind == "tiff") return head.rfind("II*", 0) == 0 || head.rfind("MM", 0) == 0;
+    if (kind == "bmp") return head.rfind("BM", 0) == 0;
+    if (kind == "tga") return in.gcount() == 18 && (head[2] == 2 || head[2] == 10);
+    return false;
+}
+
+TEST_F(LumarixMatch, FormatBitsAndQualityGoThroughTheExportTable) {
+    struct Case {
+        std::string options, output, kind;
+        int depth;
+    };
+    const Case cases[] = {
+        {"-f png", "a.png", "png", CV_8U},
+        {"-f JPEG -q 40", "b.png", "jpeg", CV_8U},  // the format, not the name, decides
+        {"-f jpg", "c.out", "jpeg", CV_8U},
+        {"-f tiff --bits 16", "d.tif", "tiff", CV_16U},
+        {"-f tif", "e.tif", "tiff", CV_8U},
+        {"-f tga", "f.tga", "tga", CV_8U},
+        {"-f bmp", "g.bmp", "bmp", CV_8U},
+        {"--bits 16", "h.png", "png", CV_16U},
+        {"", "i.jpeg", "jpeg", CV_8U},  // no --format: the output's extension
+        {"", "j.TIF", "tiff", CV_8U},
+    };
+    for (const Case& c : cases) {
+        const Result r = run("-r " + path("ref.png") + " -o " + path(c.output) + " " + c.options +
+                             " " + path("tgt.png"));
+        ASSERT_EQ(r.status, 0) << c.options << ": " << r.err;
+        EXPECT_TRUE(holds(path(c.output), c.kind)) << c.options;
+        if (c.kind != "tga") {
+            EXPECT_EQ(cv::imread(path(c.output), cv::IMREAD_UNCHANGED).depth(), c.depth)
+                << c.options;
+        }
+    }
+    // Quality reaches the encoder.
+    const auto size_at = [&](const std::string& quality) {
+        const std::string out = path("quality-" + quality + ".jpg");
+        EXPECT_EQ(
+            run("-r " + path("ref.png") + " -o " + out + " -q " + quality + " " + path("tgt.png"))
+                .status,
+            0);
+        return fs::file_size(out);
+    };
+    EXPECT_LT(size_at("10"), size_at("100"));
+}
+
+TEST_F(LumarixMatch, SixteenBitsOrAQualityTheFormatCannotTakeAreUsageErrors) {
+    for (const std::string options :
+         {"-f tga --bits 16", "-f bmp --bits 16", "-f jpg --bits 16", "-q 9", "-q 100.5"}) {
+        const Result r = run(base() + options + " " + path("tgt.png"));
+        EXPECT_EQ(r.status, 2) << options << ": " << r.err;
+        EXPECT_FALSE(fs::exists(path("out.png"))) << options;
+    }
+}
+
+TEST_F(LumarixMatch, EachOutputOfSeveralTargetsTakesTheRecordsExtension) {
+    fs::create_directories(path("out"));
+    write(path("second.png"), test::veined_rgb(30, 30, 3));
+    for (const auto& [format, ext] :
+         {std::pair{"jpeg", ".jpg"}, std::pair{"tga", ".tga"}, std::pair{"TIF", ".tif"}}) {
+        const Result r = run("-r " + path("ref.png") + " -o " + path("out") + " -f " + format +
+                             " " + path("tgt.png") + " " + path("second.png"));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(fs::exists(path("out/tgt") + ext)) << format;
+        EXPECT_TRUE(fs::exists(path("out/second") + ext)) << format;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(path("out")), fs::directory_iterator()), 6);
+}
+
+TEST_F(LumarixMatch, ReadsTgaTargetsAndReferences) {
+    const FormatRecord& tga = format_at(kFormatTga);
+    lumarix::save_img(test::veined_rgb(40, 64, 5), path("ref.tga"), tga, 95);
+    lumarix::save_img(test::veined_rgb(21, 33, 6), path("tgt.tga"), tga, 95);
+    const Result r =
+        run("-r " + path("ref.tga") + " -o " + path("out.png") + " " + path("tgt.tga"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const cv::Mat out = cv::imread(path("out.png"));
+    EXPECT_EQ(out.cols, 33);
+    EXPECT_EQ(out.rows, 21);
 }
 
 }  // namespace

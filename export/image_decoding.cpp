@@ -1,0 +1,159 @@
+#include "export/image_decoding.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "export/image_header.hpp"
+#include "export/stb_codecs.hpp"
+#include "export/tga_layout.hpp"
+
+namespace lumarix {
+
+namespace {
+
+constexpr std::uint64_t kMiB = 1024 * 1024;
+
+// Bytes per pixel held at once while decoding: OpenCV's B,G,R pixels and their R,G,B copy; for
+// TGA, the decoder's pixels of up to four channels, their three-channel form and our copy.
+constexpr std::uint64_t kOpenCvBytesPerPixel = 3 + 3;
+constexpr std::uint64_t kTgaBytesPerPixel = 4 + 3 + 3;
+
+void check_pixel_cap(const ImageSize& size, const DecodeLimits& limits) {
+    if (size.width <= 0 || size.height <= 0) throw ImageDecodeError("image without pixels");
+    if (size.pixels() > limits.max_pixels) {
+        throw ImageDecodeError("image of " + std::to_string(size.width) + " x " +
+                               std::to_string(size.height) + " pixels is over the limit of " +
+                               std::to_string(limits.max_pixels) + " pixels");
+    }
+}
+
+void check_limits(const ImageSize& size, std::uint64_t bytes_per_pixel, std::size_t file_bytes,
+                  const DecodeLimits& limits) {
+    check_pixel_cap(size, limits);
+    const std::optional<std::uint64_t> free =
+        limits.free_memory ? limits.free_memory : free_memory_now();
+    const std::uint64_t needed =
+        static_cast<std::uint64_t>(size.pixels()) * bytes_per_pixel + file_bytes;
+    if (free && needed > *free) {
+        throw ImageDecodeError(
+            "decoding this " + std::to_string(size.width) + " x " + std::to_string(size.height) +
+            " image needs about " + std::to_string(needed / kMiB + 1) +
+            " MiB, more memory than is free (" + std::to_string(*free / kMiB) + " MiB)");
+    }
+}
+
+// OpenCV's reading in its default colour mode; an empty result when it cannot read the bytes.
+cv::Mat decode_with_opencv(std::span<const std::uint8_t> bytes, std::string& failure) {
+    try {
+        const cv::Mat buffer(1, static_cast<int>(bytes.size()), CV_8UC1,
+                             const_cast<std::uint8_t*>(bytes.data()));
+        return cv::imdecode(buffer, cv::IMREAD_COLOR);
+    } catch (const cv::Exception& e) {
+        failure = e.err.empty() ? e.what() : e.err;
+    } catch (const std::bad_alloc&) {
+        failure = "out of memory";
+    }
+    return {};
+}
+
+RgbImage decode_checked(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
+    if (bytes.empty()) throw ImageDecodeError("empty file");
+    if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
+        throw ImageDecodeError("file too large to decode");
+    }
+    // OpenCV reads far more kinds than the five offered, through optional decoders that are
+    // not all safe on damaged input (some abort the process). Only the offered kinds reach it.
+    const std::optional<FileType> kind = signature_kind(bytes);
+    if (!kind && !looks_like_tga(bytes)) {
+        throw ImageDecodeError("not a PNG, JPEG, TIFF, TGA or BMP image");
+    }
+    const std::optional<ImageSize> declared = read_image_size(bytes);
+    if (!declared) throw ImageDecodeError("the image size cannot be read from the file's header");
+    check_limits(*declared, kind ? kOpenCvBytesPerPixel : kTgaBytesPerPixel, bytes.size(), limits);
+    if (!kind) return decode_tga(bytes);
+    if (*kind == FileType::JPEG) {
+        const int scans = count_jpeg_scans(bytes);
+        if (scans > kMaxJpegScans) {
+            throw ImageDecodeError("JPEG file of " + std::to_string(scans) +
+                                   " scans, more than the " + std::to_string(kMaxJpegScans) +
+                                   " that an image can need");
+        }
+    }
+
+    std::string failure;
+    cv::Mat bgr = decode_with_opencv(bytes, failure);
+    if (bgr.empty()) {
+        throw ImageDecodeError(failure.empty() ? "the " + std::string(type_name(*kind)) +
+                                                     " image is damaged or of an unreadable kind"
+                                               : "the image could not be decoded: " + failure);
+    }
+    if (bgr.type() != CV_8UC3) throw ImageDecodeError("decoder gave an unexpected pixel type");
+    // Held to the same cap once decoded, whatever the header said.
+    check_pixel_cap(ImageSize{bgr.cols, bgr.rows}, limits);
+    cv::Mat rgb;
+    try {
+        cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    } catch (const cv::Exception& e) {
+        throw ImageDecodeError(std::string("the image could not be converted: ") + e.what());
+    }
+    return RgbImage::adopt(std::move(rgb));
+}
+
+}  // namespace
+
+RgbImage decode_image_bytes(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
+    try {
+        return decode_checked(bytes, limits);
+    } catch (const std::bad_alloc&) {
+        throw ImageDecodeError("not enough memory to decode the image");
+    }
+}
+
+RgbImage decode_image_file(const std::filesystem::path& path, const DecodeLimits& limits) {
+    struct File {
+        int fd;
+        ~File() {
+            if (fd >= 0) ::close(fd);
+        }
+    } file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0) {
+        throw ImageDecodeError("cannot open the file: " + std::string(std::strerror(errno)));
+    }
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0) {
+        throw ImageDecodeError("cannot read the file: " + std::string(std::strerror(errno)));
+    }
+    if (!S_ISREG(info.st_mode)) throw ImageDecodeError("cannot read the file: not a regular file");
+    if (info.st_size > INT32_MAX) throw ImageDecodeError("the file is larger than 2 GiB");
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes.resize(static_cast<std::size_t>(info.st_size));
+    } catch (const std::bad_alloc&) {
+        throw ImageDecodeError("not enough memory to read the file");
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(file.fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            throw ImageDecodeError("cannot read the file: " + std::string(std::strerror(errno)));
+        }
+        if (n == 0) break;  // the file shrank while being read
+        done += static_cast<std::size_t>(n);
+    }
+    bytes.resize(done);
+    return decode_image_bytes(bytes, limits);
+}
+
+}  // namespace lumarix

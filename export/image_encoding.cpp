@@ -1,0 +1,77 @@
+#include "export/image_encoding.hpp"
+
+#include <cmath>
+#include <string>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "export/stb_codecs.hpp"
+
+namespace lumarix {
+
+namespace {
+
+// libtiff's code for Deflate (Adobe's registered value).
+constexpr int kTiffDeflate = 8;
+
+std::vector<std::uint8_t> encode_with_opencv(const cv::Mat& rgb, const char* ext,
+                                             const std::vector<int>& params) {
+    cv::Mat bgr;
+    cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
+    std::vector<std::uint8_t> bytes;
+    bool ok = false;
+    try {
+        ok = cv::imencode(ext, bgr, bytes, params);
+    } catch (const cv::Exception& e) {
+        throw EncodeError(std::string("the ") + (ext + 1) + " encoder failed: " + e.what());
+    }
+    if (!ok || bytes.empty()) {
+        throw EncodeError(std::string("the ") + (ext + 1) + " encoder produced no data");
+    }
+    return bytes;
+}
+
+}  // namespace
+
+int jpeg_quality(double quality) {
+    if (!(quality >= kMinJpegQuality && quality < kMaxJpegQuality + 1)) {
+        throw std::invalid_argument("JPEG quality must be from 10 to 100");
+    }
+    return static_cast<int>(std::trunc(quality));
+}
+
+std::vector<std::uint8_t> encode_8bit(const RgbImage& image, FileType type, double quality) {
+    if (image.empty()) throw EncodeError("there is no image to encode");
+    switch (type) {
+        case FileType::JPEG:
+            return encode_with_opencv(
+                image.mat(), ".jpg",
+                {cv::IMWRITE_JPEG_QUALITY, jpeg_quality(quality), cv::IMWRITE_JPEG_OPTIMIZE, 1});
+        case FileType::PNG:
+            return encode_with_opencv(image.mat(), ".png", {cv::IMWRITE_PNG_COMPRESSION, 6});
+        case FileType::TIFF:
+            return encode_with_opencv(image.mat(), ".tif",
+                                      {cv::IMWRITE_TIFF_COMPRESSION, kTiffDeflate});
+        case FileType::TGA:
+            return encode_tga(image);
+        case FileType::BMP:
+            return encode_with_opencv(image.mat(), ".bmp", {});
+    }
+    throw EncodeError("unknown image type");
+}
+
+std::vector<std::uint8_t> encode_16bit(const cv::Mat& rgb16, FileType type) {
+    if (rgb16.type() != CV_16UC3) throw EncodeError("a 16-bit RGB image is needed");
+    switch (type) {
+        case FileType::PNG:
+            return encode_with_opencv(rgb16, ".png", {cv::IMWRITE_PNG_COMPRESSION, 6});
+        case FileType::TIFF:
+            return encode_with_opencv(rgb16, ".tif", {cv::IMWRITE_TIFF_COMPRESSION, kTiffDeflate});
+        default:
+            throw EncodeError(std::string(type_name(type)) + " cannot hold 16 bits per channel");
+    }
+}
+
+}  // namespace lumarix

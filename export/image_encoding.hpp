@@ -1,0 +1,36 @@
+#pragma once
+// Encoding images into file bytes in memory, by format record (never by file name).
+
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+#include <opencv2/core/mat.hpp>
+
+#include "colour/rgb_image.hpp"
+#include "export/formats.hpp"
+
+namespace lumarix {
+
+// Raised when an image cannot be encoded.
+class EncodeError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+inline constexpr int kMinJpegQuality = 10;
+inline constexpr int kMaxJpegQuality = 100;
+
+// The JPEG quality as a whole number: a fractional setting is truncated toward zero (87.6 gives
+// 87). Throws std::invalid_argument outside 10..100.
+int jpeg_quality(double quality);
+
+// Encodes an 8-bit image with the encoder of `type`: JPEG at `quality` (see jpeg_quality) with
+// optimised Huffman tables, PNG at zlib level 6, TIFF with Deflate, TGA and BMP plain.
+std::vector<std::uint8_t> encode_8bit(const RgbImage& image, FileType type, double quality);
+
+// Encodes a CV_16UC3 R,G,B image: PNG at zlib level 6 or TIFF with Deflate. Throws EncodeError
+// for any other type.
+std::vector<std::uint8_t> encode_16bit(const cv::Mat& rgb16, FileType type);
+
+}  // namespace lumarix

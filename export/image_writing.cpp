@@ -1,0 +1,52 @@
+#include "export/image_writing.hpp"
+
+#include <exception>
+#include <ostream>
+#include <string>
+
+#include "export/bit_depth.hpp"
+#include "export/image_encoding.hpp"
+#include "export/safe_file_write.hpp"
+
+namespace lumarix {
+
+namespace {
+
+std::string fallback_line(const std::string& reason) {
+    const std::size_t at = kPngFallbackLine.find("{}");
+    std::string line(kPngFallbackLine.substr(0, at));
+    line += reason;
+    line += kPngFallbackLine.substr(at + 2);
+    return line;
+}
+
+}  // namespace
+
+void save_img(const RgbImage& image, const std::filesystem::path& path, const FormatRecord& record,
+              double quality) {
+    write_file_safely(path, encode_8bit(image, record.type, quality));
+}
+
+void write_image(const RgbImage& image, const std::filesystem::path& path,
+                 const FormatRecord& record, bool want_16bit, double quality,
+                 std::ostream& console) {
+    if (!want_16bit || !record.supports_16bit) {
+        save_img(image, path, record, quality);
+        return;
+    }
+    if (image.empty()) throw EncodeError("there is no image to encode");
+    const cv::Mat deep = to_16bit(image);
+    if (record.type != FileType::PNG) {
+        write_file_safely(path, encode_16bit(deep, record.type));
+        return;
+    }
+    try {
+        write_file_safely(path, encode_16bit(deep, record.type));
+        return;
+    } catch (const std::exception& e) {
+        console << fallback_line(e.what()) << std::endl;
+    }
+    save_img(from_16bit(deep), path, record, quality);
+}
+
+}  // namespace lumarix

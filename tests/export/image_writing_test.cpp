@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "export/export.hpp"
+#include "tests/export/test_support.hpp"
+
+namespace lumarix {
+namespace {
+
+namespace fs = std::filesystem;
+using test::folder_entries;
+using test::noise_image;
+using test::pattern_image;
+using test::read_bytes;
+using test::SmallFileSystem;
+using test::TempFolder;
+
+bool starts_with(const std::vector<std::uint8_t>& bytes, std::string_view magic) {
+    return bytes.size() >= magic.size() &&
+           std::equal(magic.begin(), magic.end(), bytes.begin(),
+                      [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+}
+
+// What each encoder's data starts with (TGA has no signature: its image type byte is checked).
+bool holds_type(const std::vector<std::uint8_t>& bytes, FileType type) {
+    switch (type) {
+        case FileType::PNG:
+            return starts_with(bytes, "\x89PNG\r\n\x1a\n");
+        case FileType::JPEG:
+            return starts_with(bytes, "\xff\xd8\xff");
+        case FileType::TIFF:
+            return starts_with(bytes, "II*") || starts_with(bytes, "MM");
+        case FileType::BMP:
+            return starts_with(bytes, "BM");
+        case FileType::TGA:
+            return bytes.size() > 18 && (bytes[2] == 2 || bytes[2] == 10);
+    }
+    return false;
+}
+
+// The 16-bit R,G,B pixels of a file, read without any reduction.
+cv::Mat read_16bit(const fs::path& path) {
+    const cv::Mat bgr = cv::imread(path.string(), cv::IMREAD_UNCHANGED);
+    cv::Mat rgb;
+    if (!bgr.empty()) cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    return rgb;
+}
+
+class LosslessRoundTrip : public ::testing::TestWithParam<std::string_view> {};
+
+TEST_P(LosslessRoundTrip, EightBitPixelsComeBackExactly) {
+    TempFolder folder;
+    const FormatRecord& record = format_at(GetParam());
+    const fs::path path = folder.path() / (std::string("out") + std::string(record.ext));
+    const RgbImage image = pattern_image(37, 23);
+    std::ostringstream console;
+    write_image(image, path, record, false, 95, console);
+    EXPECT_TRUE(holds_type(read_bytes(path), record.type));
+    EXPECT_TRUE(decode_image_file(path) == image);
+    EXPECT_EQ(console.str(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, LosslessRoundTrip,
+                         ::testing::Values(kFormatPng, kFormatTiff, kFormatTga, kFormatBmp),
+                         [](const auto& info) { return std::string(info.param.substr(0, 3)); });
+
+class SixteenBit : public ::testing::TestWithParam<std::string_view> {};
+
+TEST_P(SixteenBit, FileHoldsEachValueTimes257) {
+    TempFolder folder;
+    const FormatRecord& record = format_at(GetParam());
+    const fs::path path = folder.path() / (std::string("deep") + std::string(record.ext));
+    const RgbImage image = pattern_image(31, 17);
+    std::ostringstream console;
+    write_image(image, path, record, true, 95, console);
+    EXPECT_EQ(console.str(), "");
+    const cv::Mat deep = read_16bit(path);
+    ASSERT_EQ(deep.type(), CV_16UC3);
+    ASSERT_EQ(deep.size(), image.mat().size());
+    int wrong = 0;
+    for (int y = 0; y < image.rows(); ++y) {
+        for (int x = 0; x < image.cols() * 3; ++x) {
+            wrong += deep.ptr<std::uint16_t>(y)[x] != image.row(y)[x] * 257;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    // Our own decoder reduces it back to the 8-bit values.
+    EXPECT_TRUE(decode_image_file(path) == image);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SixteenBit, ::testing::Values(kFormatPng, kFormatTiff),
+                         [](const auto& info) { return std::string(info.param.substr(0, 3)); });
+
+TEST(ImageWriting, SixteenBitsForAnEightBitFormatWritesEightBits) {
+    TempFolder folder;
+    const fs::path path = folder.path() / "plain.bmp";
+    const RgbImage image = pattern_image(8, 8);
+    std::ostringstream console;
+    write_image(image, path, format_at(kFormatBmp), true, 95, console);
+    EXPECT_EQ(cv::imread(path.string(), cv::IMREAD_UNCHANGED).depth(), CV_8U);
+    EXPECT_TRUE(decode_image_file(path) == image);
+}
+
+TEST(ImageWriting, TheRecordChoosesTheEncoderNotTheName) {
+    TempFolder folder;
+    const fs::path path = folder.path() / "photo.png";
+    save_img(pattern_image(40, 30), path, format_at(kFormatJpeg), 90);
+    const auto bytes = read_bytes(path);
+    EXPECT_TRUE(holds_type(bytes, FileType::JPEG));
+    EXPECT_FALSE(holds_type(bytes, FileType::PNG));
+    EXPECT_EQ(decode_image_file(path).cols(), 40);
+    for (const FormatEntry& entry : FORMATS) {
+        const fs::path other = folder.path() / "named.jpg";
+        save_img(pattern_image(9, 9), other, entry.record, 90);
+        EXPECT_TRUE(holds_type(read_bytes(other), entry.record.type)) << entry.key;
+    }
+}
+
+TEST(ImageWriting, JpegQualityIsTruncatedToAWholeNumber) {
+    const RgbImage image = noise_image(64, 64);
+    const auto at87 = encode_8bit(image, FileType::JPEG, 87);
+    EXPECT_EQ(encode_8bit(image, FileType::JPEG, 87.6), at87);
+    EXPECT_EQ(encode_8bit(image, FileType::JPEG, 87.99), at87);
+    EXPECT_NE(encode_8bit(image, FileType::JPEG, 88), at87);
+    EXPECT_GT(encode_8bit(image, FileType::JPEG, 100).size(),
+              encode_8bit(image, FileType::JPEG, 10).size());
+    EXPECT_EQ(encode_8bit(image, FileType::JPEG, 100.5), encode_8bit(image, FileType::JPEG, 100));
+    for (double bad : {9.99, 101.0, -1.0, 1000.0, std::nan("")}) {
+        EXPECT_THROW(encode_8bit(image, FileType::JPEG, bad), std::invalid_argument) << bad;
+    }
+}
+
+TEST(ImageWriting, JpegUsesOptimisedHuffmanTables) {
+    // Optimised tables are computed for the image, so its data is smaller than with the
+    // standard tables at the same quality.
+    const RgbImage image = noise_image(96, 96, 3);
+    cv::Mat bgr;
+    cv::cvtColor(image.mat(), bgr, cv::COLOR_RGB2BGR);
+    std::vector<std::uint8_t> standard;
+    cv::imencode(".jpg", bgr, standard, {cv::IMWRITE_JPEG_QUALITY, 80});
+    EXPECT_LT(encode_8bit(image, FileType::JPEG, 80).size(), standard.size());
+}
+
+TEST(ImageWriting, AnEmptyImageIsAnError) {
+    TempFolder folder;
+    EXPECT_THROW(save_img(RgbImage(), folder.path() / "x.png", format_at(kFormatPng), 95),
+                 EncodeError);
+    EXPECT_TRUE(folder_entries(folder.path()).empty());
+}
+
+// A file system with room for the 8-bit PNG of a noisy image but not for its 16-bit PNG.
+TEST(ImageWriting, APngThatCannotBeWrittenAt16BitsFallsBackTo8Bits) {
+    const RgbImage image = noise_image(96, 96, 5);
+    const std::size_t small = encode_8bit(image, FileType::PNG, 95).size();
+    const std::size_t deep = encode_16bit(to_16bit(image), FileType::PNG).size();
+    ASSERT_GT(deep, small + 16 * 1024);
+    SmallFileSystem fs_small((small + deep) / 2);
+    if (!fs_small.mounted()) GTEST_SKIP() << fs_small.error();
+    const fs::path path = fs_small.path() / "result.png";
+    std::ostringstream console;
+    write_image(image, path, format_at(kFormatPng), true, 95, console);
+
+    const std::string line = console.str();
+    const std::string prefix = "⚠️ PNG 16-bit fallback to 8-bit: ";
+    EXPECT_EQ(line.substr(0, prefix.size()), prefix);
+    EXPECT_NE(line.find("No space left on device"), std::string::npos) << line;
+    EXPECT_EQ(line.back(), '\n');
+    EXPECT_EQ(cv::imread(path.string(), cv::IMREAD_UNCHANGED).depth(), CV_8U);
+    EXPECT_TRUE(decode_image_file(path) == image);
+    EXPECT_EQ(folder_entries(fs_small.path()), std::vector<std::string>{"result.png"});
+}
+
+TEST(ImageWriting, AFailedWriteOfEveryFormatKeepsTheOldFile) {
+    SmallFileSystem fs_small(48 * 1024);
+    if (!fs_small.mounted()) GTEST_SKIP() << fs_small.error();
+    const RgbImage big = noise_image(200, 200, 9);
+    for (const FormatEntry& entry : FORMATS) {
+        const fs::path path = fs_small.path() / "kept";
+        save_img(pattern_image(4, 4), path, entry.record, 95);
+        const auto before = read_bytes(path);
+        std::ostringstream console;
+        try {
+            write_image(big, path, entry.record, entry.record.supports_16bit, 100, console);
+            ADD_FAILURE() << entry.key << ": no error";
+        } catch (const FileWriteError& e) {
+            EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(read_bytes(path), before) << entry.key;
+        EXPECT_EQ(folder_entries(fs_small.path()), std::vector<std::string>{"kept"}) << entry.key;
+    }
+}
+
+}  // namespace
+}  // namespace lumarix

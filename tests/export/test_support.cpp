@@ -1,0 +1,95 @@
+#include "tests/export/test_support.hpp"
+
+#include <sys/mount.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+
+namespace lumarix::test {
+
+namespace fs = std::filesystem;
+
+RgbImage pattern_image(int width, int height, unsigned seed) {
+    cv::Mat m(height, width, CV_8UC3);
+    for (int y = 0; y < height; ++y) {
+        auto* row = m.ptr<std::uint8_t>(y);
+        for (int i = 0; i < width * 3; ++i) {
+            row[i] = static_cast<std::uint8_t>((y * 37 + i * 11 + seed * 5 + (i % 3) * 97) % 256);
+        }
+    }
+    m.at<cv::Vec3b>(0, 0) = cv::Vec3b(0, 255, 0);
+    m.at<cv::Vec3b>(height - 1, width - 1) = cv::Vec3b(255, 0, 255);
+    return RgbImage::adopt(std::move(m));
+}
+
+RgbImage noise_image(int width, int height, unsigned seed) {
+    std::mt19937 random(seed);
+    cv::Mat m(height, width, CV_8UC3);
+    for (int y = 0; y < height; ++y) {
+        auto* row = m.ptr<std::uint8_t>(y);
+        for (int i = 0; i < width * 3; ++i) row[i] = static_cast<std::uint8_t>(random() & 0xff);
+    }
+    return RgbImage::adopt(std::move(m));
+}
+
+std::vector<std::uint8_t> read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_bytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::vector<std::string> folder_entries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TempFolder::TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "lumarix-export-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+SmallFileSystem::SmallFileSystem(std::size_t bytes) {
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+    if (::mount("tmpfs", path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0) {
+        mounted_ = true;
+    } else {
+        error_ = std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
+    }
+}
+
+bool SmallFileSystem::make_read_only() {
+    if (::mount(nullptr, path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
+                nullptr) == 0) {
+        return true;
+    }
+    error_ = std::string("cannot remount the tmpfs read-only: ") + std::strerror(errno);
+    return false;
+}
+
+SmallFileSystem::~SmallFileSystem() {
+    if (mounted_) ::umount2(path().c_str(), MNT_DETACH);
+}
+
+}  // namespace lumarix::test

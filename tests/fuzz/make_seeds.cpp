@@ -1,0 +1,88 @@
+// Writes the fuzzers' seed corpus into the folder given: a small file of each kind and
+// variant that the decoders take.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "tests/export/tga_fixture.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+using lumarix::test::TgaKind;
+
+void save(const fs::path& folder, const std::string& name, const Bytes& bytes) {
+    std::ofstream out(folder / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes encode(const cv::Mat& m, const char* ext, const std::vector<int>& params = {}) {
+    Bytes bytes;
+    cv::imencode(ext, m, bytes, params);
+    return bytes;
+}
+
+Bytes with_exif_orientation(const Bytes& jpeg, std::uint8_t orientation) {
+    const Bytes exif = {0xff, 0xe1, 0, 34, 'E', 'x',         'i', 'f', 0, 0,    'M', 'M',
+                        0,    42,   0, 0,  0,   8,           0,   1,   1, 0x12, 0,   3,
+                        0,    0,    0, 1,  0,   orientation, 0,   0,   0, 0,    0,   0};
+    Bytes out(jpeg.begin(), jpeg.begin() + 2);
+    out.insert(out.end(), exif.begin(), exif.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return 2;
+    }
+    const fs::path folder = argv[1];
+    fs::create_directories(folder);
+
+    cv::Mat bgr(12, 16, CV_8UC3);
+    cv::randu(bgr, 0, 256);
+    bgr(cv::Rect(0, 0, 8, 6)).setTo(cv::Scalar(10, 200, 30));
+    cv::Mat grey, bgra, deep;
+    cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(bgr, bgra, cv::COLOR_BGR2BGRA);
+    bgr.convertTo(deep, CV_16U, 257);
+
+    save(folder, "rgb.png", encode(bgr, ".png"));
+    save(folder, "grey.png", encode(grey, ".png"));
+    save(folder, "alpha.png", encode(bgra, ".png"));
+    save(folder, "deep.png", encode(deep, ".png"));
+    save(folder, "baseline.jpg", encode(bgr, ".jpg"));
+    save(folder, "progressive.jpg", encode(bgr, ".jpg", {cv::IMWRITE_JPEG_PROGRESSIVE, 1}));
+    save(folder, "rotated.jpg", with_exif_orientation(encode(bgr, ".jpg"), 6));
+    save(folder, "rgb.tif", encode(bgr, ".tif"));
+    save(folder, "deflate.tif", encode(bgr, ".tif", {cv::IMWRITE_TIFF_COMPRESSION, 8}));
+    save(folder, "deep.tif", encode(deep, ".tif"));
+    save(folder, "alpha.tif", encode(bgra, ".tif"));
+    save(folder, "rgb.bmp", encode(bgr, ".bmp"));
+    save(folder, "grey.bmp", encode(grey, ".bmp"));
+
+    cv::Mat rgb;
+    cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    // A few colours only, so that the colour-mapped variants can hold them.
+    rgb = rgb / 64 * 64;
+    const lumarix::RgbImage image = lumarix::RgbImage::adopt(std::move(rgb));
+    for (TgaKind kind : {TgaKind::TrueColour24, TgaKind::TrueColour32, TgaKind::Grey8,
+                         TgaKind::Mapped24, TgaKind::Mapped32}) {
+        for (bool rle : {false, true}) {
+            const lumarix::test::TgaVariant variant{kind, rle, rle};
+            save(folder, variant.name() + ".tga", lumarix::test::make_tga(image, variant));
+        }
+    }
+    return 0;
+}
