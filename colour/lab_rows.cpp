@@ -22,10 +22,14 @@ inline void lab_f_all(const double* t, int n, double* f) {
         clamped = clamped < kCubeRootMax - 1.0 ? clamped : kCubeRootMax - 1.0;
         f[i] = cube_root_near_unit(clamped);
     }
-    // Whether any value needs the scalar pass: a reduction that vectorises.
-    bool outside = false;
-    for (int i = 0; i < n; ++i) outside |= !(t[i] > kLabEpsilon) | (t[i] >= kCubeRootMax - 1.0);
-    if (!outside) return;
+    // Whether any value needs the scalar pass: min and max reductions vectorise.
+    // (Values from 8-bit RGB are always finite.)
+    double lowest = t[0], highest = t[0];
+    for (int i = 0; i < n; ++i) {
+        lowest = t[i] < lowest ? t[i] : lowest;
+        highest = t[i] > highest ? t[i] : highest;
+    }
+    if (lowest > kLabEpsilon && highest < kCubeRootMax - 1.0) return;
     for (int i = 0; i < n; ++i) {
         if (!(t[i] > kLabEpsilon)) {
             f[i] = (kLabKappa * t[i] + 16.0) / 116.0;
