@@ -13,6 +13,7 @@
 #include "app/theme.hpp"
 #include "app/toolkit/margin_box.hpp"
 #include "app/toolkit/plain_style.hpp"
+#include "export/formats.hpp"
 
 namespace lumarix {
 
@@ -165,6 +166,29 @@ void App::_reset_defaults() {
     if (!src.empty() && !tgt.empty()) _on_slider_change();
 }
 
+FormatLabels App::format_labels() const {
+    // Held as texts so that the views below stay valid while the lookup runs.
+    format_label_texts_ = {
+        lookup_text(LANG, lang_code, "ext_png"), lookup_text(LANG, lang_code, "ext_jpg"),
+        lookup_text(LANG, lang_code, "ext_tif"), lookup_text(LANG, lang_code, "ext_tga"),
+        lookup_text(LANG, lang_code, "ext_bmp")};
+    FormatLabels labels;
+    for (std::size_t i = 0; i < labels.size(); ++i) labels[i] = format_label_texts_[i];
+    return labels;
+}
+
+void App::_on_format_change() {
+    const std::string label = settings.format_var.get().toStdString();
+    const FormatRecord& record = lookup_format(label, format_labels());
+    widgets.quality_frame->setVisible(record.quality_setting);
+    if (record.supports_16bit) {
+        widgets.bit_combo->set_choices({_t("bit_8"), _t("bit_16")});
+    } else {
+        widgets.bit_combo->set_choices({_t("bit_8")});
+        settings.bit_var.set(_t("bit_8"));
+    }
+}
+
 void App::_on_window_resize() {
     preview_max_size = preview_box_for(root.size());
 }
@@ -174,7 +198,6 @@ void App::_toggle_language() {}
 void App::_load_src() {}
 void App::_load_tgt() {}
 void App::_on_slider_change() {}
-void App::_on_format_change() {}
 void App::_run_full_process() {}
 void App::_save() {}
 

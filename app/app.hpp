@@ -4,6 +4,7 @@
 // results back into what the window shows. Everything here runs on the
 // interface thread.
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "app/toolkit/one_shot_timer.hpp"
 #include "app/toolkit/platform_services.hpp"
 #include "colour/rgb_image.hpp"
+#include "export/formats.hpp"
 
 namespace lumarix {
 
@@ -46,6 +48,10 @@ class App {
     // Follows the main window's size: the box that images are fitted into.
     void _on_window_resize();
 
+    // Shows the JPEG quality controls for JPEG only, and offers 16 bits only for
+    // the formats that take them (falling back to 8 bits otherwise).
+    void _on_format_change();
+
     // Commands whose work lands with the loading, preview, export, language and
     // contacts features. Until then they leave everything as it is.
     void _show_contacts();
@@ -53,7 +59,6 @@ class App {
     void _load_src();
     void _load_tgt();
     void _on_slider_change();
-    void _on_format_change();
     void _run_full_process();
     void _save();
 
@@ -71,9 +76,12 @@ class App {
 
   private:
     void wire_commands();
+    // The format list's texts in the current language, in table order.
+    FormatLabels format_labels() const;
     void show_blank(QLabel& panel);
 
     std::unique_ptr<QObject> resize_watcher_;
+    mutable std::array<std::string, 5> format_label_texts_;
 };
 
 // The fitting box for a main window of `window` size.

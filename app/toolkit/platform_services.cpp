@@ -12,7 +12,7 @@ namespace lumarix {
 
 namespace {
 
-QString filter_text(const FileFilter& filter) {
+QString filter_text(const DialogFilter& filter) {
     return QStringLiteral("%1 (%2)").arg(filter.label, filter.patterns.join(QLatin1Char(' ')));
 }
 
@@ -20,17 +20,17 @@ class QtDialogService : public DialogService {
   public:
     explicit QtDialogService(QWidget* parent) : parent_(parent) {}
 
-    QString open_file(const FileFilter& filter) override {
+    QString open_file(const DialogFilter& filter) override {
         return QFileDialog::getOpenFileName(parent_, QString(), QString(), filter_text(filter));
     }
 
     QString save_file(const QString& default_suffix,
-                      const std::vector<FileFilter>& filters) override {
+                      const std::vector<DialogFilter>& filters) override {
         QFileDialog dialog(parent_);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         QStringList names;
-        for (const FileFilter& f : filters) names << filter_text(f);
+        for (const DialogFilter& f : filters) names << filter_text(f);
         dialog.setNameFilters(names);
         QString suffix = default_suffix;
         if (suffix.startsWith(QLatin1Char('.'))) suffix.remove(0, 1);

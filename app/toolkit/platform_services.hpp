@@ -13,7 +13,7 @@ class QWidget;
 
 namespace lumarix {
 
-struct FileFilter {
+struct DialogFilter {
     QString label;
     QStringList patterns;  // "*.png", ...
 };
@@ -22,10 +22,10 @@ class DialogService {
   public:
     virtual ~DialogService() = default;
     // A path, or an empty text when the user cancels.
-    virtual QString open_file(const FileFilter& filter) = 0;
+    virtual QString open_file(const DialogFilter& filter) = 0;
     // `default_suffix` (with its point) is appended to a name typed without one.
     virtual QString save_file(const QString& default_suffix,
-                              const std::vector<FileFilter>& filters) = 0;
+                              const std::vector<DialogFilter>& filters) = 0;
     // Modal; returns once the user has dismissed it.
     virtual void show_error(const QString& title, const QString& message) = 0;
 };

@@ -30,6 +30,14 @@ void show_something(QLabel& panel) {
     panel.setPixmap(picture);
 }
 
+// What the user does when picking an entry of a drop-down.
+void pick(ChoiceBox& box, const QString& text) {
+    const int index = box.findText(text);
+    ASSERT_GE(index, 0) << text.toStdString();
+    box.setCurrentIndex(index);
+    emit box.activated(index);
+}
+
 class AppState : public ::testing::Test {
   protected:
     App& app() { return *shown.app; }
@@ -183,8 +191,10 @@ TEST_F(AppState, ResetDefaultsMovesSlidersBackAndRewritesLabelsWithoutCallingThe
     ASSERT_EQ(w().grain_lbl->text(), QStringLiteral("3.7"));
     s().structure_var.set(0.4);
     s().cs_var.set(en("profile_prophoto"));
-    s().format_var.set(en("ext_jpg"));
-    s().bit_var.set(en("bit_16"));
+    pick(*w().bit_combo, en("bit_16"));
+    pick(*w().format_combo, en("ext_jpg"));
+    ASSERT_FALSE(w().quality_frame->isHidden());
+    ASSERT_EQ(w().bit_combo->choices(), QStringList{en("bit_8")});
     s().quality_var.set(40);
     w().proc_btn->setEnabled(true);
     w().save_btn->setEnabled(true);
@@ -222,6 +232,43 @@ TEST_F(AppState, ResetDefaultsMovesSlidersBackAndRewritesLabelsWithoutCallingThe
     EXPECT_TRUE(w().save_btn->isEnabled());
     EXPECT_TRUE(app().full_res_result == kept);
     EXPECT_EQ(app().lang_code, "en");
+}
+
+TEST_F(AppState, FormatChoiceGovernsTheQualityControlsAndTheBitDepths) {
+    struct Step {
+        const char* format;
+        bool quality_shown;
+        QStringList offered;
+        const char* bits_after;
+    };
+    // 16 bits chosen under PNG survive TIFF, fall back to 8 under BMP and JPEG,
+    // and stay at 8 when PNG comes back.
+    pick(*w().bit_combo, en("bit_16"));
+    const Step steps[] = {
+        {"ext_tif", false, {en("bit_8"), en("bit_16")}, "bit_16"},
+        {"ext_bmp", false, {en("bit_8")}, "bit_8"},
+        {"ext_jpg", true, {en("bit_8")}, "bit_8"},
+        {"ext_tga", false, {en("bit_8")}, "bit_8"},
+        {"ext_png", false, {en("bit_8"), en("bit_16")}, "bit_8"},
+        {"ext_jpg", true, {en("bit_8")}, "bit_8"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.format);
+        pick(*w().format_combo, en(step.format));
+        EXPECT_EQ(w().quality_frame->isHidden(), !step.quality_shown);
+        EXPECT_EQ(w().bit_combo->choices(), step.offered);
+        EXPECT_EQ(s().bit_var.get(), en(step.bits_after));
+        EXPECT_EQ(w().bit_combo->currentText(), en(step.bits_after));
+    }
+    // The quality frame comes back at its own place in the grid.
+    shown.settle();
+    const QRect placed = w().quality_frame->geometry();
+    pick(*w().format_combo, en("ext_png"));
+    shown.settle();
+    pick(*w().format_combo, en("ext_jpg"));
+    shown.settle();
+    EXPECT_FALSE(placed.isEmpty());
+    EXPECT_EQ(w().quality_frame->geometry(), placed);
 }
 
 TEST_F(AppState, ResetDefaultsWithFewerThanTwoImagesSchedulesNothing) {

@@ -13,11 +13,11 @@ namespace {
 
 class NoDialogs : public DialogService {
   public:
-    QString open_file(const FileFilter&) override {
+    QString open_file(const DialogFilter&) override {
         ADD_FAILURE() << "an open dialog was asked for";
         return {};
     }
-    QString save_file(const QString&, const std::vector<FileFilter>&) override {
+    QString save_file(const QString&, const std::vector<DialogFilter>&) override {
         ADD_FAILURE() << "a save dialog was asked for";
         return {};
     }
