@@ -22,6 +22,15 @@ struct RowMatcher {
         for (int x = 0; x < w; ++x) L[x] = move[0](L[x]);
         for (int x = 0; x < w; ++x) a[x] = move[1](a[x]);
         for (int x = 0; x < w; ++x) b[x] = move[2](b[x]);
+        darken(w, L);
+    }
+    // The same lightness alone, for context rows that only feed the blurs.
+    void lightness(const std::uint8_t* rgb, int w, float* L) const {
+        rgb_row_to_lightness(rgb, w, profile, L);
+        for (int x = 0; x < w; ++x) L[x] = move[0](L[x]);
+        darken(w, L);
+    }
+    void darken(int w, float* L) const {
         if (grain) {
             for (int x = 0; x < w; ++x) L[x] = grain_value(L[x], grain_strength);
         }
@@ -102,7 +111,11 @@ void match_rows_with_structure(const StripTask& task, const RowMatcher& match, c
         const int needed = std::min(held, g0 + count + reach);
         for (; produced < needed; ++produced) {
             const int r = produced;
-            match(task.rows.row(r), w, L.row(r), a.row(r), b.row(r));
+            if (r >= top && r < bottom) {
+                match(task.rows.row(r), w, L.row(r), a.row(r), b.row(r));
+            } else {
+                match.lightness(task.rows.row(r), w, L.row(r));
+            }
             blur_row(L.row(r), w, coarse_k, coarse_rows.row(r));
             blur_row(L.row(r), w, fine_k, fine_rows.row(r));
         }
