@@ -1,75 +1,60 @@
 #include "matching/enhancements.hpp"
 
-#include <vector>
-
 #include "matching/gaussian_blur.hpp"
-#include "matching/parallel_rows.hpp"
 #include "matching/pixel_ops.hpp"
 
 namespace lumarix {
 
 LabImage transfer_lab_stats(const LabImage& target, const LabStats& reference_stats,
-                            const LabStats& target_stats, int workers) {
+                            const LabStats& target_stats) {
     const int h = target.rows(), w = target.cols();
     cv::Mat out[3];
-    ChannelTransfer move[3];
     for (int c = 0; c < 3; ++c) {
-        move[c] = channel_transfer(reference_stats, target_stats, c);
+        const ChannelTransfer move = channel_transfer(reference_stats, target_stats, c);
         out[c].create(h, w, CV_32FC1);
-    }
-    parallel_rows(h, workers, [&](int begin, int end) {
-        for (int c = 0; c < 3; ++c) {
-            for (int y = begin; y < end; ++y) {
-                const float* in = target.row(c, y);
-                float* o = out[c].ptr<float>(y);
-                for (int x = 0; x < w; ++x) o[x] = move[c](in[x]);
-            }
+        for (int y = 0; y < h; ++y) {
+            const float* in = target.row(c, y);
+            float* o = out[c].ptr<float>(y);
+            for (int x = 0; x < w; ++x) o[x] = move(in[x]);
         }
-    });
+    }
     return LabImage(std::move(out[0]), std::move(out[1]), std::move(out[2]));
 }
 
-LabImage enhance_grain_contrast(const LabImage& lab, double strength, int workers) {
+LabImage enhance_grain_contrast(const LabImage& lab, double strength) {
     if (strength <= kGrainGuard) return lab;
     cv::Mat L(lab.rows(), lab.cols(), CV_32FC1);
-    parallel_rows(lab.rows(), workers, [&](int begin, int end) {
-        for (int y = begin; y < end; ++y) {
-            const float* in = lab.row(0, y);
-            float* o = L.ptr<float>(y);
-            for (int x = 0; x < lab.cols(); ++x) o[x] = grain_value(in[x], strength);
-        }
-    });
+    for (int y = 0; y < lab.rows(); ++y) {
+        const float* in = lab.row(0, y);
+        float* o = L.ptr<float>(y);
+        for (int x = 0; x < lab.cols(); ++x) o[x] = grain_value(in[x], strength);
+    }
     return lab.with_lightness(std::move(L));
 }
 
-LabImage apply_ai_structure(const LabImage& lab, double strength, int workers) {
+LabImage apply_ai_structure(const LabImage& lab, double strength) {
     if (strength <= kStructureGuard) return lab;
     const StructureWeights weights = structure_weights(strength);
-    const cv::Mat coarse = gaussian_blur(lab.L(), GaussianKernel::coarse(), workers);
-    const cv::Mat fine = gaussian_blur(lab.L(), GaussianKernel::fine(), workers);
+    const cv::Mat coarse = gaussian_blur(lab.L(), GaussianKernel::coarse());
+    const cv::Mat fine = gaussian_blur(lab.L(), GaussianKernel::fine());
     cv::Mat L(lab.rows(), lab.cols(), CV_32FC1);
-    parallel_rows(lab.rows(), workers, [&](int begin, int end) {
-        for (int y = begin; y < end; ++y) {
-            const float* in = lab.row(0, y);
-            const float* c = coarse.ptr<float>(y);
-            const float* f = fine.ptr<float>(y);
-            float* o = L.ptr<float>(y);
-            for (int x = 0; x < lab.cols(); ++x) o[x] = structure_value(in[x], c[x], f[x], weights);
-        }
-    });
+    for (int y = 0; y < lab.rows(); ++y) {
+        const float* in = lab.row(0, y);
+        const float* c = coarse.ptr<float>(y);
+        const float* f = fine.ptr<float>(y);
+        float* o = L.ptr<float>(y);
+        for (int x = 0; x < lab.cols(); ++x) o[x] = structure_value(in[x], c[x], f[x], weights);
+    }
     return lab.with_lightness(std::move(L));
 }
 
 LabImage run_matching_sequence(const LabImage& target, const LabStats& reference_stats,
                                const LabStats& target_stats, double grain_strength,
-                               double structure_strength, int workers) {
-    LabImage result = transfer_lab_stats(target, reference_stats, target_stats, workers);
-    if (grain_strength > kEnhancementGate) {
-        result = enhance_grain_contrast(result, grain_strength, workers);
-    }
-    if (structure_strength > kEnhancementGate) {
-        result = apply_ai_structure(result, structure_strength, workers);
-    }
+                               double structure_strength) {
+    LabImage result = transfer_lab_stats(target, reference_stats, target_stats);
+    if (grain_strength > kEnhancementGate) result = enhance_grain_contrast(result, grain_strength);
+    if (structure_strength > kEnhancementGate)
+        result = apply_ai_structure(result, structure_strength);
     return result;
 }
 

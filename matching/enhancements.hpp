@@ -1,8 +1,7 @@
 #pragma once
 // Statistical transfer and the two lightness enhancements over whole Lab images.
 // None of them changes its input; an enhancement stopped by its guard returns
-// the input itself, one that acts shares the input's a and b planes. Rows may
-// be spread over `workers` threads; the result does not depend on it.
+// the input itself, one that acts shares the input's a and b planes.
 
 #include "colour/lab_image.hpp"
 #include "matching/lab_stats.hpp"
@@ -11,18 +10,18 @@ namespace lumarix {
 
 // Moves each channel of `target` to the reference's mean and deviation.
 LabImage transfer_lab_stats(const LabImage& target, const LabStats& reference_stats,
-                            const LabStats& target_stats, int workers = 1);
+                            const LabStats& target_stats);
 
 // Darkens lightness below 60 by up to 25 x strength; acts when strength > 0.
-LabImage enhance_grain_contrast(const LabImage& lab, double strength = 1.0, int workers = 1);
+LabImage enhance_grain_contrast(const LabImage& lab, double strength = 1.0);
 
 // Unsharp mask of the lightness at two scales; acts when strength > 0.01.
-LabImage apply_ai_structure(const LabImage& lab, double strength = 0.0, int workers = 1);
+LabImage apply_ai_structure(const LabImage& lab, double strength = 0.0);
 
 // Transfer, then grain when its strength is above 0.01, then structure when
 // its strength is above 0.01.
 LabImage run_matching_sequence(const LabImage& target, const LabStats& reference_stats,
                                const LabStats& target_stats, double grain_strength,
-                               double structure_strength, int workers = 1);
+                               double structure_strength);
 
 }  // namespace lumarix

@@ -5,7 +5,6 @@
 #include <opencv2/imgproc.hpp>
 
 #include "colour/simd_clones.hpp"
-#include "matching/parallel_rows.hpp"
 
 namespace lumarix {
 namespace {
@@ -86,25 +85,16 @@ void blur_column_rows(const float* const* rows, int count, int w, const Gaussian
     }
 }
 
-cv::Mat gaussian_blur(const cv::Mat& src, const GaussianKernel& k, int workers) {
+cv::Mat gaussian_blur(const cv::Mat& src, const GaussianKernel& k) {
     const int h = src.rows, w = src.cols, r = k.reach();
     cv::Mat across(h, w, CV_32FC1), out(h, w, CV_32FC1);
-    parallel_rows(h, workers, [&](int begin, int end) {
-        for (int y = begin; y < end; ++y) blur_row(src.ptr<float>(y), w, k, across.ptr<float>(y));
-    });
-    parallel_rows(h, workers, [&](int begin, int end) {
-        constexpr int kGroup = 8;
-        std::vector<const float*> taps(static_cast<std::size_t>(kGroup + 2 * r));
-        float* o[kGroup];
-        for (int y = begin; y < end; y += kGroup) {
-            const int count = std::min(kGroup, end - y);
-            for (int i = 0; i < count + 2 * r; ++i) {
-                taps[i] = across.ptr<float>(reflect_101(y - r + i, h));
-            }
-            for (int g = 0; g < count; ++g) o[g] = out.ptr<float>(y + g);
-            blur_column_rows(taps.data(), count, w, k, o);
-        }
-    });
+    for (int y = 0; y < h; ++y) blur_row(src.ptr<float>(y), w, k, across.ptr<float>(y));
+    std::vector<const float*> taps(static_cast<std::size_t>(2 * r + 1));
+    for (int y = 0; y < h; ++y) {
+        for (int i = 0; i <= 2 * r; ++i) taps[i] = across.ptr<float>(reflect_101(y - r + i, h));
+        float* o = out.ptr<float>(y);
+        blur_column_rows(taps.data(), 1, w, k, &o);
+    }
     return out;
 }
 

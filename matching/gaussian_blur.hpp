@@ -49,7 +49,7 @@ void blur_row(const float* in, int w, const GaussianKernel& k, float* out);
 void blur_column_rows(const float* const* rows, int count, int w, const GaussianKernel& k,
                       float* const* out);
 
-// Rows, then columns, of a whole CV_32FC1 plane, on up to `workers` threads.
-cv::Mat gaussian_blur(const cv::Mat& src, const GaussianKernel& k, int workers = 1);
+// Rows, then columns, of a whole CV_32FC1 plane.
+cv::Mat gaussian_blur(const cv::Mat& src, const GaussianKernel& k);
 
 }  // namespace lumarix

@@ -75,13 +75,11 @@ LabStats combine_row_moments(std::span<const RowMoments> rows, int row_length) {
     return s;
 }
 
-LabStats compute_lab_stats(const LabImage& lab, int workers) {
+LabStats compute_lab_stats(const LabImage& lab) {
     std::vector<RowMoments> rows(static_cast<std::size_t>(lab.rows()));
-    parallel_rows(lab.rows(), workers, [&](int begin, int end) {
-        for (int y = begin; y < end; ++y) {
-            rows[y] = row_moments(lab.row(0, y), lab.row(1, y), lab.row(2, y), lab.cols());
-        }
-    });
+    for (int y = 0; y < lab.rows(); ++y) {
+        rows[y] = row_moments(lab.row(0, y), lab.row(1, y), lab.row(2, y), lab.cols());
+    }
     return combine_row_moments(rows, lab.cols());
 }
 

@@ -32,8 +32,8 @@ RowMoments row_moments(const float* L, const float* a, const float* b, int n);
 // `rows` in image order, each of `row_length` pixels.
 LabStats combine_row_moments(std::span<const RowMoments> rows, int row_length);
 
-// Needs at least one pixel. Rows are summed on up to `workers` threads.
-LabStats compute_lab_stats(const LabImage& lab, int workers = 1);
+// Needs at least one pixel.
+LabStats compute_lab_stats(const LabImage& lab);
 // The stats of rgb_to_lab(rgb) without keeping the Lab image, on `workers` threads.
 LabStats compute_lab_stats_of_rgb(const RgbImage& rgb, Profile profile, int workers);
 
