@@ -6,34 +6,25 @@
 
 #include "colour/lab_rows.hpp"
 #include "matching/pixel_ops.hpp"
+#include "matching/row_transfer.hpp"
+#include "matching/structure_rows.hpp"
 
 namespace lumarix {
 namespace {
 
+// RGB rows to transferred (and darkened) Lab rows.
 struct RowMatcher {
     Profile profile;
-    ChannelTransfer move[3];
-    bool grain;
-    double grain_strength;
+    RowTransfer transfer;
 
-    // RGB row -> transferred (and darkened) L, a, b.
     void operator()(const std::uint8_t* rgb, int w, float* L, float* a, float* b) const {
         rgb_row_to_lab(rgb, w, profile, L, a, b);
-        for (int x = 0; x < w; ++x) L[x] = move[0](L[x]);
-        for (int x = 0; x < w; ++x) a[x] = move[1](a[x]);
-        for (int x = 0; x < w; ++x) b[x] = move[2](b[x]);
-        darken(w, L);
+        transfer.apply(L, a, b, w);
     }
     // The same lightness alone, for context rows that only feed the blurs.
     void lightness(const std::uint8_t* rgb, int w, float* L) const {
         rgb_row_to_lightness(rgb, w, profile, L);
-        for (int x = 0; x < w; ++x) L[x] = move[0](L[x]);
-        darken(w, L);
-    }
-    void darken(int w, float* L) const {
-        if (grain) {
-            for (int x = 0; x < w; ++x) L[x] = grain_value(L[x], grain_strength);
-        }
+        transfer.apply_lightness(L, w);
     }
 };
 
@@ -62,8 +53,7 @@ class RowRing {
     std::vector<float> data_;
 };
 
-// Output rows blurred together along the columns; their tap rows stay cached.
-constexpr int kGroupRows = 8;
+constexpr int kGroupRows = StructureRowFinisher::kGroupRows;
 
 // Pointers to the tap rows of output rows [first, first + count): rows
 // first - reach .. first + count - 1 + reach, mirrored at the ends of the rows
@@ -86,7 +76,6 @@ void match_rows_with_structure(const StripTask& task, const RowMatcher& match, c
     const GaussianKernel& coarse_k = GaussianKernel::coarse();
     const GaussianKernel& fine_k = GaussianKernel::fine();
     const int reach = coarse_k.reach();
-    const StructureWeights weights = structure_weights(task.structure_strength);
     const int top = task.context_above;
     const int bottom = top + task.row_count;
 
@@ -95,15 +84,12 @@ void match_rows_with_structure(const StripTask& task, const RowMatcher& match, c
     RowRing L(kGroupRows + reach + 1, w), a(L.capacity(), w), b(L.capacity(), w);
     RowRing coarse_rows(kGroupRows + 2 * reach + 2, w);
     RowRing fine_rows(kGroupRows + reach + fine_k.reach() + 2, w);
-    std::vector<float> coarse(static_cast<std::size_t>(kGroupRows) * w), fine(coarse.size());
-    float* coarse_out[kGroupRows];
-    float* fine_out[kGroupRows];
-    for (int g = 0; g < kGroupRows; ++g) {
-        coarse_out[g] = coarse.data() + static_cast<std::size_t>(g) * w;
-        fine_out[g] = fine.data() + static_cast<std::size_t>(g) * w;
-    }
-    std::vector<float> L_out(static_cast<std::size_t>(w));
-    std::vector<const float*> taps;
+    StructureRowFinisher finisher(w, task.structure_strength, match.profile);
+    std::vector<const float*> coarse_taps, fine_taps;
+    const float* L_rows[kGroupRows];
+    const float* a_rows[kGroupRows];
+    const float* b_rows[kGroupRows];
+    std::uint8_t* out_rows[kGroupRows];
 
     int produced = std::max(0, top - reach);
     for (int g0 = top; g0 < bottom; g0 += kGroupRows) {
@@ -119,20 +105,16 @@ void match_rows_with_structure(const StripTask& task, const RowMatcher& match, c
             blur_row(L.row(r), w, coarse_k, coarse_rows.row(r));
             blur_row(L.row(r), w, fine_k, fine_rows.row(r));
         }
-        tap_rows(coarse_rows, g0, count, reach, held, produced, taps);
-        blur_column_rows(taps.data(), count, w, coarse_k, coarse_out);
-        tap_rows(fine_rows, g0, count, fine_k.reach(), held, produced, taps);
-        blur_column_rows(taps.data(), count, w, fine_k, fine_out);
-
+        tap_rows(coarse_rows, g0, count, reach, held, produced, coarse_taps);
+        tap_rows(fine_rows, g0, count, fine_k.reach(), held, produced, fine_taps);
         for (int g = 0; g < count; ++g) {
-            const int y = g0 + g;
-            const float* Ly = L.row(y);
-            const float* c = coarse_out[g];
-            const float* f = fine_out[g];
-            for (int x = 0; x < w; ++x) L_out[x] = structure_value(Ly[x], c[x], f[x], weights);
-            lab_row_to_rgb(L_out.data(), a.row(y), b.row(y), w, match.profile,
-                           out.ptr<std::uint8_t>(y - top));
+            L_rows[g] = L.row(g0 + g);
+            a_rows[g] = a.row(g0 + g);
+            b_rows[g] = b.row(g0 + g);
+            out_rows[g] = out.ptr<std::uint8_t>(g0 + g - top);
         }
+        finisher.finish(count, coarse_taps.data(), fine_taps.data(), L_rows, a_rows, b_rows,
+                        out_rows);
     }
 }
 
@@ -165,12 +147,7 @@ void process_chunk_worker_into(const StripTask& task, cv::Mat& out) {
     }
     const Profile profile = profile_from_key(task.cs);
     out.create(task.row_count, task.rows.cols(), CV_8UC3);
-    RowMatcher match{profile,
-                     {channel_transfer(task.source, task.target, 0),
-                      channel_transfer(task.source, task.target, 1),
-                      channel_transfer(task.source, task.target, 2)},
-                     task.grain_strength > kEnhancementGate,
-                     task.grain_strength};
+    const RowMatcher match{profile, RowTransfer(task.source, task.target, task.grain_strength)};
     if (task.structure_strength > kEnhancementGate) {
         match_rows_with_structure(task, match, out);
     } else {

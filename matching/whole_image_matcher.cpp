@@ -7,63 +7,46 @@
 #include "matching/gaussian_blur.hpp"
 #include "matching/parallel_rows.hpp"
 #include "matching/pixel_ops.hpp"
+#include "matching/row_transfer.hpp"
+#include "matching/structure_rows.hpp"
 
 namespace lumarix {
 namespace {
 
-constexpr int kGroupRows = 8;
-
-void transfer_rows_in_place(cv::Mat (&lab)[3], const ChannelTransfer (&move)[3], bool grain,
-                            double grain_strength, int begin, int end) {
-    const int w = lab[0].cols;
+void transfer_rows_in_place(cv::Mat (&lab)[3], const RowTransfer& transfer, int begin, int end) {
     for (int y = begin; y < end; ++y) {
-        for (int c = 0; c < 3; ++c) {
-            float* v = lab[c].ptr<float>(y);
-            for (int x = 0; x < w; ++x) v[x] = move[c](v[x]);
-        }
-        if (grain) {
-            float* L = lab[0].ptr<float>(y);
-            for (int x = 0; x < w; ++x) L[x] = grain_value(L[x], grain_strength);
-        }
+        transfer.apply(lab[0].ptr<float>(y), lab[1].ptr<float>(y), lab[2].ptr<float>(y),
+                       lab[0].cols);
     }
 }
 
-// Column pass of both blurs, the structure step and the conversion to RGB for
-// output rows [begin, end), reading the row-blurred planes.
+// Column passes, the structure step and the way back to RGB for output rows
+// [begin, end), reading the row-blurred planes.
 void finish_rows(const cv::Mat (&lab)[3], const cv::Mat& coarse_rows, const cv::Mat& fine_rows,
-                 StructureWeights weights, Profile profile, cv::Mat& out, int begin, int end) {
-    const int h = lab[0].rows, w = lab[0].cols;
-    const GaussianKernel& ck = GaussianKernel::coarse();
-    const GaussianKernel& fk = GaussianKernel::fine();
-    std::vector<float> buf(static_cast<std::size_t>(2 * kGroupRows + 1) * w);
-    float* coarse[kGroupRows];
-    float* fine[kGroupRows];
-    for (int g = 0; g < kGroupRows; ++g) {
-        coarse[g] = buf.data() + static_cast<std::size_t>(g) * w;
-        fine[g] = buf.data() + static_cast<std::size_t>(kGroupRows + g) * w;
-    }
-    float* L_out = buf.data() + static_cast<std::size_t>(2 * kGroupRows) * w;
-    std::vector<const float*> taps;
-    const auto tap_rows = [&](const cv::Mat& plane, int first, int count, int reach) {
+                 double structure_strength, Profile profile, cv::Mat& out, int begin, int end) {
+    constexpr int kGroup = StructureRowFinisher::kGroupRows;
+    const int h = lab[0].rows;
+    StructureRowFinisher finisher(lab[0].cols, structure_strength, profile);
+    std::vector<const float*> coarse_taps, fine_taps;
+    const auto tap_rows = [h](const cv::Mat& plane, int first, int count, int reach,
+                              std::vector<const float*>& taps) {
         taps.resize(static_cast<std::size_t>(count + 2 * reach));
         for (int j = 0; j < count + 2 * reach; ++j) {
             taps[j] = plane.ptr<float>(reflect_101(first - reach + j, h));
         }
     };
-    for (int y0 = begin; y0 < end; y0 += kGroupRows) {
-        const int count = std::min(kGroupRows, end - y0);
-        tap_rows(coarse_rows, y0, count, ck.reach());
-        blur_column_rows(taps.data(), count, w, ck, coarse);
-        tap_rows(fine_rows, y0, count, fk.reach());
-        blur_column_rows(taps.data(), count, w, fk, fine);
+    const float* rows[3][kGroup];
+    std::uint8_t* out_rows[kGroup];
+    for (int y0 = begin; y0 < end; y0 += kGroup) {
+        const int count = std::min(kGroup, end - y0);
+        tap_rows(coarse_rows, y0, count, GaussianKernel::coarse().reach(), coarse_taps);
+        tap_rows(fine_rows, y0, count, GaussianKernel::fine().reach(), fine_taps);
         for (int g = 0; g < count; ++g) {
-            const float* L = lab[0].ptr<float>(y0 + g);
-            for (int x = 0; x < w; ++x) {
-                L_out[x] = structure_value(L[x], coarse[g][x], fine[g][x], weights);
-            }
-            lab_row_to_rgb(L_out, lab[1].ptr<float>(y0 + g), lab[2].ptr<float>(y0 + g), w, profile,
-                           out.ptr<std::uint8_t>(y0 + g));
+            for (int c = 0; c < 3; ++c) rows[c][g] = lab[c].ptr<float>(y0 + g);
+            out_rows[g] = out.ptr<std::uint8_t>(y0 + g);
         }
+        finisher.finish(count, coarse_taps.data(), fine_taps.data(), rows[0], rows[1], rows[2],
+                        out_rows);
     }
 }
 
@@ -85,15 +68,12 @@ RgbImage match_whole_image(const RgbImage& target, const LabStats& reference_sta
     });
     const LabStats target_stats = combine_row_moments(moments, w);
 
-    const ChannelTransfer move[3] = {channel_transfer(reference_stats, target_stats, 0),
-                                     channel_transfer(reference_stats, target_stats, 1),
-                                     channel_transfer(reference_stats, target_stats, 2)};
-    const bool grain = grain_strength > kEnhancementGate;
+    const RowTransfer transfer(reference_stats, target_stats, grain_strength);
     const bool structure = structure_strength > kEnhancementGate;
     cv::Mat out(h, w, CV_8UC3);
     if (!structure) {
         parallel_rows(h, workers, [&](int begin, int end) {
-            transfer_rows_in_place(lab, move, grain, grain_strength, begin, end);
+            transfer_rows_in_place(lab, transfer, begin, end);
             for (int y = begin; y < end; ++y) {
                 lab_row_to_rgb(lab[0].ptr<float>(y), lab[1].ptr<float>(y), lab[2].ptr<float>(y), w,
                                profile, out.ptr<std::uint8_t>(y));
@@ -104,15 +84,14 @@ RgbImage match_whole_image(const RgbImage& target, const LabStats& reference_sta
 
     cv::Mat coarse_rows(h, w, CV_32FC1), fine_rows(h, w, CV_32FC1);
     parallel_rows(h, workers, [&](int begin, int end) {
-        transfer_rows_in_place(lab, move, grain, grain_strength, begin, end);
+        transfer_rows_in_place(lab, transfer, begin, end);
         for (int y = begin; y < end; ++y) {
             blur_row(lab[0].ptr<float>(y), w, GaussianKernel::coarse(), coarse_rows.ptr<float>(y));
             blur_row(lab[0].ptr<float>(y), w, GaussianKernel::fine(), fine_rows.ptr<float>(y));
         }
     });
-    const StructureWeights weights = structure_weights(structure_strength);
     parallel_rows(h, workers, [&](int begin, int end) {
-        finish_rows(lab, coarse_rows, fine_rows, weights, profile, out, begin, end);
+        finish_rows(lab, coarse_rows, fine_rows, structure_strength, profile, out, begin, end);
     });
     return RgbImage::adopt(std::move(out));
 }

@@ -1,0 +1,39 @@
+#pragma once
+// The last part of the matching sequence for a group of output rows whose
+// lightness has already been blurred along the rows: the column passes of both
+// blurs, the structure step, and the way back to RGB. The whole-image matcher
+// and the strip worker both finish their rows here.
+
+#include <cstdint>
+#include <vector>
+
+#include "colour/profiles.hpp"
+#include "matching/pixel_ops.hpp"
+
+namespace lumarix {
+
+class StructureRowFinisher {
+  public:
+    // Output rows per group: their tap rows stay cached across the group.
+    static constexpr int kGroupRows = 8;
+
+    StructureRowFinisher(int width, double structure_strength, Profile profile);
+
+    // Finishes `count` (at most kGroupRows) output rows. Output row g reads the
+    // row-blurred tap rows coarse_taps[g .. g + 80] and fine_taps[g .. g + 4]
+    // (centred on the row itself), its matched L[g], a[g], b[g], and writes out[g].
+    void finish(int count, const float* const* coarse_taps, const float* const* fine_taps,
+                const float* const* L, const float* const* a, const float* const* b,
+                std::uint8_t* const* out);
+
+  private:
+    int width_;
+    StructureWeights weights_;
+    Profile profile_;
+    std::vector<float> buffer_;
+    float* coarse_[kGroupRows];
+    float* fine_[kGroupRows];
+    float* L_out_;
+};
+
+}  // namespace lumarix
