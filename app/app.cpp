@@ -166,20 +166,12 @@ void App::_reset_defaults() {
     if (!src.empty() && !tgt.empty()) _on_slider_change();
 }
 
-FormatLabels App::format_labels() const {
-    // Held as texts so that the views below stay valid while the lookup runs.
-    format_label_texts_ = {
-        lookup_text(LANG, lang_code, "ext_png"), lookup_text(LANG, lang_code, "ext_jpg"),
-        lookup_text(LANG, lang_code, "ext_tif"), lookup_text(LANG, lang_code, "ext_tga"),
-        lookup_text(LANG, lang_code, "ext_bmp")};
-    FormatLabels labels;
-    for (std::size_t i = 0; i < labels.size(); ++i) labels[i] = format_label_texts_[i];
-    return labels;
-}
-
 void App::_on_format_change() {
-    const std::string label = settings.format_var.get().toStdString();
-    const FormatRecord& record = lookup_format(label, format_labels());
+    const std::string texts[] = {_t("ext_png").toStdString(), _t("ext_jpg").toStdString(),
+                                 _t("ext_tif").toStdString(), _t("ext_tga").toStdString(),
+                                 _t("ext_bmp").toStdString()};
+    const FormatLabels labels{texts[0], texts[1], texts[2], texts[3], texts[4]};
+    const FormatRecord& record = lookup_format(settings.format_var.get().toStdString(), labels);
     widgets.quality_frame->setVisible(record.quality_setting);
     if (record.supports_16bit) {
         widgets.bit_combo->set_choices({_t("bit_8"), _t("bit_16")});

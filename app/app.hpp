@@ -4,7 +4,6 @@
 // results back into what the window shows. Everything here runs on the
 // interface thread.
 
-#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,7 +18,6 @@
 #include "app/toolkit/one_shot_timer.hpp"
 #include "app/toolkit/platform_services.hpp"
 #include "colour/rgb_image.hpp"
-#include "export/formats.hpp"
 
 namespace lumarix {
 
@@ -76,12 +74,9 @@ class App {
 
   private:
     void wire_commands();
-    // The format list's texts in the current language, in table order.
-    FormatLabels format_labels() const;
     void show_blank(QLabel& panel);
 
     std::unique_ptr<QObject> resize_watcher_;
-    mutable std::array<std::string, 5> format_label_texts_;
 };
 
 // The fitting box for a main window of `window` size.

@@ -1,3 +1,5 @@
+#include <string>
+
 #include <QHBoxLayout>
 
 #include "app/layout_parts.hpp"
@@ -50,6 +52,28 @@ ValueSlider* slider(const char* name, double from, double to, int length) {
     return s;
 }
 
+struct Strength {
+    QString caption;
+    const char* name;  // names its caption, slider and value label
+    double maximum;
+    QLatin1String value_colour;
+};
+
+// A strength's caption, slider and one-decimal value label in three cells of the
+// first row, from `column` on.
+void place_strength(SettingsGrid& grid, int column, const Strength& strength,
+                    DoubleSetting& setting, ValueSlider*& slider_out, QLabel*& value_out) {
+    const std::string name = strength.name;
+    grid.place(setting_label(strength.caption, (name + "_caption_lbl").c_str(), ui_font(10, true)),
+               {0, column}, margins_xy(20, 8), Qt::AlignLeft);
+    slider_out = slider((name + "_slider").c_str(), 0.0, strength.maximum, kStrengthSliderLength);
+    bind_slider(*slider_out, setting);
+    grid.place(slider_out, {0, column + 1}, margins_xy(5, 8), {});
+    value_out = value_label((name + "_lbl").c_str(), strength.value_colour, 4);
+    bind_label(*value_out, setting, one_decimal);
+    grid.place(value_out, {0, column + 2}, margins_xy(5, 8), Qt::AlignHCenter);
+}
+
 QFrame* build_quality_frame(const TextLookup& t, AppSettings& settings,
                             MainWindowWidgets& widgets) {
     auto* frame = new QFrame;
@@ -92,7 +116,6 @@ FramedGroup* build_settings_group(const TextLookup& t, AppSettings& settings,
     outer->addStretch(1);
 
     const Qt::Alignment left = Qt::AlignLeft;
-    const Qt::Alignment stretched = {};
     const QMargins first_column = margins_xy(15, 8);
     const QMargins caption = margins_xy(20, 8);
     const QMargins control = margins_xy(5, 8);
@@ -105,23 +128,10 @@ FramedGroup* build_settings_group(const TextLookup& t, AppSettings& settings,
                settings.cs_var);
     grid->place(widgets.cs_combo, {0, 1}, control, left);
 
-    grid->place(setting_label(t("grain"), "grain_caption_lbl", ui_font(10, true)), {0, 2}, caption,
-                left);
-    widgets.grain_slider = slider("grain_slider", 0.0, 4.0, kStrengthSliderLength);
-    bind_slider(*widgets.grain_slider, settings.grain_var);
-    grid->place(widgets.grain_slider, {0, 3}, control, stretched);
-    widgets.grain_lbl = value_label("grain_lbl", palette::accent, 4);
-    bind_label(*widgets.grain_lbl, settings.grain_var, one_decimal);
-    grid->place(widgets.grain_lbl, {0, 4}, control, Qt::AlignHCenter);
-
-    grid->place(setting_label(t("structure"), "structure_caption_lbl", ui_font(10, true)), {0, 5},
-                caption, left);
-    widgets.structure_slider = slider("structure_slider", 0.0, 5.0, kStrengthSliderLength);
-    bind_slider(*widgets.structure_slider, settings.structure_var);
-    grid->place(widgets.structure_slider, {0, 6}, control, stretched);
-    widgets.structure_lbl = value_label("structure_lbl", palette::structure_value, 4);
-    bind_label(*widgets.structure_lbl, settings.structure_var, one_decimal);
-    grid->place(widgets.structure_lbl, {0, 7}, control, Qt::AlignHCenter);
+    place_strength(*grid, 2, {t("grain"), "grain", 4.0, palette::accent}, settings.grain_var,
+                   widgets.grain_slider, widgets.grain_lbl);
+    place_strength(*grid, 5, {t("structure"), "structure", 5.0, palette::structure_value},
+                   settings.structure_var, widgets.structure_slider, widgets.structure_lbl);
 
     // Row 1: format, bit depth, JPEG quality (hidden in its place), processor count.
     grid->place(setting_label(t("format"), "format_lbl", ui_font(10)), {1, 0}, first_column, left);
