@@ -12,7 +12,8 @@
 namespace lumarix {
 
 RgbImage process_multicore(const RgbImage& src_rgb, const RgbImage& tgt_rgb, std::string_view cs,
-                           double grain_strength, double structure_strength, int workers) {
+                           double grain_strength, double structure_strength, int workers,
+                           const std::stop_token& stop) {
     workers = std::max(1, workers);
     const std::string line = "🔥 CPU cores: " + std::to_string(workers) +
                              " | Grain: " + shortest_decimal(grain_strength) +
@@ -23,11 +24,11 @@ RgbImage process_multicore(const RgbImage& src_rgb, const RgbImage& tgt_rgb, std
     const Profile profile = profile_from_key(cs);
     if (src_rgb.empty()) throw std::invalid_argument("no reference image");
     if (tgt_rgb.empty()) throw std::invalid_argument("no target image");
-    const LabStats src_stats = compute_lab_stats_of_rgb(src_rgb, profile, workers);
-    const LabStats tgt_stats = compute_lab_stats_of_rgb(tgt_rgb, profile, workers);
+    const LabStats src_stats = compute_lab_stats_of_rgb(src_rgb, profile, workers, stop);
+    const LabStats tgt_stats = compute_lab_stats_of_rgb(tgt_rgb, profile, workers, stop);
     return match_in_strips(tgt_rgb, src_stats, tgt_stats,
                            {std::string(cs), grain_strength, structure_strength},
-                           plan_strips(tgt_rgb.rows(), workers));
+                           plan_strips(tgt_rgb.rows(), workers), stop);
 }
 
 }  // namespace lumarix

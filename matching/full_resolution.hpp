@@ -1,6 +1,7 @@
 #pragma once
 // The full-resolution run: the whole target matched in parallel strips.
 
+#include <stop_token>
 #include <string_view>
 
 #include "colour/rgb_image.hpp"
@@ -10,9 +11,11 @@ namespace lumarix {
 
 // Writes "🔥 CPU cores: N | Grain: G | Struct: S" to standard output, then
 // returns the matched target at its own size. Throws on a bad profile key,
-// an empty image, or the first strip failure (after every strip has finished).
+// an empty image, or the first strip failure (after every strip has finished);
+// throws RunStopped soon after `stop` is requested.
 RgbImage process_multicore(const RgbImage& src_rgb, const RgbImage& tgt_rgb, std::string_view cs,
                            double grain_strength, double structure_strength,
-                           int workers = logical_processor_count());
+                           int workers = logical_processor_count(),
+                           const std::stop_token& stop = {});
 
 }  // namespace lumarix

@@ -6,6 +6,7 @@
 
 #include "colour/lab_rows.hpp"
 #include "matching/parallel_rows.hpp"
+#include "matching/run_stop.hpp"
 
 namespace lumarix {
 
@@ -83,7 +84,8 @@ LabStats compute_lab_stats(const LabImage& lab) {
     return combine_row_moments(rows, lab.cols());
 }
 
-LabStats compute_lab_stats_of_rgb(const RgbImage& rgb, Profile profile, int workers) {
+LabStats compute_lab_stats_of_rgb(const RgbImage& rgb, Profile profile, int workers,
+                                  const std::stop_token& stop) {
     const int w = rgb.cols();
     std::vector<RowMoments> rows(static_cast<std::size_t>(rgb.rows()));
     parallel_rows(rgb.rows(), workers, [&](int begin, int end) {
@@ -92,6 +94,7 @@ LabStats compute_lab_stats_of_rgb(const RgbImage& rgb, Profile profile, int work
         float* a = L + w;
         float* b = a + w;
         for (int y = begin; y < end; ++y) {
+            if ((y - begin) % 8 == 0) throw_if_stopped(stop);
             rgb_row_to_lab(rgb.row(y), w, profile, L, a, b);
             rows[y] = row_moments(L, a, b, w);
         }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <span>
+#include <stop_token>
 
 #include "colour/lab_image.hpp"
 #include "colour/profiles.hpp"
@@ -35,6 +36,8 @@ LabStats combine_row_moments(std::span<const RowMoments> rows, int row_length);
 // Needs at least one pixel.
 LabStats compute_lab_stats(const LabImage& lab);
 // The stats of rgb_to_lab(rgb) without keeping the Lab image, on `workers` threads.
-LabStats compute_lab_stats_of_rgb(const RgbImage& rgb, Profile profile, int workers);
+// Throws RunStopped once `stop` is requested.
+LabStats compute_lab_stats_of_rgb(const RgbImage& rgb, Profile profile, int workers,
+                                  const std::stop_token& stop = {});
 
 }  // namespace lumarix

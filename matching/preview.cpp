@@ -36,20 +36,35 @@ PreviewSize preview_working_size(int cols, int rows, int preview_size) {
     return {width, height, true};
 }
 
+PreviewImages preview_images(const RgbImage& src_rgb, const RgbImage& tgt_rgb, int preview_size) {
+    if (src_rgb.empty()) throw std::invalid_argument("no reference image");
+    const PreviewSize size = preview_working_size(tgt_rgb.cols(), tgt_rgb.rows(), preview_size);
+    if (!size.resized) return {src_rgb, tgt_rgb};
+    return {resized(src_rgb, size.width, size.height), resized(tgt_rgb, size.width, size.height)};
+}
+
+PreviewInputs preview_inputs(const PreviewImages& images, std::string_view cs, int workers) {
+    const Profile profile = profile_from_key(cs);
+    return {images.target, profile,
+            compute_lab_stats_of_rgb(images.reference, profile, std::max(1, workers))};
+}
+
+RgbImage preview_process(const PreviewInputs& inputs, double grain_strength,
+                         double structure_strength, int workers) {
+    // The preview is small enough to hold whole Lab planes, so each step runs
+    // once over all rows on every worker and nothing is converted twice.
+    return match_whole_image(inputs.target, inputs.reference_stats, inputs.profile, grain_strength,
+                             structure_strength, std::max(1, workers));
+}
+
 RgbImage quick_preview_process(const RgbImage& src_rgb, const RgbImage& tgt_rgb,
                                std::string_view cs, double grain_strength,
                                double structure_strength, int preview_size, int workers) {
     if (src_rgb.empty()) throw std::invalid_argument("no reference image");
-    const Profile profile = profile_from_key(cs);
-    const PreviewSize size = preview_working_size(tgt_rgb.cols(), tgt_rgb.rows(), preview_size);
-    const RgbImage src = size.resized ? resized(src_rgb, size.width, size.height) : src_rgb;
-    const RgbImage tgt = size.resized ? resized(tgt_rgb, size.width, size.height) : tgt_rgb;
-
-    // The preview is small enough to hold whole Lab planes, so each step runs
-    // once over all rows on every worker and nothing is converted twice.
-    workers = std::max(1, workers);
-    const LabStats src_stats = compute_lab_stats_of_rgb(src, profile, workers);
-    return match_whole_image(tgt, src_stats, profile, grain_strength, structure_strength, workers);
+    profile_from_key(cs);  // an unknown key is refused before any resizing
+    const PreviewImages images = preview_images(src_rgb, tgt_rgb, preview_size);
+    return preview_process(preview_inputs(images, cs, workers), grain_strength, structure_strength,
+                           workers);
 }
 
 }  // namespace lumarix

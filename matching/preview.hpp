@@ -1,10 +1,17 @@
 #pragma once
 // The interactive preview: the matching sequence on copies of both images
 // brought down to the target's working size.
+//
+// An interactive caller prepares once what depends only on the images (both at
+// working size) and on the profile (the reference's statistics), and then runs
+// the preview for each pair of strengths. quick_preview_process does all three
+// steps in one call; both ways give the same bits.
 
 #include <string_view>
 
+#include "colour/profiles.hpp"
 #include "colour/rgb_image.hpp"
+#include "matching/lab_stats.hpp"
 #include "matching/thread_limits.hpp"
 
 namespace lumarix {
@@ -19,6 +26,29 @@ struct PreviewSize {
     bool resized;
 };
 PreviewSize preview_working_size(int cols, int rows, int preview_size);
+
+// Both images at the target's working size (bilinear), or as they are when the
+// target is no larger than `preview_size`. Throws std::invalid_argument for a
+// missing image or a target too elongated to preview.
+struct PreviewImages {
+    RgbImage reference;
+    RgbImage target;
+};
+PreviewImages preview_images(const RgbImage& src_rgb, const RgbImage& tgt_rgb, int preview_size);
+
+// What a preview needs besides the strengths.
+struct PreviewInputs {
+    RgbImage target;  // at working size
+    Profile profile;
+    LabStats reference_stats;  // of the working-size reference under `profile`
+};
+// Throws std::invalid_argument for an unknown profile key.
+PreviewInputs preview_inputs(const PreviewImages& images, std::string_view cs,
+                             int workers = logical_processor_count());
+
+// The preview image for one pair of strengths.
+RgbImage preview_process(const PreviewInputs& inputs, double grain_strength,
+                         double structure_strength, int workers = logical_processor_count());
 
 RgbImage quick_preview_process(const RgbImage& src_rgb, const RgbImage& tgt_rgb,
                                std::string_view cs = "sRGB", double grain_strength = 1.0,

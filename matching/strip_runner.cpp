@@ -9,7 +9,7 @@ namespace lumarix {
 
 RgbImage match_in_strips(const RgbImage& target, const LabStats& reference_stats,
                          const LabStats& target_stats, const MatchSettings& settings,
-                         const std::vector<StripSpan>& plan) {
+                         const std::vector<StripSpan>& plan, const std::stop_token& stop) {
     std::vector<StripTask> tasks;
     tasks.reserve(plan.size());
     for (const StripSpan& s : plan) {
@@ -25,7 +25,7 @@ RgbImage match_in_strips(const RgbImage& target, const LabStats& reference_stats
         jobs.emplace_back([&, i] {
             cv::Mat rows =
                 result.rowRange(plan[i].first_row, plan[i].first_row + plan[i].row_count);
-            process_chunk_worker_into(tasks[i], rows);
+            process_chunk_worker_into(tasks[i], rows, stop);
         });
     }
     run_task_pool(jobs);

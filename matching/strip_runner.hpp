@@ -3,6 +3,7 @@
 // assembles the result. Each strip sees the whole target's statistics and its
 // neighbours' rows, so the result is the same for every strip plan.
 
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,6 @@ struct MatchSettings {
 
 RgbImage match_in_strips(const RgbImage& target, const LabStats& reference_stats,
                          const LabStats& target_stats, const MatchSettings& settings,
-                         const std::vector<StripSpan>& plan);
+                         const std::vector<StripSpan>& plan, const std::stop_token& stop = {});
 
 }  // namespace lumarix

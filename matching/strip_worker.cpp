@@ -7,6 +7,7 @@
 #include "colour/lab_rows.hpp"
 #include "matching/pixel_ops.hpp"
 #include "matching/row_transfer.hpp"
+#include "matching/run_stop.hpp"
 #include "matching/structure_rows.hpp"
 
 namespace lumarix {
@@ -28,13 +29,18 @@ struct RowMatcher {
     }
 };
 
-void match_rows_without_structure(const StripTask& task, const RowMatcher& match, cv::Mat& out) {
+// Rows between two looks at the stop request.
+constexpr int kStopCheckRows = 8;
+
+void match_rows_without_structure(const StripTask& task, const RowMatcher& match, cv::Mat& out,
+                                  const std::stop_token& stop) {
     const int w = task.rows.cols();
     std::vector<float> buf(3 * static_cast<std::size_t>(w));
     float* L = buf.data();
     float* a = L + w;
     float* b = a + w;
     for (int y = 0; y < task.row_count; ++y) {
+        if (y % kStopCheckRows == 0) throw_if_stopped(stop);
         match(task.rows.row(task.context_above + y), w, L, a, b);
         lab_row_to_rgb(L, a, b, w, match.profile, out.ptr<std::uint8_t>(y));
     }
@@ -70,7 +76,8 @@ void tap_rows(RowRing& ring, int first, int count, int reach, int held, int prod
     }
 }
 
-void match_rows_with_structure(const StripTask& task, const RowMatcher& match, cv::Mat& out) {
+void match_rows_with_structure(const StripTask& task, const RowMatcher& match, cv::Mat& out,
+                               const std::stop_token& stop) {
     const int w = task.rows.cols();
     const int held = task.rows.rows();
     const GaussianKernel& coarse_k = GaussianKernel::coarse();
@@ -93,6 +100,7 @@ void match_rows_with_structure(const StripTask& task, const RowMatcher& match, c
 
     int produced = std::max(0, top - reach);
     for (int g0 = top; g0 < bottom; g0 += kGroupRows) {
+        throw_if_stopped(stop);
         const int count = std::min(kGroupRows, bottom - g0);
         const int needed = std::min(held, g0 + count + reach);
         for (; produced < needed; ++produced) {
@@ -140,7 +148,7 @@ StripTask make_strip_task(const RgbImage& target, int first_row, int row_count,
     return task;
 }
 
-void process_chunk_worker_into(const StripTask& task, cv::Mat& out) {
+void process_chunk_worker_into(const StripTask& task, cv::Mat& out, const std::stop_token& stop) {
     if (task.row_count < 1 || task.context_above < 0 ||
         task.context_above + task.row_count > task.rows.rows()) {
         throw std::invalid_argument("strip task rows do not match its image");
@@ -149,15 +157,15 @@ void process_chunk_worker_into(const StripTask& task, cv::Mat& out) {
     out.create(task.row_count, task.rows.cols(), CV_8UC3);
     const RowMatcher match{profile, RowTransfer(task.source, task.target, task.grain_strength)};
     if (task.structure_strength > kEnhancementGate) {
-        match_rows_with_structure(task, match, out);
+        match_rows_with_structure(task, match, out, stop);
     } else {
-        match_rows_without_structure(task, match, out);
+        match_rows_without_structure(task, match, out, stop);
     }
 }
 
-RgbImage process_chunk_worker(const StripTask& task) {
+RgbImage process_chunk_worker(const StripTask& task, const std::stop_token& stop) {
     cv::Mat out;
-    process_chunk_worker_into(task, out);
+    process_chunk_worker_into(task, out, stop);
     return RgbImage::adopt(std::move(out));
 }
 

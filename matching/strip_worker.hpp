@@ -2,6 +2,7 @@
 // One strip of a full-resolution run: the matching sequence over the strip's
 // rows, fused row by row so that no whole-strip Lab image is ever held.
 
+#include <stop_token>
 #include <string>
 
 #include "colour/rgb_image.hpp"
@@ -33,8 +34,10 @@ StripTask make_strip_task(const RgbImage& target, int first_row, int row_count,
                           double grain_strength, double structure_strength);
 
 // Returns the strip's processed rows: row_count rows of the target's width.
-RgbImage process_chunk_worker(const StripTask& task);
+// Throws RunStopped, between groups of rows, once `stop` is requested.
+RgbImage process_chunk_worker(const StripTask& task, const std::stop_token& stop = {});
 // The same into `out`, a row_count x width CV_8UC3 matrix.
-void process_chunk_worker_into(const StripTask& task, cv::Mat& out);
+void process_chunk_worker_into(const StripTask& task, cv::Mat& out,
+                               const std::stop_token& stop = {});
 
 }  // namespace lumarix

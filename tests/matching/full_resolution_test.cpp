@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <stop_token>
 
 #include "matching/matching.hpp"
+#include "matching/run_stop.hpp"
 #include "matching/strength_text.hpp"
 #include "support/test_images.hpp"
 
@@ -31,6 +33,24 @@ TEST(FullResolution, PrintsItsLineAndChecksItsInputs) {
     EXPECT_THROW(process_multicore(img, img, "Lab", 0, 0, 2), std::invalid_argument);
     EXPECT_THROW(process_multicore(RgbImage(), img, "sRGB", 0, 0, 2), std::invalid_argument);
     EXPECT_THROW(process_multicore(img, RgbImage(), "sRGB", 0, 0, 2), std::invalid_argument);
+    testing::internal::GetCapturedStdout();
+}
+
+TEST(FullResolution, AStopRequestEndsTheRunWithoutAnImage) {
+    const RgbImage img = test::veined_rgb(300, 200, 2);
+    std::stop_source stop;
+    stop.request_stop();
+    testing::internal::CaptureStdout();
+    for (double structure : {0.0, 2.0}) {
+        EXPECT_THROW(process_multicore(img, img, "sRGB", 1.0, structure, 3, stop.get_token()),
+                     RunStopped);
+        const StripTask task = make_strip_task(img, 40, 100, {}, {}, "sRGB", 1.0, structure);
+        EXPECT_THROW(process_chunk_worker(task, stop.get_token()), RunStopped);
+    }
+    // A token that is never asked to stop changes nothing.
+    std::stop_source idle;
+    EXPECT_TRUE(process_multicore(img, img, "sRGB", 1.0, 2.0, 3, idle.get_token()) ==
+                process_multicore(img, img, "sRGB", 1.0, 2.0, 3));
     testing::internal::GetCapturedStdout();
 }
 

@@ -70,5 +70,23 @@ TEST(Preview, UniformTargetGivesTheReferenceMeanColourDarkenedByGrain) {
             for (int c = 0; c < 3; ++c) ASSERT_EQ(out.row(y)[3 * x + c], expected.row(0)[c]);
 }
 
+TEST(Preview, InputsPreparedOnceServeEveryStrengthAndProfile) {
+    const RgbImage reference = test::veined_rgb(700, 1100, 3);
+    const RgbImage target = test::veined_rgb(1000, 1400, 4);
+    const PreviewImages images = preview_images(reference, target, 900);
+    ASSERT_EQ(images.target.cols(), 900);
+    for (const char* cs : {"sRGB", "ProPhoto"}) {
+        const PreviewInputs inputs = preview_inputs(images, cs, 3);
+        for (auto [grain, structure] : {std::pair{0.0, 2.0}, {1.37, 0.0}, {3.0, 4.5}}) {
+            EXPECT_TRUE(preview_process(inputs, grain, structure, 5) ==
+                        quick_preview_process(reference, target, cs, grain, structure, 900, 2))
+                << cs << " " << grain << " " << structure;
+        }
+    }
+    EXPECT_THROW(preview_images(RgbImage(), target, 900), std::invalid_argument);
+    EXPECT_THROW(preview_images(reference, RgbImage(), 900), std::invalid_argument);
+    EXPECT_THROW(preview_inputs(images, "Lab"), std::invalid_argument);
+}
+
 }  // namespace
 }  // namespace lumarix
