@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iostream>
 #include <utility>
 
 #include <QApplication>
@@ -9,11 +10,11 @@
 #include <QVBoxLayout>
 
 #include "app/layout_parts.hpp"
+#include "app/setting_values.hpp"
 #include "app/texts.hpp"
 #include "app/theme.hpp"
 #include "app/toolkit/margin_box.hpp"
 #include "app/toolkit/plain_style.hpp"
-#include "export/formats.hpp"
 
 namespace lumarix {
 
@@ -38,6 +39,16 @@ class ResizeWatcher : public QObject {
     std::function<void()> on_resize_;
 };
 
+// The services asked for, the real ones where none is given.
+PlatformServices completed(PlatformServices given, QWidget* parent) {
+    if (!given.dialogs || !given.clipboard) {
+        PlatformServices real = qt_platform_services(parent);
+        if (!given.dialogs) given.dialogs = std::move(real.dialogs);
+        if (!given.clipboard) given.clipboard = std::move(real.clipboard);
+    }
+    return given;
+}
+
 }  // namespace
 
 QSize preview_box_for(QSize window) {
@@ -46,24 +57,28 @@ QSize preview_box_for(QSize window) {
     return {std::max(400, width), std::max(300, height)};
 }
 
-App::App(QMainWindow& root_window, PlatformServices platform)
-    : root(root_window), services(std::move(platform)) {
-    if (!services.dialogs || !services.clipboard) {
-        PlatformServices real = qt_platform_services(&root);
-        if (!services.dialogs) services.dialogs = std::move(real.dialogs);
-        if (!services.clipboard) services.clipboard = std::move(real.clipboard);
-    }
+App::App(QMainWindow& root_window, PlatformServices platform, RunWork full_run)
+    : root(root_window),
+      services(completed(std::move(platform), &root_window)),
+      previews_([this] { _update_preview(); }),
+      save_flow_(
+          *services.dialogs,
+          [this] {
+              settings.status.set(_t("status_saving"));
+              root.repaint();
+          },
+          std::cout, std::cerr),
+      runs_([this](RunNotice notice) { handle_run_notice(std::move(notice)); },
+            full_run ? std::move(full_run) : RunWork(match_at_full_resolution)) {
     lang_code = "en";
     _update_title();
     root.resize(kInitialWindowSize);
     root.setMinimumSize(kMinimumWindowSize);
     root.setStyleSheet(
         QStringLiteral("QMainWindow { background-color: %1; }").arg(palette::bg_main));
-    src = tgt = res = full_res_result = RgbImage();
     settings.grain_var.set(kDefaultGrain);
     settings.structure_var.set(kDefaultStructure);
     preview_max_size = kInitialPreviewBox;
-    preview_update_timer.reset();
     _setup_theme();
     _build_ui();
     _check_ready();
@@ -74,6 +89,10 @@ App::~App() = default;
 
 QString App::_t(std::string_view key) const {
     return QString::fromStdString(lookup_text(LANG, lang_code, key));
+}
+
+TextLookup App::lookup() const {
+    return [this](std::string_view key) { return _t(key); };
 }
 
 void App::_update_title() {
@@ -87,7 +106,7 @@ void App::_setup_theme() {
 }
 
 void App::_build_ui() {
-    const TextLookup t = [this](std::string_view key) { return _t(key); };
+    const TextLookup t = lookup();
 
     auto* central = new QWidget;
     paint_plain(*central, "central", palette::bg_main);
@@ -133,7 +152,7 @@ void App::wire_commands() {
 }
 
 void App::_check_ready() {
-    widgets.proc_btn->setEnabled(!src.empty() && !tgt.empty());
+    widgets.proc_btn->setEnabled(images.both_loaded());
 }
 
 void App::show_blank(QLabel& panel) {
@@ -142,11 +161,9 @@ void App::show_blank(QLabel& panel) {
 }
 
 void App::_clear_all() {
-    if (preview_update_timer) {
-        preview_update_timer->cancel();
-        preview_update_timer.reset();
-    }
-    src = tgt = res = full_res_result = RgbImage();
+    previews_.cancel();
+    images.clear();
+    runs_.stop_runs_before();  // none of them can be shown any more
     show_blank(*widgets.src_panel);
     show_blank(*widgets.tgt_panel);
     widgets.proc_btn->setEnabled(false);
@@ -163,15 +180,11 @@ void App::_reset_defaults() {
     settings.quality_var.set(kDefaultQuality);
     _on_format_change();
     settings.status.set(_t("status_reset"));
-    if (!src.empty() && !tgt.empty()) _on_slider_change();
+    if (images.both_loaded()) _on_slider_change();
 }
 
 void App::_on_format_change() {
-    const std::string texts[] = {_t("ext_png").toStdString(), _t("ext_jpg").toStdString(),
-                                 _t("ext_tif").toStdString(), _t("ext_tga").toStdString(),
-                                 _t("ext_bmp").toStdString()};
-    const FormatLabels labels{texts[0], texts[1], texts[2], texts[3], texts[4]};
-    const FormatRecord& record = lookup_format(settings.format_var.get().toStdString(), labels);
+    const FormatRecord& record = format_record_of(settings.format_var.get(), lookup());
     widgets.quality_frame->setVisible(record.quality_setting);
     if (record.supports_16bit) {
         widgets.bit_combo->set_choices({_t("bit_8"), _t("bit_16")});
@@ -181,16 +194,7 @@ void App::_on_format_change() {
     }
 }
 
-void App::_on_window_resize() {
-    preview_max_size = preview_box_for(root.size());
-}
-
 void App::_show_contacts() {}
 void App::_toggle_language() {}
-void App::_load_src() {}
-void App::_load_tgt() {}
-void App::_on_slider_change() {}
-void App::_run_full_process() {}
-void App::_save() {}
 
 }  // namespace lumarix

@@ -1,8 +1,9 @@
 #pragma once
-// App: the controller of the main window. It holds the images and settings,
-// builds the window, and turns the controls' events into engine calls and the
-// results back into what the window shows. Everything here runs on the
-// interface thread.
+// App: the controller of the main window. It builds the window and translates
+// between the controls and the classes that own each concern: the images and
+// results (ImageSession), when the preview is computed (PreviewSchedule) and
+// what it reuses (PreviewPreparation), the runs in the background (FullRuns)
+// and saving (SaveFlow). Everything here runs on the interface thread.
 
 #include <memory>
 #include <optional>
@@ -14,8 +15,13 @@
 #include <QString>
 
 #include "app/app_settings.hpp"
+#include "app/full_runs.hpp"
+#include "app/image_session.hpp"
+#include "app/layout_parts.hpp"
 #include "app/main_window_widgets.hpp"
-#include "app/toolkit/one_shot_timer.hpp"
+#include "app/preview_preparation.hpp"
+#include "app/preview_schedule.hpp"
+#include "app/save_flow.hpp"
 #include "app/toolkit/platform_services.hpp"
 #include "colour/rgb_image.hpp"
 
@@ -27,8 +33,10 @@ inline constexpr QSize kInitialPreviewBox{650, 600};
 
 class App {
   public:
-    // Builds the window on `root`. Without `services`, the real dialogs and clipboard.
-    explicit App(QMainWindow& root, PlatformServices services = {});
+    // Builds the window on `root`. Without `services`, the real dialogs and
+    // clipboard; without `full_run`, the full-resolution pipeline.
+    explicit App(QMainWindow& root, PlatformServices services = {}, RunWork full_run = {});
+    // Asks the runs in progress to stop and waits for them; none is shown.
     ~App();
     App(const App&) = delete;
     App& operator=(const App&) = delete;
@@ -43,40 +51,62 @@ class App {
     void _check_ready();
     void _clear_all();
     void _reset_defaults();
-    // Follows the main window's size: the box that images are fitted into.
+
+    // Loading and display.
+    void _load_src();
+    void _load_tgt();
+    void _show(const RgbImage& image, QLabel& panel);
+    // Follows the main window's size: the box that images are fitted into, and
+    // both panels fitted afresh into it.
     void _on_window_resize();
+
+    // The preview and full runs.
+    void _on_slider_change();
+    void _update_preview();
+    void _run_full_process();
+    void _on_full_done(const RunTicket& run, RgbImage result);
+    void _on_err(const FailureReport& report);
 
     // Shows the JPEG quality controls for JPEG only, and offers 16 bits only for
     // the formats that take them (falling back to 8 bits otherwise).
     void _on_format_change();
+    void _save();
 
-    // Commands whose work lands with the loading, preview, export, language and
-    // contacts features. Until then they leave everything as it is.
+    // Commands whose work lands with the language and contacts features. Until
+    // then they leave everything as it is.
     void _show_contacts();
     void _toggle_language();
-    void _load_src();
-    void _load_tgt();
-    void _on_slider_change();
-    void _run_full_process();
-    void _save();
+
+    bool preview_pending() const { return previews_.pending(); }
+    std::size_t runs_in_progress() const { return runs_.in_progress(); }
 
     QMainWindow& root;
     std::string lang_code = "en";
-    RgbImage src;
-    RgbImage tgt;
-    RgbImage res;
-    RgbImage full_res_result;
     QSize preview_max_size = kInitialPreviewBox;
-    std::optional<OneShotTimer> preview_update_timer;
     AppSettings settings;
     MainWindowWidgets widgets;
     PlatformServices services;
+    ImageSession images;
 
   private:
+    TextLookup lookup() const;
+    // The image the user picks, decoded. Nothing when the dialog is cancelled or
+    // the file cannot be decoded; the status line then says why.
+    std::optional<RgbImage> pick_image();
+    QString loaded_text(std::string_view key, const RgbImage& image) const;
     void wire_commands();
     void show_blank(QLabel& panel);
+    void handle_run_notice(RunNotice notice);
+    std::string profile_key() const;
+    // Lets the event loop handle what is pending, so the new status line is painted.
+    void paint_pending();
 
     std::unique_ptr<QObject> resize_watcher_;
+    PreviewSchedule previews_;
+    PreviewPreparation preview_preparation_;
+    SaveFlow save_flow_;
+    // Last, so that it goes first: no run outlives the state its notice reaches.
+    FullRuns runs_;
 };
 
 // The fitting box for a main window of `window` size.

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -36,7 +37,12 @@ class QtDialogService : public DialogService {
         if (suffix.startsWith(QLatin1Char('.'))) suffix.remove(0, 1);
         dialog.setDefaultSuffix(suffix);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-        return dialog.selectedFiles().front();
+        QString path = dialog.selectedFiles().front();
+        // A platform's own dialog may hand back the name as typed.
+        if (!suffix.isEmpty() && QFileInfo(path).suffix().isEmpty()) {
+            path += QLatin1Char('.') + suffix;
+        }
+        return path;
     }
 
     void show_error(const QString& title, const QString& message) override {

@@ -12,7 +12,6 @@
 namespace lumarix {
 namespace {
 
-using testing::process_events_until;
 using testing::rendered_pixel;
 using testing::ShownApp;
 
@@ -28,6 +27,13 @@ void show_something(QLabel& panel) {
     QPixmap picture(40, 30);
     picture.fill(Qt::red);
     panel.setPixmap(picture);
+}
+
+// A full result as a completed run leaves it.
+void set_full_result(App& app, RgbImage image) {
+    const RunTicket run = app.images.start_run();
+    ASSERT_TRUE(app.images.hand_back(run));
+    app.images.set_full_result(run, std::move(image));
 }
 
 // What the user does when picking an entry of a drop-down.
@@ -49,12 +55,12 @@ class AppState : public ::testing::Test {
 
 TEST_F(AppState, StartsEmptyWithDefaultsAndBothActionButtonsDisabled) {
     EXPECT_EQ(app().lang_code, "en");
-    EXPECT_TRUE(app().src.empty());
-    EXPECT_TRUE(app().tgt.empty());
-    EXPECT_TRUE(app().res.empty());
-    EXPECT_TRUE(app().full_res_result.empty());
+    EXPECT_TRUE(app().images.src().empty());
+    EXPECT_TRUE(app().images.tgt().empty());
+    EXPECT_TRUE(app().images.res().empty());
+    EXPECT_TRUE(app().images.full_res_result().empty());
     EXPECT_EQ(app().preview_max_size, QSize(670, 590));  // from the shown 1400 x 850 window
-    EXPECT_FALSE(app().preview_update_timer.has_value());
+    EXPECT_FALSE(app().preview_pending());
     EXPECT_EQ(s().grain_var.get(), 0.0);
     EXPECT_EQ(s().structure_var.get(), 2.0);
     EXPECT_EQ(s().cs_var.get(), en("profile_srgb"));
@@ -117,8 +123,9 @@ TEST_F(AppState, ProcessButtonIsEnabledExactlyWhenBothImagesAreLoaded) {
     };
     for (const Case c : {Case{false, false, false}, Case{true, false, false},
                          Case{false, true, false}, Case{true, true, true}}) {
-        app().src = c.reference ? solid_image(8, 6) : RgbImage();
-        app().tgt = c.target ? solid_image(6, 8) : RgbImage();
+        app().images.clear();
+        if (c.reference) app().images.load_reference(solid_image(8, 6));
+        if (c.target) app().images.load_target(solid_image(6, 8));
         w().proc_btn->setEnabled(!c.enabled);  // start from the other state
         app()._check_ready();
         EXPECT_EQ(w().proc_btn->isEnabled(), c.enabled) << c.reference << c.target;
@@ -127,10 +134,10 @@ TEST_F(AppState, ProcessButtonIsEnabledExactlyWhenBothImagesAreLoaded) {
 }
 
 TEST_F(AppState, ClearAllEmptiesImagesAndPanelsAndKeepsSettingsAndLanguage) {
-    app().src = solid_image(8, 6);
-    app().tgt = solid_image(6, 8);
-    app().res = solid_image(6, 8);
-    app().full_res_result = solid_image(6, 8);
+    app().images.load_reference(solid_image(8, 6));
+    app().images.load_target(solid_image(6, 8));
+    app().images.set_preview(solid_image(6, 8));
+    set_full_result(app(), solid_image(6, 8));
     show_something(*w().src_panel);
     show_something(*w().tgt_panel);
     w().proc_btn->setEnabled(true);
@@ -142,10 +149,10 @@ TEST_F(AppState, ClearAllEmptiesImagesAndPanelsAndKeepsSettingsAndLanguage) {
 
     QTest::mouseClick(w().clear_btn, Qt::LeftButton);
 
-    EXPECT_TRUE(app().src.empty());
-    EXPECT_TRUE(app().tgt.empty());
-    EXPECT_TRUE(app().res.empty());
-    EXPECT_TRUE(app().full_res_result.empty());
+    EXPECT_TRUE(app().images.src().empty());
+    EXPECT_TRUE(app().images.tgt().empty());
+    EXPECT_TRUE(app().images.res().empty());
+    EXPECT_TRUE(app().images.full_res_result().empty());
     for (QLabel* panel : {w().src_panel, w().tgt_panel}) {
         EXPECT_TRUE(panel->pixmap().isNull());
         EXPECT_EQ(rendered_pixel(*panel, {panel->width() / 2, panel->height() / 2}),
@@ -165,15 +172,15 @@ TEST_F(AppState, ClearAllEmptiesImagesAndPanelsAndKeepsSettingsAndLanguage) {
 }
 
 TEST_F(AppState, ClearAllCancelsAPendingPreview) {
-    bool preview_ran = false;
-    app().preview_update_timer = OneShotTimer::start(0, [&] { preview_ran = true; });
+    app().images.load_reference(solid_image(8, 6));
+    app().images.load_target(solid_image(6, 8));
+    app()._on_slider_change();
+    ASSERT_TRUE(app().preview_pending());
     app()._clear_all();
-    EXPECT_FALSE(app().preview_update_timer.has_value());
-    bool later = false;
-    OneShotTimer witness = OneShotTimer::start(0, [&] { later = true; });
-    ASSERT_TRUE(process_events_until([&] { return later; }));
-    EXPECT_FALSE(preview_ran);
+    EXPECT_FALSE(app().preview_pending());
+    QTest::qWait(2 * kPreviewDelayMs);
     EXPECT_EQ(s().status.get(), en("status_cleared"));
+    EXPECT_TRUE(app().images.res().empty());
 }
 
 TEST_F(AppState, ClearAllWithNothingLoadedStillClears) {
@@ -198,8 +205,8 @@ TEST_F(AppState, ResetDefaultsMovesSlidersBackAndRewritesLabelsWithoutCallingThe
     s().quality_var.set(40);
     w().proc_btn->setEnabled(true);
     w().save_btn->setEnabled(true);
-    app().full_res_result = solid_image(4, 4);
-    const RgbImage kept = app().full_res_result;
+    set_full_result(app(), solid_image(4, 4));
+    const RgbImage kept = app().images.full_res_result();
     QSignalSpy grain_moved(w().grain_slider, &ValueSlider::userMoved);
     QSignalSpy structure_moved(w().structure_slider, &ValueSlider::userMoved);
     QSignalSpy quality_moved(w().quality_scale, &ValueSlider::userMoved);
@@ -230,7 +237,7 @@ TEST_F(AppState, ResetDefaultsMovesSlidersBackAndRewritesLabelsWithoutCallingThe
     // Images, results and both buttons stay as they were.
     EXPECT_TRUE(w().proc_btn->isEnabled());
     EXPECT_TRUE(w().save_btn->isEnabled());
-    EXPECT_TRUE(app().full_res_result == kept);
+    EXPECT_TRUE(app().images.full_res_result() == kept);
     EXPECT_EQ(app().lang_code, "en");
 }
 
@@ -272,9 +279,9 @@ TEST_F(AppState, FormatChoiceGovernsTheQualityControlsAndTheBitDepths) {
 }
 
 TEST_F(AppState, ResetDefaultsWithFewerThanTwoImagesSchedulesNothing) {
-    app().src = solid_image(8, 6);
+    app().images.load_reference(solid_image(8, 6));
     app()._reset_defaults();
-    EXPECT_FALSE(app().preview_update_timer.has_value());
+    EXPECT_FALSE(app().preview_pending());
     EXPECT_EQ(s().status.get(), en("status_reset"));
 }
 
@@ -283,7 +290,7 @@ TEST_F(AppState, UserMovingAStrengthUpdatesOnlyItsSettingAndLabel) {
     EXPECT_EQ(s().structure_var.get(), 0.0);
     EXPECT_EQ(w().structure_lbl->text(), QStringLiteral("0.0"));
     EXPECT_EQ(s().status.get(), en("status_ready"));  // one image short: nothing else moves
-    EXPECT_FALSE(app().preview_update_timer.has_value());
+    EXPECT_FALSE(app().preview_pending());
 }
 
 TEST_F(AppState, TextLookupFollowsTheCurrentLanguageAndAnswersUnknownKeysWithThemselves) {

@@ -7,7 +7,7 @@
 #include <QCoreApplication>
 
 #include "app/toolkit/one_shot_timer.hpp"
-#include "app/toolkit/ui_thread.hpp"
+#include "app/toolkit/ui_mailbox.hpp"
 #include "tests/app/widget_probe.hpp"
 
 namespace lumarix {
@@ -65,14 +65,15 @@ TEST(OneShotTimer, MayBeCancelledFromItsOwnCallback) {
     EXPECT_FALSE(slot.has_value());
 }
 
-TEST(PostToUiThread, CallbacksFromAnotherThreadRunOnTheInterfaceThreadInOrder) {
+TEST(UiMailbox, CallbacksFromOtherThreadsRunOnTheInterfaceThreadInPostingOrder) {
     const std::thread::id ui_thread = std::this_thread::get_id();
+    UiMailbox mailbox;
     std::vector<int> order;
     bool all_on_ui_thread = true;
     constexpr int kCount = 50;
     std::thread worker([&] {
         for (int i = 0; i < kCount; ++i) {
-            post_to_ui_thread([&, i] {
+            mailbox.post([&, i] {
                 all_on_ui_thread = all_on_ui_thread && std::this_thread::get_id() == ui_thread;
                 order.push_back(i);
             });
@@ -83,6 +84,19 @@ TEST(PostToUiThread, CallbacksFromAnotherThreadRunOnTheInterfaceThreadInOrder) {
     ASSERT_TRUE(process_events_until([&] { return order.size() == kCount; }));
     EXPECT_TRUE(all_on_ui_thread);
     for (int i = 0; i < kCount; ++i) EXPECT_EQ(order[i], i);
+}
+
+TEST(UiMailbox, CallbacksWaitingWhenTheMailboxGoesAreDropped) {
+    bool ran = false;
+    {
+        UiMailbox mailbox;
+        std::thread([&] { mailbox.post([&] { ran = true; }); }).join();
+    }
+    bool later = false;
+    OneShotTimer witness = OneShotTimer::start(0, [&] { later = true; });
+    ASSERT_TRUE(process_events_until([&] { return later; }));
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    EXPECT_FALSE(ran);
 }
 
 }  // namespace

@@ -55,9 +55,17 @@ bool process_events_until(const std::function<bool()>& done, int rounds) {
     return done();
 }
 
-ShownApp::ShownApp() : window(std::make_unique<QMainWindow>()) {
+ShownApp::ShownApp(std::shared_ptr<DialogScript> dialogs, RunWork full_run)
+    : window(std::make_unique<QMainWindow>()) {
+    std::unique_ptr<DialogService> service;
+    if (dialogs) {
+        service = std::make_unique<ScriptedDialogs>(std::move(dialogs));
+    } else {
+        service = std::make_unique<NoDialogs>();
+    }
     app = std::make_unique<App>(
-        *window, PlatformServices{std::make_unique<NoDialogs>(), std::make_unique<NoClipboard>()});
+        *window, PlatformServices{std::move(service), std::make_unique<NoClipboard>()},
+        std::move(full_run));
     window->show();
     settle();
 }

@@ -4,15 +4,23 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 
 #include <QColor>
 #include <QMainWindow>
 #include <QPoint>
 #include <QRect>
+#include <QString>
 #include <QWidget>
 
 #include "app/app.hpp"
 #include "app/toolkit/margin_box.hpp"
+#include "tests/app/scripted_dialogs.hpp"
+
+// Test failures print texts as texts.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace lumarix::testing {
 
@@ -25,10 +33,11 @@ const MarginBox* margin_box_of(const QWidget& widget);
 // Runs the event loop until `done` holds, giving up after `rounds` passes.
 bool process_events_until(const std::function<bool()>& done, int rounds = 1000);
 
-// A main window with its App, shown (offscreen) and laid out. Any dialog or
-// clipboard use fails the test: nothing built here may ask for one.
+// A main window with its App, shown (offscreen) and laid out. Dialogs answer from
+// `dialogs`; without one, any dialog fails the test. Any clipboard use fails the
+// test. Full runs do `full_run`, the real pipeline when none is given.
 struct ShownApp {
-    ShownApp();
+    explicit ShownApp(std::shared_ptr<DialogScript> dialogs = nullptr, RunWork full_run = {});
     ~ShownApp();
     void settle();
 

@@ -1,0 +1,90 @@
+// App: the preview after a change of strength, and full-resolution runs in the
+// background.
+#include <QCoreApplication>
+
+#include "app/app.hpp"
+#include "app/setting_values.hpp"
+#include "app/text_fill.hpp"
+#include "app/toolkit/bindings.hpp"
+#include "matching/preview.hpp"
+#include "matching/thread_limits.hpp"
+
+namespace lumarix {
+
+namespace {
+constexpr int kPreviewErrorCharacters = 80;
+constexpr int kRunErrorCharacters = 100;
+}  // namespace
+
+std::string App::profile_key() const {
+    return profile_key_of(settings.cs_var.get(), lookup());
+}
+
+void App::paint_pending() {
+    QCoreApplication::processEvents();
+}
+
+void App::_on_slider_change() {
+    if (!images.both_loaded()) return;
+    previews_.schedule();
+}
+
+void App::_update_preview() {
+    const double grain = settings.grain_var.get();
+    const double structure = settings.structure_var.get();
+    settings.status.set(
+        fill_text(_t("status_processing"), {one_decimal(grain), one_decimal(structure)}));
+    paint_pending();
+    try {
+        const PreviewInputs& inputs = preview_preparation_.inputs(images, profile_key());
+        images.set_preview(preview_process(inputs, grain, structure));
+        _show(images.res(), *widgets.tgt_panel);
+        settings.status.set(_t("status_preview_ready"));
+        widgets.save_btn->setEnabled(true);
+    } catch (...) {
+        const FailureReport failure = describe_current_failure();
+        settings.status.set(fill_text(
+            _t("error_preview"),
+            {first_characters(QString::fromStdString(failure.message), kPreviewErrorCharacters)}));
+        widgets.save_btn->setEnabled(false);
+    }
+}
+
+void App::_run_full_process() {
+    widgets.proc_btn->setEnabled(false);
+    settings.status.set(
+        QStringLiteral("\u23F3 Full processing on %1 cores...").arg(logical_processor_count()));
+    paint_pending();
+    RunInputs inputs{images.src(), images.tgt(), profile_key(), settings.grain_var.get(),
+                     settings.structure_var.get()};
+    runs_.start(images.start_run(), std::move(inputs));
+}
+
+void App::handle_run_notice(RunNotice notice) {
+    // A run that a target load, Clear All or a later run has overtaken shows nothing.
+    if (!images.hand_back(notice.ticket)) return;
+    runs_.stop_runs_before(notice.ticket);
+    if (notice.failure) {
+        _on_err(*notice.failure);
+    } else {
+        _on_full_done(notice.ticket, std::move(notice.result));
+    }
+}
+
+void App::_on_full_done(const RunTicket& run, RgbImage result) {
+    images.set_full_result(run, std::move(result));
+    _show(images.full_res_result(), *widgets.tgt_panel);
+    widgets.save_btn->setEnabled(true);
+    _check_ready();
+    settings.status.set(_t("status_full_ready"));
+}
+
+void App::_on_err(const FailureReport& report) {
+    const QString text = QString::fromStdString(report.text());
+    services.dialogs->show_error(QStringLiteral("Error"), text);
+    _check_ready();
+    settings.status.set(
+        fill_text(_t("error_generic"), {first_characters(text, kRunErrorCharacters)}));
+}
+
+}  // namespace lumarix

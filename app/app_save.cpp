@@ -1,0 +1,31 @@
+// App: saving the full-resolution result, or the preview while there is none.
+#include <variant>
+
+#include "app/app.hpp"
+#include "app/setting_values.hpp"
+#include "app/text_fill.hpp"
+
+namespace lumarix {
+
+namespace {
+constexpr int kSaveErrorCharacters = 80;
+}  // namespace
+
+void App::_save() {
+    const RgbImage image = images.image_to_save();
+    if (image.empty()) return;
+    const TextLookup t = lookup();
+    const SaveChoice choice{&format_record_of(settings.format_var.get(), t),
+                            wants_16bit(settings.bit_var.get(), t),
+                            static_cast<double>(settings.quality_var.get())};
+    const SaveOutcome outcome = save_flow_.save(image, choice);
+    if (const auto* saved = std::get_if<Saved>(&outcome)) {
+        settings.status.set(fill_text(_t("status_saved"), {saved->file_name}));
+    } else if (const auto* failed = std::get_if<SaveFailed>(&outcome)) {
+        settings.status.set(fill_text(
+            _t("error_save"),
+            {first_characters(QString::fromStdString(failed->message), kSaveErrorCharacters)}));
+    }
+}
+
+}  // namespace lumarix

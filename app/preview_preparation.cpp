@@ -1,0 +1,21 @@
+#include "app/preview_preparation.hpp"
+
+namespace lumarix {
+
+const PreviewInputs& PreviewPreparation::inputs(const ImageSession& images, std::string_view cs) {
+    const Loads loads{images.reference_load(), images.target_load()};
+    if (images_made_for_ != loads) {
+        images_made_for_.reset();
+        inputs_made_for_.reset();
+        images_ = preview_images(images.src(), images.tgt(), preview_size_);
+        images_made_for_ = loads;
+    }
+    if (inputs_made_for_ != cs) {
+        inputs_made_for_.reset();
+        inputs_ = preview_inputs(images_, cs);
+        inputs_made_for_ = std::string(cs);
+    }
+    return *inputs_;
+}
+
+}  // namespace lumarix

@@ -1,0 +1,23 @@
+#include "app/setting_values.hpp"
+
+namespace lumarix {
+
+std::string profile_key_of(const QString& shown, const TextLookup& t) {
+    if (shown == t("profile_adobe")) return "AdobeRGB";
+    if (shown == t("profile_prophoto")) return "ProPhoto";
+    return "sRGB";
+}
+
+const FormatRecord& format_record_of(const QString& shown, const TextLookup& t) {
+    const std::string texts[] = {t("ext_png").toStdString(), t("ext_jpg").toStdString(),
+                                 t("ext_tif").toStdString(), t("ext_tga").toStdString(),
+                                 t("ext_bmp").toStdString()};
+    const FormatLabels labels{texts[0], texts[1], texts[2], texts[3], texts[4]};
+    return lookup_format(shown.toStdString(), labels);
+}
+
+bool wants_16bit(const QString& shown, const TextLookup& t) {
+    return shown == t("bit_16");
+}
+
+}  // namespace lumarix

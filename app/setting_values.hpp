@@ -1,0 +1,25 @@
+#pragma once
+// The typed values behind the settings' texts. The controls show texts of the
+// current language; the engine and the image files take these values.
+
+#include <string>
+
+#include <QString>
+
+#include "app/layout_parts.hpp"
+#include "export/formats.hpp"
+
+namespace lumarix {
+
+// "sRGB", "AdobeRGB" or "ProPhoto" for a profile text of the current language;
+// "sRGB" for any other text.
+std::string profile_key_of(const QString& shown, const TextLookup& t);
+
+// The export record of a format selector label: a label of the current language
+// stands for its format, and any other label is taken as a table key.
+const FormatRecord& format_record_of(const QString& shown, const TextLookup& t);
+
+// Whether the bit-depth text asks for 16 bits in the current language.
+bool wants_16bit(const QString& shown, const TextLookup& t);
+
+}  // namespace lumarix

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <QPixmap>
+#include <QTest>
+
+#include "app/display_fit.hpp"
+#include "support/test_images.hpp"
+#include "tests/app/workflow.hpp"
+
+namespace lumarix {
+namespace {
+
+using testing::en;
+using testing::Workflow;
+
+QImage picture_of(const QLabel& panel) {
+    return panel.pixmap().toImage().convertToFormat(QImage::Format_RGB888);
+}
+
+QImage fitted_picture(const RgbImage& image, QSize box) {
+    const RgbImage fitted = fitted_for_display(image, box);
+    const cv::Mat& m = fitted.mat();
+    return QImage(m.data, m.cols, m.rows, static_cast<qsizetype>(m.step), QImage::Format_RGB888)
+        .copy();
+}
+
+TEST(Loading, EachLoadShowsItsImageAndSizeAndTheProcessButtonFollowsReadiness) {
+    Workflow flow;
+    const RgbImage reference = test::veined_rgb(750, 1000, 1);
+    const RgbImage target = test::veined_rgb(60, 80, 2);
+
+    flow.load_target(target);
+    EXPECT_TRUE(flow.app().images.tgt() == target);
+    EXPECT_EQ(flow.status(), QString::fromUtf8("\u2705 Target: 80\u00D760 px. Adjust sliders!"));
+    EXPECT_FALSE(flow.w().proc_btn->isEnabled());
+    EXPECT_FALSE(flow.w().save_btn->isEnabled());
+    EXPECT_FALSE(flow.app().preview_pending());  // no reference yet
+    EXPECT_EQ(picture_of(*flow.w().tgt_panel), fitted_picture(target, {670, 590}));
+    EXPECT_EQ(flow.w().tgt_panel->pixmap().size(), QSize(80, 60));  // never enlarged
+
+    flow.load_reference(reference);
+    EXPECT_TRUE(flow.app().images.src() == reference);
+    EXPECT_EQ(flow.status(), QString::fromUtf8("\u2705 Reference: 1000\u00D7750 px"));
+    EXPECT_TRUE(flow.w().proc_btn->isEnabled());
+    EXPECT_FALSE(flow.app().preview_pending());  // a reference load schedules nothing
+    EXPECT_EQ(flow.w().src_panel->pixmap().size(), QSize(616, 462));
+    EXPECT_EQ(picture_of(*flow.w().src_panel), fitted_picture(reference, {670, 590}));
+
+    ASSERT_EQ(flow.dialogs->open_asked.size(), 2u);
+    for (const DialogFilter& filter : flow.dialogs->open_asked) {
+        EXPECT_EQ(filter.label, en("filetypes"));
+        EXPECT_EQ(filter.patterns.join(' '),
+                  QStringLiteral("*.png *.jpg *.jpeg *.tif *.tiff *.tga *.bmp"));
+    }
+
+    flow.load_target(target);  // with both loaded, a target load schedules a preview
+    EXPECT_TRUE(flow.app().preview_pending());
+}
+
+TEST(Loading, ACancelOrAFileThatCannotBeDecodedChangesNothingButTheStatusSaysWhy) {
+    Workflow flow;
+    const RgbImage reference = test::veined_rgb(40, 50, 1);
+    const RgbImage target = test::veined_rgb(30, 20, 2);
+    flow.load_reference(reference);
+    flow.load_target(target);
+    ASSERT_TRUE(flow.wait_for_preview());
+    const QString status = flow.status();
+    const QImage shown = picture_of(*flow.w().tgt_panel);
+    const RgbImage preview = flow.app().images.res();
+
+    const QString damaged = flow.files.raw("damaged.png", "\x89PNG\r\n\x1a\nnot really");
+    const QString missing = flow.files.path("missing.png");
+    struct Case {
+        QString answer;
+        QString status_after;
+    };
+    const Case cases[] = {
+        {QString(), status},
+        {damaged, QStringLiteral("\u274C Error: damaged.png: ")},
+        {missing, QStringLiteral("\u274C Error: missing.png: ")},
+    };
+    for (const Case& c : cases) {
+        for (ThemedButton* button : {flow.w().btn_load_src, flow.w().btn_load_tgt}) {
+            flow.dialogs->open_answers.push_back(c.answer);
+            QTest::mouseClick(button, Qt::LeftButton);
+            SCOPED_TRACE(c.answer.toStdString());
+            EXPECT_TRUE(flow.app().images.src() == reference);
+            EXPECT_TRUE(flow.app().images.tgt() == target);
+            EXPECT_TRUE(flow.app().images.res() == preview);
+            EXPECT_EQ(picture_of(*flow.w().tgt_panel), shown);
+            EXPECT_TRUE(flow.w().proc_btn->isEnabled());
+            EXPECT_TRUE(flow.w().save_btn->isEnabled());
+            EXPECT_FALSE(flow.app().preview_pending());
+            EXPECT_TRUE(flow.status().startsWith(c.status_after)) << flow.status().toStdString();
+            if (!c.answer.isEmpty()) {
+                EXPECT_GT(flow.status().size(), c.status_after.size());  // the reason follows
+            }
+        }
+    }
+}
+
+TEST(Loading, TheMainWindowsResizesFitEachPanelAfreshFromTheStoredImage) {
+    Workflow flow;
+    flow.shown->window->resize(1100, 650);
+    flow.shown->settle();
+    ASSERT_EQ(flow.app().preview_max_size, QSize(520, 390));  // nothing loaded: the box only
+    EXPECT_TRUE(flow.w().tgt_panel->pixmap().isNull());
+
+    const RgbImage reference = test::veined_rgb(900, 1200, 1);
+    const RgbImage target = test::veined_rgb(900, 1200, 2);
+    flow.load_reference(reference);
+    flow.load_target(target);
+    flow.process();
+    ASSERT_TRUE(flow.wait_for_runs());
+    const RgbImage full = flow.app().images.full_res_result();
+    ASSERT_FALSE(full.empty());
+    flow.app().settings.grain_var.set(3.0);
+    flow.app()._on_slider_change();
+    ASSERT_TRUE(flow.wait_for_preview());
+    ASSERT_EQ(flow.status(), en("status_preview_ready"));
+    EXPECT_EQ(picture_of(*flow.w().tgt_panel), fitted_picture(flow.app().images.res(), {520, 390}));
+
+    // A resize shows the full result again, not the later preview.
+    flow.shown->window->resize(1400, 850);
+    flow.shown->settle();
+    ASSERT_EQ(flow.app().preview_max_size, QSize(670, 590));
+    EXPECT_EQ(picture_of(*flow.w().tgt_panel), fitted_picture(full, {670, 590}));
+    EXPECT_EQ(picture_of(*flow.w().src_panel), fitted_picture(reference, {670, 590}));
+
+    // A widget inside the window changing size fits nothing afresh.
+    flow.w().tgt_panel->setPixmap(QPixmap());
+    flow.w().src_panel->resize(50, 50);
+    flow.w().proc_btn->resize(30, 30);
+    EXPECT_TRUE(flow.w().tgt_panel->pixmap().isNull());
+}
+
+}  // namespace
+}  // namespace lumarix

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include <QFileDialog>
+#include <QTest>
+#include <QTimer>
+#include <opencv2/imgcodecs.hpp>
+
+#include "app/save_flow.hpp"
+#include "export/bit_depth.hpp"
+#include "export/image_decoding.hpp"
+#include "export/image_encoding.hpp"
+#include "support/test_images.hpp"
+#include "tests/app/workflow.hpp"
+#include "tests/export/test_support.hpp"
+
+namespace lumarix {
+namespace {
+
+using testing::DialogScript;
+using testing::en;
+using testing::file_start;
+using testing::ScriptedDialogs;
+using testing::Workflow;
+
+RgbImage decoded(const QString& path) {
+    return decode_image_file(path.toStdString());
+}
+
+void pick(ChoiceBox& box, const QString& text) {
+    const int index = box.findText(text);
+    ASSERT_GE(index, 0) << text.toStdString();
+    box.setCurrentIndex(index);
+    emit box.activated(index);
+}
+
+class Saving : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        flow.load_reference(test::veined_rgb(200, 300, 1));
+        flow.load_target(test::veined_rgb(400, 500, 2));
+        ASSERT_TRUE(flow.wait_for_preview());
+    }
+    void save_as(const QString& path) {
+        flow.dialogs->save_answers.push_back(path);
+        QTest::mouseClick(flow.w().save_btn, Qt::LeftButton);
+    }
+    Workflow flow;
+};
+
+TEST_F(Saving, WritesThePreviewUntilAFullResultExistsAndThenTheFullResult) {
+    const QString path = flow.files.path("out.png");
+    save_as(path);
+    EXPECT_EQ(flow.status(), QString::fromUtf8("\u2705 Saved: out.png"));
+    EXPECT_TRUE(decoded(path) == flow.app().images.res());
+
+    flow.process();
+    ASSERT_TRUE(flow.wait_for_runs());
+    flow.app().settings.grain_var.set(3.0);  // a later preview does not replace it
+    flow.app()._on_slider_change();
+    ASSERT_TRUE(flow.wait_for_preview());
+    save_as(path);
+    EXPECT_TRUE(decoded(path) == flow.app().images.full_res_result());
+    EXPECT_EQ(decoded(path).cols(), 500);
+
+    ASSERT_EQ(flow.dialogs->save_asked.size(), 2u);
+    EXPECT_EQ(flow.dialogs->save_asked[0].default_suffix, QStringLiteral(".png"));
+    ASSERT_EQ(flow.dialogs->save_asked[0].filters.size(), 1u);
+    EXPECT_EQ(flow.dialogs->save_asked[0].filters[0].label, QStringLiteral("PNG"));
+    EXPECT_EQ(flow.dialogs->save_asked[0].filters[0].patterns, QStringList{"*.png"});
+}
+
+TEST_F(Saving, ACancelWritesNothingAndLeavesTheStatus) {
+    const QString status = flow.status();
+    save_as(QString());
+    EXPECT_EQ(flow.status(), status);
+    EXPECT_TRUE(QDir(flow.files.path(".")).entryList(QDir::Files).size() == 2);  // the two loads
+}
+
+TEST(SavingNothing, WithNeitherResultNoDialogOpens) {
+    Workflow flow;
+    flow.app()._save();  // the dialogs have no answer: asking one would fail the test
+    EXPECT_TRUE(flow.dialogs->save_asked.empty());
+    EXPECT_EQ(flow.status(), en("status_ready"));
+}
+
+TEST_F(Saving, TheFormatChoosesTheEncoderWhateverTheNameSays) {
+    pick(*flow.w().format_combo, en("ext_jpg"));
+    const QString path = flow.files.path("photo.png");
+    save_as(path);
+    EXPECT_EQ(file_start(path, 3), std::string("\xFF\xD8\xFF"));
+    EXPECT_EQ(flow.dialogs->save_asked.back().default_suffix, QStringLiteral(".jpg"));
+    ASSERT_EQ(flow.dialogs->save_asked.back().filters.size(), 2u);
+    EXPECT_EQ(flow.dialogs->save_asked.back().filters[1].patterns, QStringList{"*.jpeg"});
+}
+
+TEST_F(Saving, SixteenBitsWhereTheFormatTakesThem) {
+    struct Case {
+        const char* format;
+        const char* name;
+        int depth;
+    };
+    for (const Case c : {Case{"ext_png", "deep.png", CV_16U}, Case{"ext_tif", "deep.tif", CV_16U},
+                         Case{"ext_bmp", "flat.bmp", CV_8U}}) {
+        pick(*flow.w().format_combo, en(c.format));
+        if (flow.w().bit_combo->findText(en("bit_16")) >= 0)
+            pick(*flow.w().bit_combo, en("bit_16"));
+        const QString path = flow.files.path(c.name);
+        save_as(path);
+        const cv::Mat file = cv::imread(path.toStdString(), cv::IMREAD_UNCHANGED);
+        EXPECT_EQ(file.depth(), c.depth) << c.name;
+        EXPECT_TRUE(decoded(path) == flow.app().images.res()) << c.name;
+    }
+}
+
+TEST_F(Saving, AFailedWriteShowsTheBoxAndTheCutMessageAndKeepsEverything) {
+    const QString folder = flow.files.path(QStringLiteral("no folder ") + QString(60, 'z'));
+    const QString path = folder + "/out.png";
+    save_as(path);
+    ASSERT_EQ(flow.dialogs->errors.size(), 1u);
+    const auto& box = flow.dialogs->errors[0];
+    EXPECT_EQ(box.title, QStringLiteral("Save Error"));
+    ASSERT_TRUE(box.message.startsWith(QStringLiteral("FileWriteError: ")))
+        << box.message.toStdString();
+    const QString message = box.message.mid(16);
+    ASSERT_GT(message.size(), 80);
+    EXPECT_EQ(flow.status(), QString::fromUtf8("\u274C Save error: ") + message.left(80));
+    EXPECT_TRUE(flow.w().save_btn->isEnabled());
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST(SaveFlow, AFailureGoesToTheDiagnosticsThenTheBox) {
+    auto script = std::make_shared<DialogScript>();
+    ScriptedDialogs dialogs(script);
+    std::ostringstream console, diagnostics;
+    int before_write = 0;
+    std::size_t diagnostics_when_box = 0;
+    script->while_error_open = [&] { diagnostics_when_box = diagnostics.str().size(); };
+    SaveFlow flow(
+        dialogs, [&] { ++before_write; }, console, diagnostics);
+    const RgbImage image = test::veined_rgb(10, 10, 1);
+    const SaveChoice png{&format_at(kFormatPng), false, 95};
+
+    script->save_answers = {QString(), QStringLiteral("/nonexistent-folder/x.png")};
+    EXPECT_TRUE(std::holds_alternative<SaveCancelled>(flow.save(image, png)));
+    EXPECT_EQ(before_write, 0);
+    const SaveOutcome failed = flow.save(image, png);
+    ASSERT_TRUE(std::holds_alternative<SaveFailed>(failed));
+    EXPECT_EQ(std::get<SaveFailed>(failed).kind, "FileWriteError");
+    EXPECT_EQ(before_write, 1);
+    EXPECT_NE(diagnostics.str().find("FileWriteError: "), std::string::npos);
+    EXPECT_NE(diagnostics.str().find("Caught at:"), std::string::npos);
+    EXPECT_GT(diagnostics_when_box, 0u);
+    EXPECT_TRUE(console.str().empty());
+}
+
+// A file system with room for the 8-bit PNG but not for the 16-bit one.
+TEST(SaveFlow, ASixteenBitPngThatCannotBeWrittenFallsBackToEightBits) {
+    const RgbImage image = test::noise_image(96, 96, 5);
+    const std::size_t small = encode_8bit(image, FileType::PNG, 95).size();
+    const std::size_t deep = encode_16bit(to_16bit(image), FileType::PNG).size();
+    test::SmallFileSystem fs_small((small + deep) / 2);
+    if (!fs_small.mounted()) GTEST_SKIP() << fs_small.error();
+    auto script = std::make_shared<DialogScript>();
+    const QString path = QString::fromStdString((fs_small.path() / "result.png").string());
+    script->save_answers = {path};
+    ScriptedDialogs dialogs(script);
+    std::ostringstream console, diagnostics;
+    SaveFlow flow(dialogs, {}, console, diagnostics);
+    const SaveOutcome outcome = flow.save(image, {&format_at(kFormatPng), true, 95});
+    ASSERT_TRUE(std::holds_alternative<Saved>(outcome));
+    EXPECT_EQ(console.str().rfind("\u26A0\uFE0F PNG 16-bit fallback to 8-bit: ", 0), 0u)
+        << console.str();
+    EXPECT_TRUE(script->errors.empty());
+    EXPECT_EQ(cv::imread(path.toStdString(), cv::IMREAD_UNCHANGED).depth(), CV_8U);
+    EXPECT_TRUE(decoded(path) == image);
+}
+
+// The production adaptor over a real file dialog: a name typed without an
+// extension comes back with the format's.
+TEST(QtSaveDialog, AppendsTheDefaultExtensionToANameTypedWithoutOne) {
+    QTemporaryDir dir;
+    QWidget parent;
+    PlatformServices real = qt_platform_services(&parent);
+    bool typed = false;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || typed) return;
+        typed = true;
+        dialog->setDirectory(dir.path());
+        dialog->selectFile(QStringLiteral("matched"));
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    driver.start(10);
+    const QString chosen = real.dialogs->save_file(
+        QStringLiteral(".jpg"), {{QStringLiteral("JPEG"), {QStringLiteral("*.jpg")}},
+                                 {QStringLiteral("JPEG"), {QStringLiteral("*.jpeg")}}});
+    EXPECT_TRUE(typed);
+    EXPECT_EQ(chosen, QDir(dir.path()).filePath(QStringLiteral("matched.jpg")));
+}
+
+}  // namespace
+}  // namespace lumarix

@@ -1,0 +1,50 @@
+#pragma once
+// The application as a person uses it: files to load, dialogs that answer as
+// the test says, and full runs that are either real or held at a gate.
+
+#include <memory>
+
+#include <QString>
+
+#include "tests/app/image_folder.hpp"
+#include "tests/app/run_gate.hpp"
+#include "tests/app/scripted_dialogs.hpp"
+#include "tests/app/widget_probe.hpp"
+
+namespace lumarix::testing {
+
+enum class Runs { real, gated };
+
+// The English text of `key`.
+QString en(const char* key);
+
+struct Workflow {
+    explicit Workflow(Runs runs = Runs::real);
+    ~Workflow();
+
+    App& app() { return *shown->app; }
+    MainWindowWidgets& w() { return shown->app->widgets; }
+    QString status() const { return shown->app->settings.status.get(); }
+
+    // Answers the open dialog with `image` written as a PNG file, then presses the
+    // load button.
+    void load_reference(const RgbImage& image);
+    void load_target(const RgbImage& image);
+    void load_target_file(const QString& path);
+    // Runs the event loop until no preview is pending (it has been computed).
+    bool wait_for_preview();
+    // Runs the event loop until every run's notice has been handled.
+    bool wait_for_runs();
+    // Presses the process button.
+    void process();
+
+    std::shared_ptr<DialogScript> dialogs = std::make_shared<DialogScript>();
+    ImageFolder files;
+    RunGate gate;  // outlives the app: held runs refer to it
+    std::unique_ptr<ShownApp> shown;
+
+  private:
+    int files_written_ = 0;
+};
+
+}  // namespace lumarix::testing
