@@ -2,7 +2,7 @@
 # Installs what is missing, builds Lumarix and runs every test.
 #   tools/run-tests.sh             Release build with warnings as errors, all tests
 #   tools/run-tests.sh --sanitize  the same under AddressSanitizer and UBSan
-#   tools/run-tests.sh --tsan      the threaded tests under ThreadSanitizer
+#   tools/run-tests.sh --tsan      every test under ThreadSanitizer
 # The first two also fuzz the image decoders briefly on their seed corpus (a fixed number of
 # runs; build/fuzz/*.log holds the fuzzers' output).
 set -euo pipefail
@@ -17,7 +17,7 @@ jobs=$(nproc)
 case "$mode" in
   release)  dir=build/release; flags=(-DCMAKE_BUILD_TYPE=Release) ;;
   sanitize) dir=build/sanitize; flags=(-DCMAKE_BUILD_TYPE=Debug -DLUMARIX_SANITIZE=ON -DLUMARIX_BUILD_BENCH=OFF) ;;
-  tsan)     dir=build/tsan; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMARIX_TSAN=ON -DLUMARIX_BUILD_BENCH=OFF -DLUMARIX_BUILD_APP=OFF) ;;
+  tsan)     dir=build/tsan; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMARIX_TSAN=ON -DLUMARIX_BUILD_BENCH=OFF) ;;
 esac
 
 cmake -S . -B "$dir" -G Ninja -DLUMARIX_WERROR=ON "${flags[@]}" >/dev/null
