@@ -6,6 +6,9 @@
 #include <QPixmap>
 #include <opencv2/imgproc.hpp>
 
+#include "app/area_resize.hpp"
+#include "matching/thread_limits.hpp"
+
 namespace lumarix {
 
 namespace {
@@ -26,8 +29,12 @@ RgbImage fitted_for_display(const RgbImage& image, QSize box) {
     const QSize own(image.cols(), image.rows());
     const QSize shown = displayed_size(own, box);
     if (shown == own) return image;
+    const cv::Size size(shown.width(), shown.height());
+    if (area_resize_is_own(image.mat().size(), size)) {
+        return RgbImage::adopt(area_resize(image.mat(), size, logical_processor_count()));
+    }
     cv::Mat out;
-    cv::resize(image.mat(), out, cv::Size(shown.width(), shown.height()), 0.0, 0.0, cv::INTER_AREA);
+    cv::resize(image.mat(), out, size, 0.0, 0.0, cv::INTER_AREA);
     return RgbImage::adopt(std::move(out));
 }
 
