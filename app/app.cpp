@@ -186,7 +186,6 @@ void App::_on_window_resize() {
 }
 
 void App::_show_contacts() {}
-void App::_toggle_language() {}
 void App::_load_src() {}
 void App::_load_tgt() {}
 void App::_on_slider_change() {}

@@ -72,6 +72,9 @@ class App {
     MainWindowWidgets widgets;
     PlatformServices services;
 
+    // Language switching (language_switch.cpp).
+    void _rebuild_ui_texts();
+
   private:
     void wire_commands();
     void show_blank(QLabel& panel);
