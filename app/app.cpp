@@ -185,7 +185,6 @@ void App::_on_window_resize() {
     preview_max_size = preview_box_for(root.size());
 }
 
-void App::_show_contacts() {}
 void App::_load_src() {}
 void App::_load_tgt() {}
 void App::_on_slider_change() {}

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include "app/app_settings.hpp"
+#include "app/contacts_window.hpp"
 #include "app/main_window_widgets.hpp"
 #include "app/toolkit/one_shot_timer.hpp"
 #include "app/toolkit/platform_services.hpp"
@@ -72,8 +73,10 @@ class App {
     MainWindowWidgets widgets;
     PlatformServices services;
 
-    // Language switching (language_switch.cpp).
+    // Language switching (language_switch.cpp) and the contacts window (show_contacts.cpp).
     void _rebuild_ui_texts();
+    // After the services: an open contacts window uses them, so it closes first.
+    OpenContactsWindow contacts_window;
 
   private:
     void wire_commands();
