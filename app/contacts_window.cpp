@@ -44,6 +44,9 @@ QFont address_font(int points) {
 constexpr int kAddressPoints = 12;
 constexpr int kSmallestAddressPoints = 7;
 constexpr QMargins kAddressPadding{15, 8, 15, 8};
+// Outer space of the two widgets of the address row.
+const QMargins kAddressMargins = margins_lrtb(20, 10, 0, 0);
+const QMargins kCopyMargins = margins_xy(10, 0);
 
 // The largest size, at most the address size, at which `text` fits in `box`
 // wrapped at its spaces.
@@ -157,13 +160,14 @@ void ContactsWindow::_build_ui() {
     // row's width beside the button, and two lines of the address font, which the
     // longer copied message wraps into.
     const int two_lines = 2 * QFontMetrics(address_font(kAddressPoints)).lineSpacing();
-    email_label->setFixedSize(
-        kContactsWindowSize.width() - 20 - 10 - 10 - 10 - copy_btn->sizeHint().width(),
-        two_lines + kAddressPadding.top() + kAddressPadding.bottom());
+    const int beside_button = kContactsWindowSize.width() - kAddressMargins.left() -
+                              kAddressMargins.right() - kCopyMargins.left() - kCopyMargins.right() -
+                              copy_btn->sizeHint().width();
+    email_label->setFixedSize(beside_button,
+                              two_lines + kAddressPadding.top() + kAddressPadding.bottom());
     show_address();
-    address_row->addWidget(new MarginBox(email_label, margins_lrtb(20, 10, 0, 0)), 0,
-                           Qt::AlignVCenter);
-    address_row->addWidget(new MarginBox(copy_btn, margins_xy(10, 0)), 0, Qt::AlignVCenter);
+    address_row->addWidget(new MarginBox(email_label, kAddressMargins), 0, Qt::AlignVCenter);
+    address_row->addWidget(new MarginBox(copy_btn, kCopyMargins), 0, Qt::AlignVCenter);
     rows->addWidget(new MarginBox(email_frame, margins_xy(0, 5)), 0, Qt::AlignHCenter);
 
     QPushButton* close_btn =

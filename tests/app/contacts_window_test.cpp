@@ -96,6 +96,14 @@ TEST_F(ContactsWindowTest, ShowsItsTextsInTheLanguageCurrentWhenItOpens) {
         EXPECT_EQ(part<QPushButton>(window, "close_btn").text(), c.close);
         window._copy_email();
         EXPECT_EQ(window.email_label->text(), c.copied);
+        // The longer message is wrapped and, where it must be, made smaller: never cut.
+        QLabel& label = *window.email_label;
+        const QRect box = label.rect().marginsRemoved(QMargins(15, 8, 15, 8));
+        const QRect drawn =
+            QFontMetrics(label.font())
+                .boundingRect(box, Qt::AlignCenter | Qt::TextWordWrap, label.text());
+        EXPECT_TRUE(box.contains(drawn)) << drawn.width() << "x" << drawn.height();
+        EXPECT_LE(label.font().pointSize(), 12);
         close_and_wait(window);
     }
 }
