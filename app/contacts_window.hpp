@@ -22,7 +22,7 @@ inline constexpr QSize kContactsWindowSize{420, 160};
 inline constexpr int kCopiedMessageMs = 2000;
 
 // The top-left corner that centres the window on a screen of `screen` size,
-// halves rounded down.
+// each half a whole number with the remainder dropped.
 QPoint contacts_window_position(QSize screen);
 
 class ContactsWindow : public QWidget {

@@ -311,6 +311,20 @@ TEST_F(ContactsWindowTest, EachPressBuildsANewWindow) {
     close_and_wait(second);
 }
 
+TEST_F(ContactsWindowTest, OpeningAgainFromCodeClosesTheEarlierWindow) {
+    QPointer<ContactsWindow> first(&open());
+    first->_copy_email();
+    app()._show_contacts();  // the button cannot be reached while one is open
+    ContactsWindow* second = app().contacts_window.get();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first.data());
+    EXPECT_TRUE(first.isNull() || !first->isVisible());
+    EXPECT_TRUE(first.isNull() || first->pending_restores() == 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, kPatienceMs));
+    EXPECT_EQ(QApplication::activeModalWidget(), second);
+    close_and_wait(*second);
+}
+
 TEST_F(ContactsWindowTest, GoesWithTheControllerThatOpenedIt) {
     QPointer<ContactsWindow> window(&open());
     window->_copy_email();
