@@ -194,7 +194,4 @@ void App::_on_format_change() {
     }
 }
 
-void App::_show_contacts() {}
-void App::_toggle_language() {}
-
 }  // namespace lumarix

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include "app/app_settings.hpp"
+#include "app/contacts_window.hpp"
 #include "app/full_runs.hpp"
 #include "app/image_session.hpp"
 #include "app/layout_parts.hpp"
@@ -72,8 +73,7 @@ class App {
     void _on_format_change();
     void _save();
 
-    // Commands whose work lands with the language and contacts features. Until
-    // then they leave everything as it is.
+    // The contacts window, and switching between English and Russian.
     void _show_contacts();
     void _toggle_language();
 
@@ -87,6 +87,11 @@ class App {
     MainWindowWidgets widgets;
     PlatformServices services;
     ImageSession images;
+
+    // Language switching (language_switch.cpp) and the contacts window (show_contacts.cpp).
+    void _rebuild_ui_texts();
+    // After the services: an open contacts window uses them, so it closes first.
+    OpenContactsWindow contacts_window;
 
   private:
     TextLookup lookup() const;

@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "app/display_fit.hpp"
+#include "app/texts.hpp"
 #include "matching/full_resolution.hpp"
 #include "matching/thread_limits.hpp"
 #include "support/test_images.hpp"
@@ -167,6 +168,16 @@ TEST_F(FullRun, AnEarlierRunEndingFirstIsShownAndTheLaterOneStillFollows) {
     flow.gate.release(1);
     ASSERT_TRUE(flow.wait_for_runs());
     EXPECT_TRUE(flow.app().images.full_res_result() == expected(2.5));
+}
+
+TEST_F(FullRun, ALanguageSwitchDuringARunLeavesItAloneAndItsNoticeSpeaksTheNewLanguage) {
+    flow.process();
+    ASSERT_TRUE(flow.gate.wait_for_started(1));
+    flow.app()._toggle_language();
+    flow.gate.release(0);
+    ASSERT_TRUE(flow.wait_for_runs());
+    EXPECT_TRUE(flow.app().images.full_res_result() == expected());
+    EXPECT_EQ(flow.status(), QString::fromStdString(lookup_text(LANG, "ru", "status_full_ready")));
 }
 
 TEST_F(FullRun, ClosingTheWindowDuringARunStopsItAndShowsNothing) {
