@@ -1,16 +1,47 @@
-// Lumarix start-up: thread limits first, then the main window and its
-// controller, then the event loop until the window is closed.
+// Lumarix start-up: thread limits first, then the command line, the main window
+// and its controller, then the event loop until the window is closed.
+#include <cstdio>
+
 #include <QApplication>
 #include <QMainWindow>
 
 #include "app/app.hpp"
+#include "app/command_line.hpp"
 #include "matching/thread_limits.hpp"
+
+namespace {
+
+// --help and --version answer without a display.
+int answer_without_window(const lumarix::StartFiles& start) {
+    if (start.help) {
+        std::fputs(qPrintable(lumarix::usage_text()), stdout);
+    } else {
+        std::puts("lumarix " LUMARIX_VERSION);
+    }
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     lumarix::set_thread_limit_variables();
+    for (int i = 1; i < argc; ++i) {
+        const lumarix::StartFiles asked =
+            lumarix::parse_command_line({QString::fromLocal8Bit(argv[i])});
+        if (asked.help || asked.version) return answer_without_window(asked);
+    }
     QApplication application(argc, argv);
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();  // the toolkit has taken its own options out
+    const lumarix::StartFiles start = lumarix::parse_command_line(arguments);
+    if (!start.error.isEmpty()) {
+        std::fprintf(stderr, "lumarix: %s\n%s", qPrintable(start.error),
+                     qPrintable(lumarix::usage_text()));
+        return 2;
+    }
     QMainWindow window;
     lumarix::App app(window);
     window.show();
+    app.open_files(start.reference, start.target);
     return QApplication::exec();
 }

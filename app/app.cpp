@@ -128,6 +128,7 @@ void App::_build_ui() {
     widgets.save_btn->setEnabled(false);
     widgets.quality_frame->hide();
     wire_commands();
+    wire_gestures();
 }
 
 void App::wire_commands() {
@@ -157,6 +158,10 @@ void App::_check_ready() {
 
 void App::show_blank(QLabel& panel) {
     panel.clear();
+    if (&panel == widgets.tgt_panel) {
+        target_panel_image_ = RgbImage();
+        comparing_ = false;
+    }
     paint_plain(panel, panel.objectName(), palette::image_area);
 }
 

@@ -9,7 +9,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QSize>
 #include <QString>
@@ -23,6 +26,7 @@
 #include "app/preview_preparation.hpp"
 #include "app/preview_schedule.hpp"
 #include "app/save_flow.hpp"
+#include "app/toolkit/file_drop.hpp"
 #include "app/toolkit/platform_services.hpp"
 #include "colour/rgb_image.hpp"
 
@@ -53,9 +57,16 @@ class App {
     void _clear_all();
     void _reset_defaults();
 
-    // Loading and display.
+    // Loading and display. A load from a path (dropped, or given on the command
+    // line) takes the same way as one from the open dialog; false when the file
+    // could not be decoded, which changes nothing but the status line.
     void _load_src();
     void _load_tgt();
+    bool load_src_from(const QString& path);
+    bool load_tgt_from(const QString& path);
+    // The files named on the command line, reference first. When one cannot be
+    // decoded, the status line ends on why.
+    void open_files(const QString& reference, const QString& target);
     void _show(const RgbImage& image, QLabel& panel);
     // Follows the main window's size: the box that images are fitted into, and
     // both panels fitted afresh into it.
@@ -95,9 +106,17 @@ class App {
 
   private:
     TextLookup lookup() const;
-    // The image the user picks, decoded. Nothing when the dialog is cancelled or
-    // the file cannot be decoded; the status line then says why.
-    std::optional<RgbImage> pick_image();
+    // The texts of the drops, the comparing and the shortcuts (app_gestures.cpp).
+    QString hint(std::string_view key) const;
+    void wire_gestures();
+    void label_gestures();
+    void take_drop(const DropContent& content, bool reference);
+    bool target_panel_shows_a_result() const;
+    void begin_compare();
+    void end_compare();
+    // The image at `path`, decoded; nothing when it cannot be, and the status
+    // line then says why.
+    std::optional<RgbImage> decode_or_say_why(const QString& path);
     QString loaded_text(std::string_view key, const RgbImage& image) const;
     void wire_commands();
     void show_blank(QLabel& panel);
@@ -107,6 +126,9 @@ class App {
     void paint_pending();
 
     std::unique_ptr<QObject> resize_watcher_;
+    RgbImage target_panel_image_;  // what tgt_panel shows, at full size
+    bool comparing_ = false;       // tgt_panel shows the target while the button is held
+    std::vector<std::pair<ThemedButton*, QKeySequence>> shortcut_keys_;
     PreviewSchedule previews_;
     PreviewPreparation preview_preparation_;
     SaveFlow save_flow_;

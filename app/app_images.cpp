@@ -8,13 +8,12 @@
 
 namespace lumarix {
 
-std::optional<RgbImage> App::pick_image() {
-    LoadOutcome outcome = choose_and_decode(*services.dialogs, image_open_filter(_t("filetypes")));
+std::optional<RgbImage> App::decode_or_say_why(const QString& path) {
+    LoadOutcome outcome = decode_for_loading(path);
     if (auto* loaded = std::get_if<LoadedImage>(&outcome)) return std::move(loaded->image);
-    if (auto* failed = std::get_if<LoadFailed>(&outcome)) {
-        settings.status.set(fill_text(_t("error_generic"),
-                                      {failed->file_name + QStringLiteral(": ") + failed->reason}));
-    }
+    const auto& failed = std::get<LoadFailed>(outcome);
+    settings.status.set(
+        fill_text(_t("error_generic"), {failed.file_name + QStringLiteral(": ") + failed.reason}));
     return std::nullopt;
 }
 
@@ -23,28 +22,53 @@ QString App::loaded_text(std::string_view key, const RgbImage& image) const {
 }
 
 void App::_load_src() {
-    std::optional<RgbImage> picked = pick_image();
-    if (!picked) return;
-    images.load_reference(std::move(*picked));
-    _show(images.src(), *widgets.src_panel);
-    settings.status.set(loaded_text("status_ref_loaded", images.src()));
-    _check_ready();
+    const QString path = services.dialogs->open_file(image_open_filter(_t("filetypes")));
+    if (!path.isEmpty()) load_src_from(path);
 }
 
 void App::_load_tgt() {
-    std::optional<RgbImage> picked = pick_image();
-    if (!picked) return;
-    images.load_target(std::move(*picked));
+    const QString path = services.dialogs->open_file(image_open_filter(_t("filetypes")));
+    if (!path.isEmpty()) load_tgt_from(path);
+}
+
+bool App::load_src_from(const QString& path) {
+    std::optional<RgbImage> decoded = decode_or_say_why(path);
+    if (!decoded) return false;
+    images.load_reference(std::move(*decoded));
+    _show(images.src(), *widgets.src_panel);
+    settings.status.set(loaded_text("status_ref_loaded", images.src()));
+    _check_ready();
+    return true;
+}
+
+bool App::load_tgt_from(const QString& path) {
+    std::optional<RgbImage> decoded = decode_or_say_why(path);
+    if (!decoded) return false;
+    images.load_target(std::move(*decoded));
     runs_.stop_runs_before();  // their results belong to the previous target
     _show(images.tgt(), *widgets.tgt_panel);
     widgets.save_btn->setEnabled(false);
     settings.status.set(loaded_text("status_tgt_loaded", images.tgt()));
     _check_ready();
     _on_slider_change();
+    return true;
+}
+
+void App::open_files(const QString& reference, const QString& target) {
+    QString failure;
+    if (!reference.isEmpty() && !load_src_from(reference)) failure = settings.status.get();
+    if (!target.isEmpty() && !load_tgt_from(target) && failure.isEmpty()) {
+        failure = settings.status.get();
+    }
+    if (!failure.isEmpty()) settings.status.set(failure);
 }
 
 void App::_show(const RgbImage& image, QLabel& panel) {
     show_fitted(panel, image, preview_max_size);
+    if (&panel == widgets.tgt_panel) {
+        target_panel_image_ = image;
+        comparing_ = false;
+    }
 }
 
 void App::_on_window_resize() {

@@ -18,16 +18,13 @@ DialogFilter image_open_filter(const QString& name) {
              QStringLiteral("*.bmp")}};
 }
 
-LoadOutcome choose_and_decode(DialogService& dialogs, const DialogFilter& filter) {
-    const QString path = dialogs.open_file(filter);
-    if (path.isEmpty()) return LoadCancelled{};
-    const QString file_name = QFileInfo(path).fileName();
+LoadOutcome decode_for_loading(const QString& path) {
     try {
         const BusyCursor busy;
         return LoadedImage{
             decode_image_file(std::filesystem::path(QFile::encodeName(path).toStdString()))};
     } catch (const std::exception& e) {
-        return LoadFailed{file_name, QString::fromUtf8(e.what())};
+        return LoadFailed{QFileInfo(path).fileName(), QString::fromUtf8(e.what())};
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Choosing an image file in the open dialog and decoding it.
+// Decoding the image files that the user opens, whether chosen in the open
+// dialog, dropped on a panel or named on the command line.
 
 #include <variant>
 
@@ -14,7 +15,6 @@ namespace lumarix {
 // file that loads.
 DialogFilter image_open_filter(const QString& name);
 
-struct LoadCancelled {};
 struct LoadedImage {
     RgbImage image;
 };
@@ -22,10 +22,9 @@ struct LoadFailed {
     QString file_name;  // without its folder
     QString reason;     // the decoder's
 };
-using LoadOutcome = std::variant<LoadCancelled, LoadedImage, LoadFailed>;
+using LoadOutcome = std::variant<LoadedImage, LoadFailed>;
 
-// Asks for a file and decodes it with the image-file module, under the busy
-// pointer. Nothing is decoded when the user cancels.
-LoadOutcome choose_and_decode(DialogService& dialogs, const DialogFilter& filter);
+// Decodes the file at `path` with the image-file module, under the busy pointer.
+LoadOutcome decode_for_loading(const QString& path);
 
 }  // namespace lumarix

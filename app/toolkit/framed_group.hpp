@@ -13,6 +13,8 @@ class FramedGroup : public QGroupBox {
     explicit FramedGroup(const QString& title, QWidget* parent = nullptr);
 
     void set_title(const QString& title) { setTitle(title); }
+    // Draws the border in the accent colour, as a place that takes what is held over it.
+    void set_highlighted(bool highlighted);
 };
 
 }  // namespace lumarix
