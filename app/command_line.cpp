@@ -31,7 +31,7 @@ StartFiles parse_command_line(const QStringList& arguments) {
 
 QString usage_text() {
     return QStringLiteral(
-        "usage: lumarix [REFERENCE [TARGET]]\n"
+        "usage: lumarix [REFERENCE [TARGET]]\n\n"
         "Starts Lumarix with REFERENCE loaded as the reference and TARGET as the target,\n"
         "as if they had been chosen in the open dialogs. A file that cannot be read\n"
         "leaves its side empty, and the status line says why.\n"

@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth fonts-noto-color-emoji fonts-noto-core fonts-dejavu-core
   imagemagick x11-utils
+  help2man desktop-file-utils dpkg-dev
 )
 
 missing=()
