@@ -1,18 +1,25 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that Lumarix needs to build, test and run.
-# Installs only what is missing, so it is safe to run again.
+# Installs the Debian 12 packages that Lumarix needs, only those missing, so it is
+# safe to run again.
+#   tools/setup-debian.sh        everything to build, test, fuzz and package
+#   tools/setup-debian.sh run    only what building and running the application needs
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ pkg-config git
+run_packages=(
+  cmake ninja-build g++ pkg-config
   libopencv-dev libstb-dev
   qt6-base-dev libgl-dev
+  fonts-noto-color-emoji fonts-noto-core fonts-dejavu-core
+)
+test_packages=(
+  git
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth fonts-noto-color-emoji fonts-noto-core fonts-dejavu-core
-  imagemagick x11-utils
+  xvfb xauth imagemagick x11-utils
   help2man desktop-file-utils dpkg-dev
 )
+packages=("${run_packages[@]}")
+[ "${1:-}" = run ] || packages+=("${test_packages[@]}")
 
 missing=()
 for p in "${packages[@]}"; do
