@@ -1,6 +1,7 @@
 #include "app/theme.hpp"
 
 #include <QApplication>
+#include <QPalette>
 #include <QStyleFactory>
 
 #include "app/toolkit/fonts.hpp"
@@ -74,10 +75,36 @@ QString theme_style_sheet() {
     return sheet;
 }
 
+QPalette dark_palette() {
+    QPalette p;
+    const QColor panel{QString(palette::bg_panel)}, card{QString(palette::bg_card)};
+    const QColor text{QString(palette::text)}, muted{QString(palette::text_muted)};
+    p.setColor(QPalette::Window, panel);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, card);
+    p.setColor(QPalette::AlternateBase, panel);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, card);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, QColor(QString(palette::white)));
+    p.setColor(QPalette::Highlight, QColor(QString(palette::accent)));
+    p.setColor(QPalette::HighlightedText, QColor(QString(palette::white)));
+    p.setColor(QPalette::ToolTipBase, card);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, muted);
+    p.setColor(QPalette::Link, QColor(QString(palette::reset)));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        p.setColor(QPalette::Disabled, role, QColor(0x6a, 0x6a, 0x6a));
+    }
+    return p;
+}
+
 void apply_theme(QApplication& application) {
     if (QStyle* flat = QStyleFactory::create(QStringLiteral("Fusion"))) {
         QApplication::setStyle(flat);
     }
+    // Dialogs, message boxes and tooltips, which the style sheet does not reach.
+    QApplication::setPalette(dark_palette());
     application.setFont(ui_font(9));
     application.setStyleSheet(theme_style_sheet());
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QApplication;
+class QPalette;
 
 namespace lumarix {
 
@@ -33,6 +34,10 @@ inline constexpr QLatin1String reset("#3498db");
 
 // The rules of the themed controls, as one application style sheet.
 QString theme_style_sheet();
+
+// The colours of the controls that the style sheet leaves alone: dialogs,
+// message boxes, tooltips.
+QPalette dark_palette();
 
 // A flat style whose elements take the theme's colours, the base font
 // (Segoe UI 9 or its stand-in) and the rules above.

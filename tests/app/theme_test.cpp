@@ -6,6 +6,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
+#include <QMessageBox>
 #include <QStyle>
 #include <QTest>
 
@@ -150,6 +151,23 @@ TEST(Theme, AColourEmojiFontIsInstalledForTheMarks) {
     for (char32_t mark : {0x1F4E7, 0x2705, 0x1F5D1, 0x1F504, 0x1F1EC}) {
         EXPECT_TRUE(emoji.inFontUcs4(mark)) << std::hex << static_cast<unsigned>(mark);
     }
+}
+
+}  // namespace
+}  // namespace lumarix
+
+namespace lumarix {
+namespace {
+
+TEST(Theme, DialogsAndMessageBoxesAreDarkToo) {
+    testing::ShownApp shown;  // applies the theme
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("it broke"));
+    box.ensurePolished();
+    const QColor window = box.palette().color(QPalette::Window);
+    EXPECT_EQ(window, QColor("#1e1e1e"));
+    EXPECT_EQ(box.palette().color(QPalette::WindowText), QColor("#e0e0e0"));
+    EXPECT_EQ(testing::rendered_pixel(box, {2, 2}), window);
+    EXPECT_EQ(QApplication::palette().color(QPalette::ToolTipBase), QColor("#252526"));
 }
 
 }  // namespace
