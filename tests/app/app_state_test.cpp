@@ -12,6 +12,7 @@
 namespace lumarix {
 namespace {
 
+using testing::pick;
 using testing::rendered_pixel;
 using testing::ShownApp;
 
@@ -34,14 +35,6 @@ void set_full_result(App& app, RgbImage image) {
     const RunTicket run = app.images.start_run();
     ASSERT_TRUE(app.images.hand_back(run));
     app.images.set_full_result(run, std::move(image));
-}
-
-// What the user does when picking an entry of a drop-down.
-void pick(ChoiceBox& box, const QString& text) {
-    const int index = box.findText(text);
-    ASSERT_GE(index, 0) << text.toStdString();
-    box.setCurrentIndex(index);
-    emit box.activated(index);
 }
 
 class AppState : public ::testing::Test {

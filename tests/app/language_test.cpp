@@ -16,6 +16,7 @@
 namespace lumarix {
 namespace {
 
+using testing::pick;
 using testing::ShownApp;
 
 QString en(const char* key) {
@@ -30,14 +31,6 @@ QString in(const std::string& lang, const char* key) {
 
 RgbImage solid_image(int width, int height) {
     return RgbImage::adopt(cv::Mat(height, width, CV_8UC3, cv::Scalar(10, 20, 30)));
-}
-
-// What the user does when picking an entry of a drop-down.
-void pick(ChoiceBox& box, const QString& text) {
-    const int index = box.findText(text);
-    ASSERT_GE(index, 0) << text.toStdString();
-    box.setCurrentIndex(index);
-    emit box.activated(index);
 }
 
 class LanguageSwitch : public ::testing::Test {

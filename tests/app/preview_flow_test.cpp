@@ -14,15 +14,8 @@ namespace lumarix {
 namespace {
 
 using testing::en;
+using testing::pick;
 using testing::Workflow;
-
-// Picks `text` in a drop-down as the user does.
-void pick(ChoiceBox& box, const QString& text) {
-    const int index = box.findText(text);
-    ASSERT_GE(index, 0) << text.toStdString();
-    box.setCurrentIndex(index);
-    emit box.activated(index);
-}
 
 TEST(PreviewSchedule, ChangesCloserThanTheDelayGiveOnePreviewAfterTheLast) {
     int due = 0;

@@ -21,18 +21,12 @@ namespace {
 using testing::DialogScript;
 using testing::en;
 using testing::file_start;
+using testing::pick;
 using testing::ScriptedDialogs;
 using testing::Workflow;
 
 RgbImage decoded(const QString& path) {
     return decode_image_file(path.toStdString());
-}
-
-void pick(ChoiceBox& box, const QString& text) {
-    const int index = box.findText(text);
-    ASSERT_GE(index, 0) << text.toStdString();
-    box.setCurrentIndex(index);
-    emit box.activated(index);
 }
 
 class Saving : public ::testing::Test {

@@ -48,6 +48,13 @@ const MarginBox* margin_box_of(const QWidget& widget) {
     return dynamic_cast<const MarginBox*>(widget.parentWidget());
 }
 
+void pick(ChoiceBox& box, const QString& text) {
+    const int index = box.findText(text);
+    ASSERT_GE(index, 0) << text.toStdString();
+    box.setCurrentIndex(index);
+    emit box.activated(index);
+}
+
 bool process_events_until(const std::function<bool()>& done, int rounds) {
     for (int i = 0; i < rounds && !done(); ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);

@@ -30,6 +30,8 @@ QColor rendered_pixel(QWidget& widget, QPoint at);
 QRect rect_in(const QWidget& widget, const QWidget& ancestor);
 // The margin box directly around `widget`, or nullptr.
 const MarginBox* margin_box_of(const QWidget& widget);
+// Picks `text` in a drop-down as the user does: the selection event follows.
+void pick(ChoiceBox& box, const QString& text);
 // Runs the event loop until `done` holds, giving up after `rounds` passes.
 bool process_events_until(const std::function<bool()>& done, int rounds = 1000);
 
