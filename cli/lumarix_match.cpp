@@ -10,6 +10,7 @@
 
 int main(int argc, char** argv) {
     lumarix::set_thread_limit_variables();
+    lumarix::keep_opencv_on_the_calling_thread();
     using namespace lumarix::cli;
     try {
         const MatchOptions options = parse_match_options({argv + 1, argv + argc});
