@@ -2,6 +2,7 @@
 set(LUMARIX_EXPORT_SOURCES
   bit_depth.cpp
   decode_limits.cpp
+  file_kind.cpp
   formats.cpp
   image_decoding.cpp
   image_encoding.cpp
@@ -9,4 +10,6 @@ set(LUMARIX_EXPORT_SOURCES
   image_writing.cpp
   safe_file_write.cpp
   stb_codecs.cpp
-  tga_layout.cpp)
+  tga_layout.cpp
+  tiff_alpha.cpp
+  tiff_directory.cpp)
