@@ -4,6 +4,7 @@
 #include "export/bit_depth.hpp"
 #include "export/decode_error.hpp"
 #include "export/decode_limits.hpp"
+#include "export/encode_limits.hpp"
 #include "export/formats.hpp"
 #include "export/image_decoding.hpp"
 #include "export/image_encoding.hpp"

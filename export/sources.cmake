@@ -2,6 +2,7 @@
 set(LUMARIX_EXPORT_SOURCES
   bit_depth.cpp
   decode_limits.cpp
+  encode_limits.cpp
   file_kind.cpp
   formats.cpp
   image_decoding.cpp
