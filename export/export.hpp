@@ -9,4 +9,5 @@
 #include "export/image_decoding.hpp"
 #include "export/image_encoding.hpp"
 #include "export/image_writing.hpp"
+#include "export/interrupt_cleanup.hpp"
 #include "export/safe_file_write.hpp"

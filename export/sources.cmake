@@ -9,8 +9,11 @@ set(LUMARIX_EXPORT_SOURCES
   image_encoding.cpp
   image_header.cpp
   image_writing.cpp
+  interrupt_cleanup.cpp
   safe_file_write.cpp
   stb_codecs.cpp
   tga_layout.cpp
   tiff_alpha.cpp
-  tiff_directory.cpp)
+  tiff_directory.cpp
+  write_all.cpp
+  write_target.cpp)
