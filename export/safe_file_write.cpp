@@ -113,6 +113,12 @@ void replace_through_temporary(const WriteTarget& target, std::span<const std::u
     TemporaryFile temp(target.folder.get(), target.name, shown);
     if (target.existing) keep_ownership_and_mode(temp.fd(), *target.existing, shown);
     write_all(temp.fd(), bytes, shown);
+    // The kernel clears the set-user-ID and set-group-ID bits when an unprivileged process
+    // writes to a file; they are given back once it is written.
+    if (target.existing && (target.existing->st_mode & (S_ISUID | S_ISGID)) &&
+        ::fchmod(temp.fd(), target.existing->st_mode & 07777) != 0) {
+        fail(shown, reason(errno));
+    }
     if (::fsync(temp.fd()) != 0) fail(shown, reason(errno));
     if (!temp.close()) fail(shown, reason(errno));
     if (!temp.rename_to(target.name)) fail(shown, reason(errno));

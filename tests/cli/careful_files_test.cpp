@@ -265,9 +265,6 @@ TEST_F(CarefulFiles, BatchOutputsThatClashAreRefusedBeforeAnythingIsProcessed) {
 // Under a process limit the system refuses threads; the run goes on with those it has, down
 // to the main thread alone, and the result is the same image.
 TEST_F(CarefulFiles, AThreadLimitGivesTheSameImage) {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "ThreadSanitizer's runtime cannot start under a limit of a few processes";
-#endif
     const std::string image = expected_png();
     for (const rlim_t processes : {1, 2, 4, 8}) {
         for (const char* workers : {"1", "3", "16"}) {
