@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <new>
 #include <ostream>
 
 #include "cli/image_files.hpp"
@@ -125,6 +126,11 @@ int run_match(const MatchOptions& o, std::ostream& err, bool show_progress) {
                 err << "decode: " << decode_ms << " ms\nprocess: " << process_ms
                     << " ms\nencode: " << encode_ms << " ms\n";
             }
+        } catch (const std::bad_alloc&) {
+            if (show_progress) err << "\n";
+            err << "lumarix-match: " << target_path
+                << ": not enough memory to match it (the process may not allocate more)\n";
+            ++failures;
         } catch (const std::exception& e) {
             if (show_progress) err << "\n";
             err << "lumarix-match: " << target_path << ": " << e.what() << "\n";

@@ -280,6 +280,24 @@ TEST_F(CarefulFiles, AThreadLimitGivesTheSameImage) {
     }
 }
 
+// Under a small address space, thread stacks and images may not fit: the run ends with its
+// result or with a clear error, never with an abort.
+TEST_F(CarefulFiles, AMemoryLimitEndsWithTheResultOrAClearError) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's runtime reserves more address space than the limits allow";
+#endif
+    write(path("large.png"), test::veined_rgb(1500, 2000, 4));
+    for (const rlim_t mebibytes : {300, 500, 700, 900}) {
+        MatchChild limited = child({"-r", "ref.png", "-o", "out.png", "-j", "16", "large.png"});
+        limited.address_space = mebibytes << 20;
+        const MatchOutcome r = run_match_child(limited);
+        EXPECT_EQ(r.signal, 0) << mebibytes << " MiB: " << r.err;
+        EXPECT_TRUE(r.exit_code == 0 || (r.exit_code == 1 && contains(r.err, "memory")))
+            << mebibytes << " MiB: exit " << r.exit_code << ": " << r.err;
+        EXPECT_FALSE(any_temporary_file());
+    }
+}
+
 TEST_F(CarefulFiles, AFileSizeLimitIsAClearErrorAndLeavesNoTemporaryFile) {
     const std::string old_output = "an older result";
     struct Case {

@@ -67,6 +67,10 @@ pid_t start_match(const MatchChild& c) {
         const rlimit limit{*c.file_size, *c.file_size};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) child_fails("cannot limit file sizes\n");
     }
+    if (c.address_space) {
+        const rlimit limit{*c.address_space, *c.address_space};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) child_fails("cannot limit the address space\n");
+    }
     ::alarm(c.deadline_seconds);  // kept across exec
     ::execv(argv[0], argv.data());
     child_fails("cannot start lumarix-match\n");

@@ -11,13 +11,14 @@
 namespace lumarix::test {
 
 struct MatchChild {
-    std::vector<std::string> args;     // after the program name
-    std::string folder;                // the working folder; also holds the captured output
-    std::optional<rlim_t> processes;   // RLIMIT_NPROC
-    std::optional<rlim_t> file_size;   // RLIMIT_FSIZE, bytes
-    bool as_nobody = false;            // user and group 65534 when running as root
-    std::vector<int> ignored_signals;  // ignored when the program starts, as under nohup
-    unsigned deadline_seconds = 300;   // then SIGALRM ends a child that hangs
+    std::vector<std::string> args;        // after the program name
+    std::string folder;                   // the working folder; also holds the captured output
+    std::optional<rlim_t> processes;      // RLIMIT_NPROC
+    std::optional<rlim_t> file_size;      // RLIMIT_FSIZE, bytes
+    std::optional<rlim_t> address_space;  // RLIMIT_AS, bytes
+    bool as_nobody = false;               // user and group 65534 when running as root
+    std::vector<int> ignored_signals;     // ignored when the program starts, as under nohup
+    unsigned deadline_seconds = 300;      // then SIGALRM ends a child that hangs
 };
 
 struct MatchOutcome {
