@@ -59,6 +59,14 @@ void check_result_size(const MatchOptions& o, const RgbImage& target, const Outp
     check_encodable_size(format.record->type, format.bits, width, height);
 }
 
+// A message about the output under the name the user gave it (standard output is written
+// through a descriptor of its own, /dev/fd/N).
+std::string as_given(std::string message, const std::string& written, const std::string& given) {
+    const std::size_t at = message.find(written);
+    if (written != given && at != std::string::npos) message.replace(at, written.size(), given);
+    return message;
+}
+
 long long ms_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                  start)
@@ -133,7 +141,8 @@ int run_match(const MatchOptions& o, std::ostream& err, bool show_progress) {
             ++failures;
         } catch (const std::exception& e) {
             if (show_progress) err << "\n";
-            err << "lumarix-match: " << target_path << ": " << e.what() << "\n";
+            err << "lumarix-match: " << target_path << ": "
+                << as_given(e.what(), outputs[i].string(), o.output) << "\n";
             ++failures;
         }
     }

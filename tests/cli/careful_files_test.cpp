@@ -131,6 +131,12 @@ TEST_F(CarefulFiles, SpecialOutputsAreWrittenIntoNotReplaced) {
     EXPECT_TRUE(fs::is_fifo(path("fifo")));
     // The console line went to standard error instead.
     EXPECT_TRUE(contains(slurp(path("shell-stderr")), "CPU cores"));
+    // A failure names the output as it was given.
+    if (fs::is_character_file("/dev/full")) {
+        EXPECT_EQ(shell(run_into + "/dev/stdout > /dev/full"), 1);
+        EXPECT_TRUE(contains(slurp(path("shell-stderr")),
+                             "cannot write /dev/stdout: No space left on device"));
+    }
 }
 
 TEST_F(CarefulFiles, DeviceOutputsStayDevices) {
