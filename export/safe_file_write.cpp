@@ -11,6 +11,7 @@
 #include <string>
 
 #include "export/interrupt_cleanup.hpp"
+#include "export/socket_connection.hpp"
 #include "export/write_all.hpp"
 #include "export/write_target.hpp"
 
@@ -130,17 +131,18 @@ void replace_through_temporary(const WriteTarget& target, std::span<const std::u
     }
 }
 
-// A device, FIFO or socket: opened and written as it is. Opening a FIFO waits for its reader.
+// A device or FIFO: opened and written as it is (opening a FIFO waits for its reader). A
+// socket: connected to and written to.
 void write_into_special_file(const WriteTarget& target, std::span<const std::uint8_t> bytes,
                              const fs::path& shown) {
+    if (S_ISSOCK(target.existing->st_mode)) {
+        const UniqueFd connection = connect_to_socket(target, shown);
+        write_all(connection.get(), bytes, shown);
+        return;
+    }
     const UniqueFd fd(::openat(target.folder.get(), target.name.c_str(),
                                O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd) {
-        const int error = errno;
-        fail(shown, reason(error) + (S_ISSOCK(target.existing->st_mode)
-                                         ? " (it is a socket, which cannot be opened as a file)"
-                                         : ""));
-    }
+    if (!fd) fail(shown, reason(errno));
     struct stat now {};
     if (::fstat(fd.get(), &now) != 0) fail(shown, reason(errno));
     if (S_ISREG(now.st_mode) || now.st_dev != target.existing->st_dev ||

@@ -19,9 +19,10 @@ namespace lumarix {
 // writing it in place would say). On any failure the file that was there stays as it was, the
 // temporary file is removed and FileWriteError says why.
 //
-// Anything else that exists at the target (a character device such as /dev/null, a FIFO) is
-// written into directly, with no temporary file and no rename; so is this process's open
-// descriptor that a path such as /dev/stdout names, at its current position.
+// Anything else that exists at the target (a character device such as /dev/null, a FIFO, a
+// Unix stream socket, which is connected to) is written into directly, with no temporary file
+// and no rename; so is this process's open descriptor that a path such as /dev/stdout names,
+// at its current position.
 void write_file_safely(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
 
 }  // namespace lumarix

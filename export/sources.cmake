@@ -11,6 +11,7 @@ set(LUMARIX_EXPORT_SOURCES
   image_writing.cpp
   interrupt_cleanup.cpp
   safe_file_write.cpp
+  socket_connection.cpp
   stb_codecs.cpp
   tga_layout.cpp
   tiff_alpha.cpp

@@ -156,22 +156,61 @@ TEST(SpecialOutputs, APathToAnOpenDescriptorWritesIntoThatDescriptor) {
     EXPECT_NE(failure_of("/dev/fd/987654", kImage).find("Bad file descriptor"), std::string::npos);
 }
 
-TEST(SpecialOutputs, ASocketIsNamedAndLeftAlone) {
-    TempFolder folder;
-    const fs::path socket_path = folder.path() / "out.png";
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
+// A socket bound at `path`, of `type`; listening when asked. -1 when it cannot be made.
+int bound_socket(const fs::path& path, int type, bool listening) {
+    const int fd = ::socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    const std::string name = socket_path.string();
-    ASSERT_LT(name.size(), sizeof address.sun_path);
+    const std::string name = path.string();
+    if (fd < 0 || name.size() >= sizeof address.sun_path) return -1;
     std::copy(name.begin(), name.end(), address.sun_path);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ::close(fd);
-    const std::string message = failure_of(socket_path, kImage);
-    EXPECT_NE(message.find("socket"), std::string::npos) << message;
-    EXPECT_EQ(kind_of(socket_path), static_cast<mode_t>(S_IFSOCK));
-    EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"out.png"});
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        (listening && ::listen(fd, 1) != 0)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A Unix stream socket that something listens on receives the file; one that nothing listens
+// on, or that takes datagrams only, is named in the error. The socket file stays either way.
+TEST(SpecialOutputs, AUnixSocketIsConnectedToAndWritten) {
+    struct Case {
+        const char* what;
+        int type;
+        bool listening;
+        const char* failure;  // "" for none
+    };
+    const Case cases[] = {
+        {"a listening stream socket", SOCK_STREAM, true, ""},
+        {"a stream socket without a listener", SOCK_STREAM, false, "Connection refused"},
+        {"a datagram socket", SOCK_DGRAM, false, "datagrams"},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const fs::path socket_path = folder.path() / "out.png";
+        const int server = bound_socket(socket_path, c.type, c.listening);
+        ASSERT_GE(server, 0) << c.what;
+        Bytes got;
+        std::thread reader([&] {
+            if (!c.listening) return;
+            const int connection = ::accept(server, nullptr, nullptr);
+            if (connection < 0) return;
+            got = read_all(connection);
+            ::close(connection);
+        });
+        const std::string message = failure_of(socket_path, kImage);
+        reader.join();
+        ::close(server);
+        if (*c.failure == '\0') {
+            EXPECT_EQ(message, "") << c.what;
+            EXPECT_EQ(got, kImage) << c.what;
+        } else {
+            EXPECT_NE(message.find(c.failure), std::string::npos) << c.what << ": " << message;
+        }
+        EXPECT_EQ(kind_of(socket_path), static_cast<mode_t>(S_IFSOCK)) << c.what;
+        EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"out.png"}) << c.what;
+    }
 }
 
 }  // namespace
