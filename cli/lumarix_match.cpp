@@ -2,14 +2,21 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <iostream>
 
 #include "cli/match_options.hpp"
 #include "cli/match_run.hpp"
+#include "export/interrupt_cleanup.hpp"
 #include "matching/thread_limits.hpp"
 
 int main(int argc, char** argv) {
     lumarix::set_thread_limit_variables();
+    lumarix::keep_opencv_on_the_calling_thread();
+    // An interrupted write leaves no temporary file; a file-size limit makes a write fail with
+    // "File too large" instead of ending the process.
+    lumarix::install_interrupt_cleanup();
+    std::signal(SIGXFSZ, SIG_IGN);
     using namespace lumarix::cli;
     try {
         const MatchOptions options = parse_match_options({argv + 1, argv + argc});

@@ -47,12 +47,17 @@ std::string match_usage() {
     return "usage: lumarix-match --reference REF --output OUT [options] TARGET...\n"
            "  -r, --reference FILE   reference image (required)\n"
            "  -o, --output PATH      output file; with several targets an existing folder,\n"
-           "                         one file per target named after it\n"
+           "                         one file per target named after it. Links are\n"
+           "                         followed; a device, FIFO, socket or /dev/stdout is\n"
+           "                         written into, a regular file replaced whole\n"
            "  -p, --profile NAME     sRGB, AdobeRGB or ProPhoto, any letter case; default sRGB\n"
            "  -g, --grain X          grain strength, default 0.0\n"
            "  -s, --structure X      structure strength, default 2.0\n"
-           "      --preview [SIZE]   the preview pipeline at SIZE (default 900) instead of full\n"
-           "                         resolution\n"
+           "      --preview[=SIZE]   the preview pipeline at SIZE pixels on the longer side\n"
+           "                         (default 900) instead of full resolution; a number\n"
+           "                         right after --preview is taken as SIZE, so write\n"
+           "                         --preview=SIZE, or -- before a target named only\n"
+           "                         by digits\n"
            "  -j, --workers N        worker count, default the logical processors\n"
            "  -f, --format NAME      png, jpeg (jpg), tiff (tif), tga or bmp; default from\n"
            "                         OUT's extension, else png\n"
@@ -138,6 +143,11 @@ MatchOptions parse_match_options(const std::vector<std::string>& args) {
     if (!reference_given) throw UsageError("--reference is required");
     if (!output_given) throw UsageError("--output is required");
     if (o.targets.empty()) throw UsageError("no target image given");
+    if (o.reference.empty()) throw UsageError("--reference needs a file name, not ''");
+    if (o.output.empty()) throw UsageError("--output needs a file or folder name, not ''");
+    for (const std::string& target : o.targets) {
+        if (target.empty()) throw UsageError("a target needs a file name, not ''");
+    }
     return o;
 }
 

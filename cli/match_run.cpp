@@ -2,9 +2,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <new>
 #include <ostream>
 
 #include "cli/image_files.hpp"
+#include "cli/output_plan.hpp"
+#include "cli/standard_output.hpp"
+#include "export/encode_limits.hpp"
 #include "export/image_encoding.hpp"
 #include "matching/full_resolution.hpp"
 #include "matching/preview.hpp"
@@ -36,6 +40,33 @@ OutputFormat choose_format(const MatchOptions& o, bool several) {
     return f;
 }
 
+// The output's folder must exist; checked for every output before anything is read.
+void check_output_folder(const fs::path& out) {
+    std::error_code ec;
+    if (!out.parent_path().empty() && !fs::is_directory(out.parent_path(), ec)) {
+        throw std::runtime_error("the output folder does not exist: " + out.parent_path().string());
+    }
+}
+
+// Refuses, before processing, a result the chosen format cannot hold.
+void check_result_size(const MatchOptions& o, const RgbImage& target, const OutputFormat& format) {
+    int width = target.cols(), height = target.rows();
+    if (o.preview_size) {
+        const PreviewSize size = preview_working_size(width, height, *o.preview_size);
+        width = size.width;
+        height = size.height;
+    }
+    check_encodable_size(format.record->type, format.bits, width, height);
+}
+
+// A message about the output under the name the user gave it (standard output is written
+// through a descriptor of its own, /dev/fd/N).
+std::string as_given(std::string message, const std::string& written, const std::string& given) {
+    const std::size_t at = message.find(written);
+    if (written != given && at != std::string::npos) message.replace(at, written.size(), given);
+    return message;
+}
+
 long long ms_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                  start)
@@ -51,8 +82,22 @@ int run_match(const MatchOptions& o, std::ostream& err, bool show_progress) {
     if (several && !output_is_folder) {
         throw UsageError("with several targets --output must be an existing folder: " + o.output);
     }
+    if (!output_is_folder && fs::path(o.output).filename().empty()) {
+        throw UsageError("--output names no file and no existing folder: " + o.output);
+    }
     const OutputFormat format = choose_format(o, several);
     const int workers = o.workers > 0 ? o.workers : logical_processor_count();
+    std::vector<fs::path> outputs = plan_outputs(o.targets, o.output, output_is_folder, format);
+    check_output_clashes(o.reference, o.targets, outputs);
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        try {
+            check_output_folder(outputs[i]);
+        } catch (const std::exception& e) {
+            err << "lumarix-match: " << o.targets[i] << ": " << e.what() << "\n";
+            return 1;
+        }
+    }
+    if (!output_is_folder) outputs.front() = claim_standard_output(o.output);
 
     RgbImage reference;
     try {
@@ -69,17 +114,11 @@ int run_match(const MatchOptions& o, std::ostream& err, bool show_progress) {
             err << "\r\033[K[" << i + 1 << "/" << o.targets.size() << "] " << target_path
                 << std::flush;
         }
-        fs::path out = o.output;
-        if (output_is_folder)
-            out = out / (fs::path(target_path).stem().string() + std::string(format.record->ext));
         try {
-            if (!out.parent_path().empty() && !fs::is_directory(out.parent_path(), ec)) {
-                throw std::runtime_error("the output folder does not exist: " +
-                                         out.parent_path().string());
-            }
             auto start = std::chrono::steady_clock::now();
             const RgbImage target = read_image(target_path);
             const long long decode_ms = ms_since(start);
+            check_result_size(o, target, format);
             start = std::chrono::steady_clock::now();
             const RgbImage result =
                 o.preview_size ? quick_preview_process(reference, target, o.profile, o.grain,
@@ -88,16 +127,22 @@ int run_match(const MatchOptions& o, std::ostream& err, bool show_progress) {
                                                    o.structure, workers);
             const long long process_ms = ms_since(start);
             start = std::chrono::steady_clock::now();
-            write_image(out.string(), result, format);
+            write_image(outputs[i].string(), result, format);
             const long long encode_ms = ms_since(start);
             if (o.timings) {
                 if (show_progress) err << "\n";
                 err << "decode: " << decode_ms << " ms\nprocess: " << process_ms
                     << " ms\nencode: " << encode_ms << " ms\n";
             }
+        } catch (const std::bad_alloc&) {
+            if (show_progress) err << "\n";
+            err << "lumarix-match: " << target_path
+                << ": not enough memory to match it (the process may not allocate more)\n";
+            ++failures;
         } catch (const std::exception& e) {
             if (show_progress) err << "\n";
-            err << "lumarix-match: " << target_path << ": " << e.what() << "\n";
+            err << "lumarix-match: " << target_path << ": "
+                << as_given(e.what(), outputs[i].string(), o.output) << "\n";
             ++failures;
         }
     }

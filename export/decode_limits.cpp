@@ -29,6 +29,21 @@ std::optional<std::uint64_t> read_number(const char* path) {
 
 }  // namespace
 
+std::int64_t max_decoded_side(FileType kind) {
+    switch (kind) {
+        case FileType::PNG:
+            return 1'000'000;
+        case FileType::JPEG:
+            return 65'500;
+        case FileType::TGA:
+            return 65'535;
+        case FileType::TIFF:
+        case FileType::BMP:
+            break;
+    }
+    return std::int64_t{1} << 20;
+}
+
 std::optional<std::uint64_t> free_memory_now() {
     std::optional<std::uint64_t> free = meminfo_available();
     const auto limit = read_number("/sys/fs/cgroup/memory.max");

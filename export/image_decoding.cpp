@@ -14,9 +14,11 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "export/file_kind.hpp"
 #include "export/image_header.hpp"
 #include "export/stb_codecs.hpp"
 #include "export/tga_layout.hpp"
+#include "export/tiff_alpha.hpp"
 
 namespace lumarix {
 
@@ -53,6 +55,17 @@ void check_limits(const ImageSize& size, std::uint64_t bytes_per_pixel, std::siz
     }
 }
 
+void check_side_limit(const ImageSize& size, FileType kind) {
+    const std::int64_t longest = max_decoded_side(kind);
+    if (size.width > longest || size.height > longest) {
+        const std::string name(type_name(kind));
+        throw ImageDecodeError("this " + std::to_string(size.width) + " x " +
+                               std::to_string(size.height) + " " + name + " image is over the " +
+                               name + " decoder's limit of " + std::to_string(longest) +
+                               " pixels on a side");
+    }
+}
+
 // OpenCV's reading in its default colour mode; an empty result when it cannot read the bytes.
 cv::Mat decode_with_opencv(std::span<const std::uint8_t> bytes, std::string& failure) {
     try {
@@ -80,7 +93,11 @@ RgbImage decode_checked(std::span<const std::uint8_t> bytes, const DecodeLimits&
     }
     const std::optional<ImageSize> declared = read_image_size(bytes);
     if (!declared) throw ImageDecodeError("the image size cannot be read from the file's header");
-    check_limits(*declared, kind ? kOpenCvBytesPerPixel : kTgaBytesPerPixel, bytes.size(), limits);
+    // A TIFF whose alpha would be multiplied into its colours is read from a corrected copy.
+    const bool copy_needed = kind == FileType::TIFF && has_unassociated_alpha(bytes);
+    check_limits(*declared, kind ? kOpenCvBytesPerPixel : kTgaBytesPerPixel,
+                 bytes.size() * (copy_needed ? 2 : 1), limits);
+    check_side_limit(*declared, kind.value_or(FileType::TGA));
     if (!kind) return decode_tga(bytes);
     if (*kind == FileType::JPEG) {
         const int scans = count_jpeg_scans(bytes);
@@ -91,6 +108,12 @@ RgbImage decode_checked(std::span<const std::uint8_t> bytes, const DecodeLimits&
         }
     }
 
+    std::vector<std::uint8_t> corrected;
+    if (copy_needed) {
+        corrected.assign(bytes.begin(), bytes.end());
+        mark_alpha_as_associated(corrected);
+        bytes = corrected;
+    }
     std::string failure;
     cv::Mat bgr = decode_with_opencv(bytes, failure);
     if (bgr.empty()) {
@@ -121,20 +144,32 @@ RgbImage decode_image_bytes(std::span<const std::uint8_t> bytes, const DecodeLim
 }
 
 RgbImage decode_image_file(const std::filesystem::path& path, const DecodeLimits& limits) {
+    // Only regular files are opened: opening a FIFO would wait for a writer, and a device may
+    // act on being opened. The check is repeated on the open file, in case the name changed.
+    const auto refuse_kind = [](const struct stat& info) {
+        if (!S_ISREG(info.st_mode)) {
+            throw ImageDecodeError("cannot read the file: not a regular file (it is " +
+                                   std::string(file_kind_name(info.st_mode)) + ")");
+        }
+    };
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        throw ImageDecodeError("cannot open the file: " + std::string(std::strerror(errno)));
+    }
+    refuse_kind(info);
     struct File {
         int fd;
         ~File() {
             if (fd >= 0) ::close(fd);
         }
-    } file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    } file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
     if (file.fd < 0) {
         throw ImageDecodeError("cannot open the file: " + std::string(std::strerror(errno)));
     }
-    struct stat info {};
     if (::fstat(file.fd, &info) != 0) {
         throw ImageDecodeError("cannot read the file: " + std::string(std::strerror(errno)));
     }
-    if (!S_ISREG(info.st_mode)) throw ImageDecodeError("cannot read the file: not a regular file");
+    refuse_kind(info);
     if (info.st_size > INT32_MAX) throw ImageDecodeError("the file is larger than 2 GiB");
     std::vector<std::uint8_t> bytes;
     try {

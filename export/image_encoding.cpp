@@ -7,6 +7,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "export/encode_limits.hpp"
 #include "export/stb_codecs.hpp"
 
 namespace lumarix {
@@ -44,6 +45,7 @@ int jpeg_quality(double quality) {
 
 std::vector<std::uint8_t> encode_8bit(const RgbImage& image, FileType type, double quality) {
     if (image.empty()) throw EncodeError("there is no image to encode");
+    check_encodable_size(type, 8, image.cols(), image.rows());
     switch (type) {
         case FileType::JPEG:
             return encode_with_opencv(
@@ -64,6 +66,7 @@ std::vector<std::uint8_t> encode_8bit(const RgbImage& image, FileType type, doub
 
 std::vector<std::uint8_t> encode_16bit(const cv::Mat& rgb16, FileType type) {
     if (rgb16.type() != CV_16UC3) throw EncodeError("a 16-bit RGB image is needed");
+    check_encodable_size(type, 16, rgb16.cols, rgb16.rows);
     switch (type) {
         case FileType::PNG:
             return encode_with_opencv(rgb16, ".png", {cv::IMWRITE_PNG_COMPRESSION, 6});

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "export/tga_layout.hpp"
+#include "export/tiff_directory.hpp"
 
 namespace lumarix {
 
@@ -73,34 +74,15 @@ std::optional<ImageSize> bmp_size(Bytes b) {
 
 // The first directory's ImageWidth (256) and ImageLength (257), in classic or big TIFF.
 std::optional<ImageSize> tiff_size(Bytes b) {
-    if (b.size() < 16) return std::nullopt;
-    const bool little = b[0] == 'I';
-    auto u16 = [&](std::uint64_t at) { return little ? le16(b, at) : be16(b, at); };
-    auto u32 = [&](std::uint64_t at) { return little ? le32(b, at) : be32(b, at); };
-    auto u64 = [&](std::uint64_t at) {
-        const std::uint64_t lo = u32(at), hi = u32(at + 4);
-        return little ? (hi << 32) | lo : (lo << 32) | hi;
+    const std::optional<TiffDirectory> dir = read_first_tiff_directory(b);
+    if (!dir) return std::nullopt;
+    const auto side = [&](std::uint16_t tag) -> std::int64_t {
+        const TiffEntry* e = dir->find(tag);
+        if (!e || (e->type == 16 && !dir->big)) return -1;
+        const std::optional<std::uint64_t> v = dir->value(b, *e);
+        return v ? static_cast<std::int64_t>(*v & INT64_MAX) : -1;
     };
-    const bool big = u16(2) == 43;
-    const std::uint64_t ifd = big ? u64(8) : u32(4);
-    const std::uint64_t count_size = big ? 8 : 2;
-    const std::uint64_t entry_size = big ? 20 : 12;
-    if (ifd > b.size() || b.size() - ifd < count_size) return std::nullopt;
-    const std::uint64_t entries = big ? u64(ifd) : u16(ifd);
-    ImageSize size{-1, -1};
-    for (std::uint64_t i = 0; i < entries && i < 4096; ++i) {
-        const std::uint64_t at = ifd + count_size + i * entry_size;
-        if (at + entry_size > b.size()) break;
-        const std::uint32_t tag = u16(at);
-        if (tag != 256 && tag != 257) continue;
-        const std::uint32_t type = u16(at + 2);
-        const std::uint64_t value_at = at + (big ? 12 : 8);
-        std::int64_t value = -1;
-        if (type == 3) value = u16(value_at);
-        if (type == 4) value = u32(value_at);
-        if (type == 16 && big) value = static_cast<std::int64_t>(u64(value_at) & INT64_MAX);
-        (tag == 256 ? size.width : size.height) = value;
-    }
+    const ImageSize size{side(256), side(257)};
     if (size.width < 0 || size.height < 0) return std::nullopt;
     return size;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "export/bit_depth.hpp"
+#include "export/encode_limits.hpp"
 #include "export/image_encoding.hpp"
 #include "export/safe_file_write.hpp"
 
@@ -35,6 +36,8 @@ void write_image(const RgbImage& image, const std::filesystem::path& path,
         return;
     }
     if (image.empty()) throw EncodeError("there is no image to encode");
+    // Refused before the 16-bit attempt, so that a size no depth can take gives no fallback.
+    check_encodable_size(record.type, 16, image.cols(), image.rows());
     const cv::Mat deep = to_16bit(image);
     if (record.type != FileType::PNG) {
         write_file_safely(path, encode_16bit(deep, record.type));

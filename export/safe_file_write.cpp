@@ -6,11 +6,14 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
-#include <system_error>
+
+#include "export/interrupt_cleanup.hpp"
+#include "export/socket_connection.hpp"
+#include "export/write_all.hpp"
+#include "export/write_target.hpp"
 
 namespace lumarix {
 
@@ -27,114 +30,143 @@ std::string reason(int error) {
     throw FileWriteError("cannot write " + target.string() + ": " + why);
 }
 
-// Removes the temporary file on every way out that did not rename it.
+// Hidden, and short enough for any file system whatever the target's name length.
+std::string temporary_name(const std::string& target_name, unsigned serial, unsigned random) {
+    std::string name = ".";
+    name += target_name.substr(0, 100);
+    name += '.';
+    name += std::to_string(::getpid());
+    name += '-';
+    name += std::to_string(serial);
+    name += '-';
+    name += std::to_string(random);
+    name += ".tmp";
+    return name;
+}
+
+// A new file beside the target, removed on every way out that did not rename it, and on an
+// interruption when the program has installed the interrupt cleanup.
 class TemporaryFile {
   public:
-    explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
+    TemporaryFile(int folder, const std::string& target_name, const fs::path& shown)
+        : folder_(folder) {
+        static std::atomic<unsigned> counter{0};
+        std::random_device random;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            name_ = temporary_name(target_name, counter++, random() % 100000);
+            registration_.register_file(folder_, name_);
+            fd_ = ::openat(folder_, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd_ >= 0) return;
+            const int error = errno;
+            registration_.withdraw();
+            if (error != EEXIST) {
+                name_.clear();
+                fail(shown, reason(error));
+            }
+        }
+        name_.clear();
+        fail(shown, "no free temporary name in its folder");
+    }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile() {
         if (fd_ >= 0) ::close(fd_);
-        if (!path_.empty()) ::unlink(path_.c_str());
+        if (!name_.empty()) ::unlinkat(folder_, name_.c_str(), 0);
     }
-    std::string& path() { return path_; }
-    int& fd() { return fd_; }
-    void release() { path_.clear(); }
+
+    int fd() const { return fd_; }
+    // Closes the file; false with errno set when closing reports an error.
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+    // Renames the file to `name` in the same folder; it is no longer removed.
+    bool rename_to(const std::string& name) {
+        if (::renameat(folder_, name_.c_str(), folder_, name.c_str()) != 0) return false;
+        name_.clear();
+        return true;
+    }
 
   private:
-    std::string path_;
+    int folder_;
+    std::string name_;
+    TemporaryFileRegistration registration_;  // withdrawn after the file is renamed or removed
     int fd_ = -1;
 };
 
-fs::path resolve_target(const fs::path& target) {
-    std::error_code ec;
-    if (fs::is_symlink(target, ec)) {
-        const fs::path resolved = fs::weakly_canonical(target, ec);
-        if (!ec) return resolved;
+// The new file takes the old one's owner and group where the process may give them (the owner
+// only as root; the group when the user belongs to it), then its mode.
+void keep_ownership_and_mode(int fd, const struct stat& old, const fs::path& shown) {
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        // Neither can be kept: the file belongs to the user who writes it, as a new file would.
     }
-    return target;
+    if (::fchmod(fd, old.st_mode & 07777) != 0) fail(shown, reason(errno));
 }
 
-// Creates a file of a new name beside the target, with the permissions a new file gets.
-int create_temporary(const fs::path& folder, const fs::path& target, std::string& path) {
-    static std::atomic<unsigned> counter{0};
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        // Hidden, and short enough for any file system whatever the target's name length.
-        std::string name = ".";
-        name += target.filename().string().substr(0, 100);
-        name += '.';
-        name += std::to_string(::getpid());
-        name += '-';
-        name += std::to_string(counter++);
-        name += '-';
-        name += std::to_string(random() % 100000);
-        name += ".tmp";
-        path = (folder / name).string();
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
+void replace_through_temporary(const WriteTarget& target, std::span<const std::uint8_t> bytes,
+                               const fs::path& shown) {
+    if (target.existing &&
+        ::faccessat(target.folder.get(), target.name.c_str(), W_OK, AT_EACCESS) != 0) {
+        fail(shown, reason(errno));
     }
-    return -1;
+    TemporaryFile temp(target.folder.get(), target.name, shown);
+    if (target.existing) keep_ownership_and_mode(temp.fd(), *target.existing, shown);
+    write_all(temp.fd(), bytes, shown);
+    // The kernel clears the set-user-ID and set-group-ID bits when an unprivileged process
+    // writes to a file; they are given back once it is written.
+    if (target.existing && (target.existing->st_mode & (S_ISUID | S_ISGID)) &&
+        ::fchmod(temp.fd(), target.existing->st_mode & 07777) != 0) {
+        fail(shown, reason(errno));
+    }
+    if (::fsync(temp.fd()) != 0) fail(shown, reason(errno));
+    if (!temp.close()) fail(shown, reason(errno));
+    if (!temp.rename_to(target.name)) fail(shown, reason(errno));
+
+    // Make the rename itself durable; the new file is complete whether or not this succeeds.
+    const UniqueFd folder(::openat(target.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder && ::fsync(folder.get()) != 0) {
+        // The rename has happened; a folder that cannot be flushed does not undo it.
+    }
 }
 
-void write_all(const fs::path& target, int fd, std::span<const std::uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) fail(target, reason(errno));
-        const std::size_t wrote = done + static_cast<std::size_t>(n);
-        if (wrote < bytes.size()) {
-            // A short write means the file cannot take all of it; one more try finds the reason.
-            const std::string counts = " (" + std::to_string(wrote) + " of " +
-                                       std::to_string(bytes.size()) + " bytes written)";
-            errno = 0;
-            const ssize_t again = ::write(fd, bytes.data() + wrote, bytes.size() - wrote);
-            const int error = errno;
-            if (again < 0) fail(target, reason(error) + counts);
-            fail(target, "the file system accepted only part of the data" + counts);
-        }
-        done = wrote;
+// A device or FIFO: opened and written as it is (opening a FIFO waits for its reader). A
+// socket: connected to and written to.
+void write_into_special_file(const WriteTarget& target, std::span<const std::uint8_t> bytes,
+                             const fs::path& shown) {
+    if (S_ISSOCK(target.existing->st_mode)) {
+        const UniqueFd connection = connect_to_socket(target, shown);
+        write_all(connection.get(), bytes, shown);
+        return;
     }
+    const UniqueFd fd(::openat(target.folder.get(), target.name.c_str(),
+                               O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) fail(shown, reason(errno));
+    struct stat now {};
+    if (::fstat(fd.get(), &now) != 0) fail(shown, reason(errno));
+    if (S_ISREG(now.st_mode) || now.st_dev != target.existing->st_dev ||
+        now.st_ino != target.existing->st_ino) {
+        fail(shown, "the file was replaced by another while being opened");
+    }
+    write_all(fd.get(), bytes, shown);
 }
 
 }  // namespace
 
 void write_file_safely(const fs::path& requested, std::span<const std::uint8_t> bytes) {
-    const fs::path target = resolve_target(requested);
-    if (target.filename().empty()) fail(requested, "no file name given");
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec)) {
-        fail(requested, fs::exists(folder, ec) ? "not a folder: " + folder.string()
-                                               : "the folder does not exist: " + folder.string());
+    const WriteTarget target = find_write_target(requested);
+    if (target.descriptor >= 0) {
+        struct stat info {};
+        if (::fstat(target.descriptor, &info) != 0) fail(requested, reason(errno));
+        write_all(target.descriptor, bytes, requested);
+        return;
     }
-
-    std::string temp_path;
-    const int created = create_temporary(folder, target, temp_path);
-    if (created < 0) fail(requested, reason(errno));
-    TemporaryFile temp(temp_path);
-    temp.fd() = created;
-    // A replaced file keeps its permissions.
-    struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
-        ::fchmod(temp.fd(), existing.st_mode & 07777) != 0) {
-        fail(requested, reason(errno));
+    if (target.existing && !S_ISREG(target.existing->st_mode)) {
+        write_into_special_file(target, bytes, requested);
+        return;
     }
-    write_all(requested, temp.fd(), bytes);
-    if (::fsync(temp.fd()) != 0) fail(requested, reason(errno));
-    const int fd = temp.fd();
-    temp.fd() = -1;
-    if (::close(fd) != 0) fail(requested, reason(errno));
-    if (::rename(temp.path().c_str(), target.c_str()) != 0) fail(requested, reason(errno));
-    temp.release();
-
-    // Make the rename itself durable; the new file is complete whether or not this succeeds.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    replace_through_temporary(target, bytes, requested);
 }
 
 }  // namespace lumarix

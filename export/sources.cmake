@@ -2,11 +2,19 @@
 set(LUMARIX_EXPORT_SOURCES
   bit_depth.cpp
   decode_limits.cpp
+  encode_limits.cpp
+  file_kind.cpp
   formats.cpp
   image_decoding.cpp
   image_encoding.cpp
   image_header.cpp
   image_writing.cpp
+  interrupt_cleanup.cpp
   safe_file_write.cpp
+  socket_connection.cpp
   stb_codecs.cpp
-  tga_layout.cpp)
+  tga_layout.cpp
+  tiff_alpha.cpp
+  tiff_directory.cpp
+  write_all.cpp
+  write_target.cpp)

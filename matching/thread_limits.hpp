@@ -15,6 +15,12 @@ inline constexpr std::array<std::string_view, 5> kThreadLimitVariables = {
 // at program start, before any image work and before any thread exists.
 void set_thread_limit_variables();
 
+// Makes OpenCV run its own parallel loops (colour conversion, resizing, codecs) on the calling
+// thread. OpenCV's thread pool is not ours to size: it would compete with the strips, and when
+// the system refuses it a thread it ends the process instead of going on with fewer. Call it
+// at program start, before any image work.
+void keep_opencv_on_the_calling_thread();
+
 // The number of logical processors, at least 1.
 int logical_processor_count();
 

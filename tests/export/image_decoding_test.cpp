@@ -1,5 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -179,6 +189,56 @@ TEST(ImageDecoding, FileProblemsAreNamed) {
     EXPECT_NE(message(folder.path() / "text.png"), "");
 }
 
+// A Unix socket bound at `path`, closed again; the socket file stays.
+bool make_socket_file(const fs::path& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string name = path.string();
+    if (name.size() >= sizeof address.sun_path) return false;
+    std::copy(name.begin(), name.end(), address.sun_path);
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
+
+// Nothing but a regular file is opened: a FIFO with no writer would keep open() waiting for
+// ever, and a device acts on being opened.
+TEST(ImageDecoding, OnlyRegularFilesAreRead) {
+    TempFolder folder;
+    const fs::path fifo = folder.path() / "fifo.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path socket = folder.path() / "socket.png";
+    ASSERT_TRUE(make_socket_file(socket));
+    const fs::path link = folder.path() / "link-to-fifo.png";
+    fs::create_symlink(fifo, link);
+    struct Case {
+        fs::path path;
+        std::string kind;
+    };
+    std::vector<Case> cases = {
+        {fifo, "a FIFO"}, {socket, "a socket"}, {link, "a FIFO"}, {folder.path(), "a folder"}};
+    // A copy of /dev/zero, which would read for ever, needs the right to make device nodes.
+    const fs::path device = folder.path() / "zero.png";
+    if (::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0) {
+        cases.push_back({device, "a character device"});
+    } else {
+        std::cout << "[ note ] no device node case: mknod needs root (" << std::strerror(errno)
+                  << ")\n";
+    }
+    for (const Case& c : cases) {
+        std::string message;
+        try {
+            decode_image_file(c.path);
+        } catch (const ImageDecodeError& e) {
+            message = e.what();
+        }
+        EXPECT_NE(message.find("not a regular file (it is " + c.kind + ")"), std::string::npos)
+            << c.path << ": " << message;
+    }
+}
+
 // --- Headers that claim a huge image -------------------------------------------------------
 
 std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
@@ -296,6 +356,84 @@ TEST(ImageDecodingLimits, AHeaderOverThePixelCapIsRefusedInEveryFormat) {
         EXPECT_NE(message.find("over the limit of 268435456 pixels"), std::string::npos)
             << kind << ": " << message;
     }
+}
+
+// zlib data of `raw` in stored (uncompressed) blocks.
+Bytes zlib_stored(const Bytes& raw) {
+    Bytes out = {0x78, 0x01};
+    std::size_t at = 0;
+    do {
+        const std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
+        out.push_back(at + n == raw.size() ? 1 : 0);
+        out.insert(
+            out.end(),
+            {static_cast<std::uint8_t>(n & 0xff), static_cast<std::uint8_t>(n >> 8),
+             static_cast<std::uint8_t>(~n & 0xff), static_cast<std::uint8_t>((~n >> 8) & 0xff)});
+        out.insert(out.end(), raw.begin() + static_cast<long>(at),
+                   raw.begin() + static_cast<long>(at + n));
+        at += n;
+    } while (at < raw.size());
+    std::uint32_t a = 1, b = 0;
+    for (const std::uint8_t v : raw) {
+        a = (a + v) % 65521;
+        b = (b + a) % 65521;
+    }
+    put_be32(out, (b << 16) | a);
+    return out;
+}
+
+void put_chunk(Bytes& png, const char* type, const Bytes& data) {
+    put_be32(png, static_cast<std::uint32_t>(data.size()));
+    const std::size_t start = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    put_be32(png, crc32(png.data() + start, png.size() - start));
+}
+
+// A complete, valid 8-bit RGB PNG one pixel wide and `height` tall.
+Bytes one_column_png(std::uint32_t height) {
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    Bytes header;
+    put_be32(header, 1);
+    put_be32(header, height);
+    header.insert(header.end(), {8, 2, 0, 0, 0});
+    put_chunk(png, "IHDR", header);
+    Bytes rows;
+    rows.reserve(height * 4);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        rows.insert(rows.end(),
+                    {0, static_cast<std::uint8_t>(y), 7, static_cast<std::uint8_t>(y >> 8)});
+    }
+    put_chunk(png, "IDAT", zlib_stored(rows));
+    put_chunk(png, "IEND", {});
+    return png;
+}
+
+// Each decoder reads sides up to a length of its own, far below what the pixel cap allows for a
+// thin image; a longer side is refused with that length, before decoding.
+TEST(ImageDecodingLimits, ASideOverItsDecodersLimitIsRefusedWithTheLimit) {
+    struct Case {
+        const char* kind;
+        Bytes bytes;
+        const char* limit;
+    };
+    const Case cases[] = {
+        {"PNG", one_column_png(1'100'000), "PNG decoder's limit of 1000000 pixels on a side"},
+        {"PNG", png_claiming(1'000'001, 2), "limit of 1000000"},
+        {"JPEG", jpeg_claiming(65'501, 8), "JPEG decoder's limit of 65500 pixels"},
+        {"BMP", bmp_claiming(1, 1'048'577), "BMP decoder's limit of 1048576 pixels"},
+        {"TIFF", bigtiff_claiming(1'048'577, 3), "TIFF decoder's limit of 1048576 pixels"},
+    };
+    for (const Case& c : cases) {
+        const std::string message = error_of(c.bytes);
+        EXPECT_NE(message.find(c.limit), std::string::npos) << c.kind << ": " << message;
+    }
+    // The longest sides that are read.
+    const RgbImage tall = decode_image_bytes(one_column_png(1'000'000));
+    EXPECT_EQ(tall.rows(), 1'000'000);
+    EXPECT_EQ(tall.row(258)[0], 2);  // R, G, B = 2, 7, 1 for row 258
+    EXPECT_EQ(tall.row(258)[1], 7);
+    EXPECT_EQ(tall.row(258)[2], 1);
 }
 
 TEST(ImageDecodingLimits, TheLargestSizesAHeaderCanClaimAreRefused) {

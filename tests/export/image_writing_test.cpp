@@ -155,6 +155,54 @@ TEST(ImageWriting, AnEmptyImageIsAnError) {
     EXPECT_TRUE(folder_entries(folder.path()).empty());
 }
 
+// Every encoder has a longest side; an image over it is refused before anything is encoded or
+// written, with the limit in the message, and the longest side itself is written whole.
+TEST(ImageWriting, EachFormatsSizeLimitIsNamedAndNothingIsWritten) {
+    TempFolder folder;
+    struct Case {
+        std::string_view format;
+        int width, height;
+        bool want_16bit;
+        const char* limit;
+    };
+    const Case cases[] = {
+        {kFormatTga, 65'536, 1, false, "TGA images can be at most 65535 pixels wide and high"},
+        {kFormatTga, 2, 70'000, false, "at most 65535"},
+        {kFormatJpeg, 65'501, 1, false, "JPEG images can be at most 65500 pixels"},
+        {kFormatPng, 1, 1'000'001, false, "PNG images can be at most 1000000 pixels"},
+        {kFormatPng, 1'000'001, 1, true, "PNG images can be at most 1000000 pixels"},
+    };
+    for (const Case& c : cases) {
+        const RgbImage image = pattern_image(c.width, c.height);
+        const fs::path path = folder.path() / "too-large";
+        std::ostringstream console;
+        try {
+            write_image(image, path, format_at(c.format), c.want_16bit, 90, console);
+            ADD_FAILURE() << c.format << " " << c.width << " x " << c.height << ": no error";
+        } catch (const EncodeError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.limit), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(console.str(), "") << c.format;  // no 16-bit fallback for a size
+        EXPECT_TRUE(folder_entries(folder.path()).empty()) << c.format;
+    }
+    const RgbImage widest_tga = pattern_image(65'535, 2);
+    save_img(widest_tga, folder.path() / "wide.tga", format_at(kFormatTga), 90);
+    EXPECT_TRUE(decode_image_file(folder.path() / "wide.tga") == widest_tga);
+    save_img(pattern_image(65'500, 1), folder.path() / "wide.jpg", format_at(kFormatJpeg), 90);
+    EXPECT_EQ(decode_image_file(folder.path() / "wide.jpg").cols(), 65'500);
+}
+
+TEST(ImageWriting, BmpFilesStayUnderTwoGibibytes) {
+    EXPECT_NO_THROW(check_encodable_size(FileType::BMP, 8, 16384, 16384));
+    try {
+        check_encodable_size(FileType::BMP, 8, 30'000, 30'000);
+        ADD_FAILURE() << "no error";
+    } catch (const EncodeError& e) {
+        EXPECT_NE(std::string(e.what()).find("smaller than 2 GiB"), std::string::npos) << e.what();
+    }
+    EXPECT_NO_THROW(check_encodable_size(FileType::TIFF, 16, 30'000, 30'000));
+}
+
 // A file system with room for the 8-bit PNG of a noisy image but not for its 16-bit PNG.
 TEST(ImageWriting, APngThatCannotBeWrittenAt16BitsFallsBackTo8Bits) {
     const RgbImage image = noise_image(96, 96, 5);

@@ -130,7 +130,8 @@ TEST(SafeFileWrite, AFolderWithoutWritePermissionKeepsTheOldFile) {
     const fs::path target = folder.path() / "locked.bin";
     const auto old_bytes = bytes_of(500, 13);
     write_bytes(target, old_bytes);
-    ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+    // Not writable even by its owner, who is the unprivileged user when the test is not root.
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
     int pipe_fds[2];
     ASSERT_EQ(::pipe(pipe_fds), 0);
     const pid_t child = ::fork();
@@ -152,6 +153,7 @@ TEST(SafeFileWrite, AFolderWithoutWritePermissionKeepsTheOldFile) {
     ::close(pipe_fds[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
+    ::chmod(folder.path().c_str(), 0755);
     if (message == "could not drop privileges") GTEST_SKIP() << message;
     EXPECT_NE(message.find("Permission denied"), std::string::npos) << message;
     EXPECT_EQ(read_bytes(target), old_bytes);

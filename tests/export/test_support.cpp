@@ -1,6 +1,9 @@
 #include "tests/export/test_support.hpp"
 
+#include <grp.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -57,6 +60,46 @@ std::vector<std::string> folder_entries(const fs::path& folder) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+bool ChildResult::exited_with(int code) const {
+    return WIFEXITED(status) && WEXITSTATUS(status) == code;
+}
+
+bool ChildResult::killed_by(int signal_number) const {
+    return WIFSIGNALED(status) && WTERMSIG(status) == signal_number;
+}
+
+ChildResult run_in_child(const std::function<std::string()>& body) {
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
+    const pid_t child = ::fork();
+    if (child < 0) throw std::runtime_error("fork failed");
+    if (child == 0) {
+        ::close(pipe_fds[0]);
+        const std::string report = body();
+        const ssize_t n = ::write(pipe_fds[1], report.data(), report.size());
+        ::_exit(n == static_cast<ssize_t>(report.size()) ? 0 : 1);
+    }
+    ::close(pipe_fds[1]);
+    ChildResult result;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
+        result.report.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(pipe_fds[0]);
+    ::waitpid(child, &result.status, 0);
+    return result;
+}
+
+ChildResult run_unprivileged(const std::function<std::string()>& body) {
+    return run_in_child([&]() -> std::string {
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+            return "could not drop privileges";
+        }
+        return body();
+    });
 }
 
 TempFolder::TempFolder() {

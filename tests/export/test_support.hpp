@@ -1,8 +1,11 @@
 #pragma once
 // Helpers shared by the export tests: test images, temporary folders, small file systems.
 
+#include <sys/types.h>
 #include <cstdint>
+
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,25 @@ void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8
 
 // The names in `folder`, sorted.
 std::vector<std::string> folder_entries(const std::filesystem::path& folder);
+
+// What a child process reported through a pipe, and its wait status.
+struct ChildResult {
+    int status = 0;
+    std::string report;
+    bool exited_with(int code) const;
+    bool killed_by(int signal_number) const;
+};
+
+// Runs `body` in a forked child process; what it returns is the report. The child ends with
+// exit status 0 after reporting, unless `body` ends it first.
+ChildResult run_in_child(const std::function<std::string()>& body);
+
+// As run_in_child, with the child's user and group set to nobody (65534) first when the test
+// runs as root, so that permission bits apply to it. The report is "could not drop privileges"
+// when that fails.
+ChildResult run_unprivileged(const std::function<std::string()>& body);
+
+inline constexpr uid_t kNobody = 65534;
 
 // A new empty folder under the system's temporary folder, removed with everything in it.
 class TempFolder {

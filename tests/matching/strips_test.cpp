@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "colour/colour.hpp"
 #include "matching/matching.hpp"
@@ -153,6 +156,56 @@ TEST(TaskPool, TheFirstFailureToFinishIsTheOneReported) {
         [] { throw std::logic_error("early"); },
     };
     EXPECT_THROW(run_task_pool(tasks), std::logic_error);
+}
+
+// The system refuses threads after `allowed` have started, as under a process limit.
+ThreadStarter refusing_after(int allowed, std::atomic<int>& started) {
+    return [allowed, &started](std::function<void()> body) {
+        if (started.load() >= allowed) {
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                                    "pthread_create");
+        }
+        ++started;
+        return std::thread(std::move(body));
+    };
+}
+
+TEST(TaskPool, TasksRunOnceEachOnTheThreadsThatCouldBeStarted) {
+    constexpr int kTasks = 9;
+    for (const int allowed : {0, 1, 3, kTasks - 1}) {
+        std::atomic<int> started{0};
+        std::vector<std::atomic<int>> runs(kTasks);
+        std::vector<std::thread::id> ran_on(kTasks);
+        std::vector<std::function<void()>> tasks;
+        for (int i = 0; i < kTasks; ++i) {
+            tasks.emplace_back([i, &runs, &ran_on] {
+                ++runs[i];
+                ran_on[i] = std::this_thread::get_id();
+            });
+        }
+        run_task_pool(tasks, refusing_after(allowed, started));
+        EXPECT_EQ(started.load(), allowed);
+        std::vector<std::thread::id> threads(ran_on);
+        std::sort(threads.begin(), threads.end());
+        threads.erase(std::unique(threads.begin(), threads.end()), threads.end());
+        EXPECT_LE(threads.size(), static_cast<std::size_t>(allowed + 1)) << allowed;
+        for (int i = 0; i < kTasks; ++i) EXPECT_EQ(runs[i].load(), 1) << allowed << ", task " << i;
+        if (allowed == 0) {
+            EXPECT_EQ(ran_on[0], std::this_thread::get_id());
+        }
+    }
+}
+
+TEST(TaskPool, AFailureIsStillReportedWhenNoWorkerCouldStart) {
+    std::atomic<int> started{0};
+    int finished = 0;
+    std::vector<std::function<void()>> tasks = {
+        [&] { ++finished; },
+        [] { throw std::runtime_error("strip 1 failed"); },
+        [&] { ++finished; },
+    };
+    EXPECT_THROW(run_task_pool(tasks, refusing_after(0, started)), std::runtime_error);
+    EXPECT_EQ(finished, 2);
 }
 
 TEST(StripRunner, AStripFailureGivesNoImage) {

@@ -1,0 +1,25 @@
+#include "cli/standard_output.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "export/file_write_error.hpp"
+#include "export/write_target.hpp"
+
+namespace lumarix::cli {
+
+std::string claim_standard_output(const std::string& output) {
+    try {
+        if (find_write_target(output).descriptor != STDOUT_FILENO) return output;
+    } catch (const FileWriteError&) {
+        return output;  // the write will say what is wrong with it
+    }
+    std::fflush(stdout);
+    const int image = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (image < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) return output;
+    return "/dev/fd/" + std::to_string(image);
+}
+
+}  // namespace lumarix::cli

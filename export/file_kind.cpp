@@ -1,0 +1,18 @@
+#include "export/file_kind.hpp"
+
+#include <sys/stat.h>
+
+namespace lumarix {
+
+std::string_view file_kind_name(mode_t mode) {
+    if (S_ISREG(mode)) return "a regular file";
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISLNK(mode)) return "a symbolic link";
+    return "a file of an unknown kind";
+}
+
+}  // namespace lumarix

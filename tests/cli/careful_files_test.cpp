@@ -1,0 +1,442 @@
+// lumarix-match and the files around it: special outputs and inputs, size limits, batches whose
+// outputs clash, thread and file-size limits, signals, links and permissions.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "export/image_decoding.hpp"
+#include "match_child.hpp"
+#include "support/test_images.hpp"
+
+namespace lumarix {
+namespace {
+
+namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
+using test::MatchChild;
+using test::MatchOutcome;
+using test::run_match_child;
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+class CarefulFiles : public testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("lumarix-files-" + std::to_string(::getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        // Open to the unprivileged user that some tests run as.
+        fs::permissions(dir_, fs::perms::all);
+        write(path("ref.png"), test::veined_rgb(60, 80, 1));
+        write(path("tgt.png"), test::veined_rgb(50, 70, 2));
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    static void write(const std::string& file, const RgbImage& img) {
+        cv::Mat bgr;
+        cv::cvtColor(img.mat(), bgr, cv::COLOR_RGB2BGR);
+        ASSERT_TRUE(cv::imwrite(file, bgr));
+    }
+    MatchChild child(Args args) const {
+        MatchChild c;
+        c.args = std::move(args);
+        c.folder = dir_.string();
+        return c;
+    }
+    MatchOutcome run(Args args) const { return run_match_child(child(std::move(args))); }
+    // The bytes of the plain run's result, to which every other way of writing it must come.
+    std::string expected_png() {
+        if (expected_.empty()) {
+            EXPECT_EQ(run({"-r", "ref.png", "-o", "expected.png", "tgt.png"}).exit_code, 0);
+            expected_ = slurp(path("expected.png"));
+            fs::remove(path("expected.png"));
+        }
+        return expected_;
+    }
+    // Runs a shell command line in the test folder; $M is lumarix-match.
+    int shell(const std::string& command) const {
+        const std::string line = "cd '" + dir_.string() + "' && M='" LUMARIX_MATCH_PATH "' && " +
+                                 command + " 2>>shell-stderr";
+        const int raw = std::system(line.c_str());
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_)) {
+            names.push_back(e.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    bool any_temporary_file() const {
+        for (const auto& e : fs::recursive_directory_iterator(dir_)) {
+            if (e.path().extension() == ".tmp") return true;
+        }
+        return false;
+    }
+
+    fs::path dir_;
+    std::string expected_;
+};
+
+// Standard output in the forms a shell gives it, and a FIFO: the whole image arrives there,
+// nothing else is mixed into it, and nothing is replaced.
+TEST_F(CarefulFiles, SpecialOutputsAreWrittenIntoNotReplaced) {
+    const std::string image = expected_png();
+    const std::string run_into = "$M -r ref.png tgt.png -o ";
+    struct Case {
+        const char* what;
+        std::string command;
+        std::string expected;  // the content of the file "got"
+    };
+    const Case cases[] = {
+        {"> file", run_into + "/dev/stdout > got", image},
+        {">> log", "printf 'log\\n' > got && " + run_into + "/dev/stdout >> got", "log\n" + image},
+        {"| command", run_into + "/dev/stdout | cat > got", image},
+        {"/proc/self/fd/1", run_into + "/proc/self/fd/1 > got", image},
+        {"a FIFO", "mkfifo fifo && { cat fifo > got & " + run_into + "fifo; wait; }", image},
+    };
+    for (const Case& c : cases) {
+        fs::remove(path("got"));
+        fs::remove(path("fifo"));
+        EXPECT_EQ(shell(c.command), 0) << c.what << ": " << slurp(path("shell-stderr"));
+        EXPECT_TRUE(slurp(path("got")) == c.expected) << c.what;
+    }
+    EXPECT_TRUE(fs::is_fifo(path("fifo")));
+    // The console line went to standard error instead.
+    EXPECT_TRUE(contains(slurp(path("shell-stderr")), "CPU cores"));
+    // A failure names the output as it was given.
+    if (fs::is_character_file("/dev/full")) {
+        EXPECT_EQ(shell(run_into + "/dev/stdout > /dev/full"), 1);
+        EXPECT_TRUE(contains(slurp(path("shell-stderr")),
+                             "cannot write /dev/stdout: No space left on device"));
+    }
+}
+
+TEST_F(CarefulFiles, DeviceOutputsStayDevices) {
+    struct Case {
+        const char* name;
+        unsigned minor;
+        int exit_code;
+        const char* message;
+    };
+    const Case cases[] = {{"null", 3, 0, ""}, {"full", 7, 1, "No space left on device"}};
+    for (const Case& c : cases) {
+        if (::mknod(path(c.name).c_str(), S_IFCHR | 0666, makedev(1, c.minor)) != 0) {
+            GTEST_SKIP() << "copies of /dev/null and /dev/full need root to make: "
+                         << std::strerror(errno);
+        }
+        const MatchOutcome r = run({"-r", "ref.png", "-o", c.name, "tgt.png"});
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.name << ": " << r.err;
+        EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+        struct stat info {};
+        ASSERT_EQ(::lstat(path(c.name).c_str(), &info), 0);
+        EXPECT_TRUE(S_ISCHR(info.st_mode)) << c.name << " was replaced";
+    }
+}
+
+// A FIFO with no writer as a target or reference would keep open() waiting; each is refused at
+// once and a batch goes on with its other targets.
+TEST_F(CarefulFiles, InputsThatAreNoRegularFilesAreRefusedAtOnce) {
+    ASSERT_EQ(::mkfifo(path("fifo.png").c_str(), 0666), 0);
+    fs::create_directory(path("folder.png"));
+    fs::create_directory(path("res"));
+    struct Case {
+        Args args;
+        int exit_code;
+        std::string message;
+        std::vector<std::string> written;  // in res/
+    };
+    const Case cases[] = {
+        {{"-r", "ref.png", "-o", "res/out.png", "fifo.png"},
+         1,
+         "fifo.png: cannot read the file: "
+         "not a regular file (it is a FIFO)",
+         {}},
+        {{"-r", "fifo.png", "-o", "res/out.png", "tgt.png"}, 1, "not a regular file", {}},
+        {{"-r", "folder.png", "-o", "res/out.png", "tgt.png"}, 1, "(it is a folder)", {}},
+        {{"-r", "ref.png", "-o", "res", "fifo.png", "tgt.png"}, 1, "(it is a FIFO)", {"tgt.png"}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(path("res"));
+        fs::create_directory(path("res"));
+        const MatchOutcome r = run(c.args);
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.args[3] << ": " << r.err << " signal " << r.signal;
+        EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+        std::vector<std::string> written;
+        for (const auto& e : fs::directory_iterator(path("res"))) {
+            written.push_back(e.path().filename().string());
+        }
+        EXPECT_EQ(written, c.written);
+    }
+}
+
+// A result the chosen format cannot hold is refused before it is processed (the processing
+// line never appears), with the format's limit; the size that counts is the result's.
+TEST_F(CarefulFiles, ResultsTooLargeForTheFormatAreRefusedBeforeProcessing) {
+    write(path("wide.png"), test::uniform_rgb(2, 70'000, {90, 80, 70}));
+    write(path("tall.tif"), test::uniform_rgb(1'000'001, 1, {90, 80, 70}));
+    struct Case {
+        Args args;
+        int exit_code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"-f", "tga", "wide.png"}, 1, "TGA images can be at most 65535 pixels wide and high"},
+        {{"-f", "jpeg", "wide.png"}, 1, "JPEG images can be at most 65500 pixels"},
+        {{"-f", "png", "tall.tif"}, 1, "PNG images can be at most 1000000 pixels"},
+        {{"-f", "tga", "--preview=65535", "wide.png"}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        fs::remove(path("out"));
+        Args args = {"-r", "ref.png", "-o", "out"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const MatchOutcome r = run(args);
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.args[1] << ": " << r.err;
+        EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+        if (c.exit_code != 0) {
+            EXPECT_EQ(r.out, "") << "processed before the refusal";
+            EXPECT_FALSE(fs::exists(path("out")));
+        }
+    }
+    EXPECT_EQ(decode_image_file(path("out")).cols(), 65'535);
+}
+
+// Outputs that would overwrite each other or an input are found before anything is read.
+TEST_F(CarefulFiles, BatchOutputsThatClashAreRefusedBeforeAnythingIsProcessed) {
+    for (const char* folder : {"a", "b", "res", "other"}) fs::create_directory(path(folder));
+    for (const char* file : {"a/x.png", "b/x.png", "x.png", "res/src.png", "other/tgt.png"}) {
+        fs::copy_file(path("tgt.png"), path(file));
+    }
+    fs::copy_file(path("tgt.png"), path("x.tga"));  // PNG data, a TGA name
+    fs::copy_file(path("tgt.png"), path("src.tga"));
+    fs::create_symlink("res/src.png", path("alias.png"));
+    struct Case {
+        Args outputs_and_targets;
+        std::vector<std::string> named;
+    };
+    const Case cases[] = {
+        {{"-o", "res", "a/x.png", "b/x.png"}, {"a/x.png", "b/x.png", "res/x.png"}},
+        {{"-o", "res", "-f", "png", "x.png", "x.tga"}, {"x.png", "x.tga", "res/x.png"}},
+        {{"-o", "res", "tgt.png", "other/tgt.png"}, {"tgt.png", "other/tgt.png"}},
+        {{"-o", "res", "src.tga", "res/src.png"}, {"src.tga", "res/src.png", "overwrite"}},
+        {{"-o", "res", "res/src.png", "src.tga"}, {"src.tga", "res/src.png"}},
+        {{"-o", "res", "src.tga", "alias.png"}, {"src.tga", "alias.png", "overwrite"}},
+        {{"-o", "ref.png", "tgt.png"}, {"tgt.png", "ref.png", "reference"}},
+        {{"-o", "res", "tgt.png", "tgt.png"}, {"tgt.png", "res/tgt.png"}},
+    };
+    const std::string before = slurp(path("res/src.png"));
+    for (const Case& c : cases) {
+        Args args = {"-r", "ref.png"};
+        args.insert(args.end(), c.outputs_and_targets.begin(), c.outputs_and_targets.end());
+        const MatchOutcome r = run(args);
+        EXPECT_EQ(r.exit_code, 2) << r.err;
+        for (const std::string& name : c.named) EXPECT_TRUE(contains(r.err, name)) << r.err;
+        EXPECT_EQ(r.out, "") << "something was processed";
+        EXPECT_EQ(std::distance(fs::directory_iterator(path("res")), fs::directory_iterator()), 1);
+        EXPECT_EQ(slurp(path("res/src.png")), before);
+    }
+    // An output that is its own target's input is written once that target has been read.
+    const MatchOutcome r = run({"-r", "ref.png", "-o", "a", "a/x.png"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(slurp(path("a/x.png")), slurp(path("b/x.png")));
+}
+
+// Under a process limit the system refuses threads; the run goes on with those it has, down
+// to the main thread alone, and the result is the same image.
+TEST_F(CarefulFiles, AThreadLimitGivesTheSameImage) {
+    const std::string image = expected_png();
+    for (const rlim_t processes : {1, 2, 4, 8}) {
+        for (const char* workers : {"1", "3", "16"}) {
+            MatchChild c = child({"-r", "ref.png", "-o", "limited.png", "-j", workers, "tgt.png"});
+            c.processes = processes;
+            c.as_nobody = true;
+            const MatchOutcome r = run_match_child(c);
+            EXPECT_EQ(r.exit_code, 0) << processes << " processes, -j " << workers << ": " << r.err
+                                      << " signal " << r.signal;
+            EXPECT_TRUE(slurp(path("limited.png")) == image) << processes << ", -j " << workers;
+            fs::remove(path("limited.png"));
+        }
+    }
+}
+
+// Under a small address space, thread stacks and images may not fit: the run ends with its
+// result or with a clear error, never with an abort.
+TEST_F(CarefulFiles, AMemoryLimitEndsWithTheResultOrAClearError) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's runtime reserves more address space than the limits allow";
+#endif
+    write(path("large.png"), test::veined_rgb(1500, 2000, 4));
+    for (const rlim_t mebibytes : {300, 500, 700, 900}) {
+        MatchChild limited = child({"-r", "ref.png", "-o", "out.png", "-j", "16", "large.png"});
+        limited.address_space = mebibytes << 20;
+        const MatchOutcome r = run_match_child(limited);
+        EXPECT_EQ(r.signal, 0) << mebibytes << " MiB: " << r.err;
+        EXPECT_TRUE(r.exit_code == 0 || (r.exit_code == 1 && contains(r.err, "memory")))
+            << mebibytes << " MiB: exit " << r.exit_code << ": " << r.err;
+        EXPECT_FALSE(any_temporary_file());
+    }
+}
+
+TEST_F(CarefulFiles, AFileSizeLimitIsAClearErrorAndLeavesNoTemporaryFile) {
+    const std::string old_output = "an older result";
+    struct Case {
+        Args options;
+        bool existing;
+    };
+    const Case cases[] = {
+        {{}, false}, {{}, true}, {{"--bits", "16"}, true}, {{"-f", "tiff"}, false}};
+    for (const Case& c : cases) {
+        fs::remove(path("out.png"));
+        if (c.existing) std::ofstream(path("out.png")) << old_output;
+        Args args = {"-r", "ref.png", "-o", "out.png", "tgt.png"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        MatchChild limited = child(args);
+        limited.file_size = 4096;
+        const MatchOutcome r = run_match_child(limited);
+        EXPECT_EQ(r.exit_code, 1) << r.err << " signal " << r.signal;
+        EXPECT_TRUE(contains(r.err, "File too large")) << r.err;
+        EXPECT_FALSE(any_temporary_file());
+        EXPECT_EQ(c.existing ? slurp(path("out.png")) : "", c.existing ? old_output : "");
+        EXPECT_EQ(fs::exists(path("out.png")), c.existing);
+    }
+}
+
+// lumarix-match handles SIGINT, SIGTERM and SIGHUP (to remove a temporary file) unless one is
+// ignored when it starts, and ends by the signal it got. It waits here on a FIFO without a
+// reader, after its work.
+TEST_F(CarefulFiles, InterruptionsEndTheRunWithTheSignalsStatus) {
+    ASSERT_EQ(::mkfifo(path("fifo.png").c_str(), 0666), 0);
+    const auto bit = [](int s) { return 1ull << (s - 1); };
+    struct Case {
+        int sent;
+        std::vector<int> ignored;
+    };
+    const Case cases[] = {{SIGINT, {}}, {SIGTERM, {}}, {SIGHUP, {}}, {SIGTERM, {SIGHUP}}};
+    for (const Case& c : cases) {
+        MatchChild waiting = child({"-r", "ref.png", "-o", "fifo.png", "tgt.png"});
+        waiting.ignored_signals = c.ignored;
+        const pid_t pid = test::start_match(waiting);
+        test::SignalMasks masks;
+        for (int i = 0; i < 3000 && (masks.caught & bit(SIGTERM)) == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            masks = test::signal_masks(pid);
+        }
+        for (const int s : {SIGINT, SIGTERM, SIGHUP}) {
+            const bool ignored =
+                std::find(c.ignored.begin(), c.ignored.end(), s) != c.ignored.end();
+            EXPECT_EQ((masks.caught & bit(s)) != 0, !ignored) << strsignal(s);
+            EXPECT_EQ((masks.ignored & bit(s)) != 0, ignored) << strsignal(s);
+        }
+        EXPECT_NE(masks.ignored & bit(SIGXFSZ), 0u) << "a file-size limit would end the process";
+        ::kill(pid, c.sent);
+        const MatchOutcome r = test::finish_match(pid, waiting);
+        EXPECT_EQ(r.signal, c.sent) << "exit " << r.exit_code << ": " << r.err;
+        EXPECT_EQ(entries(), (std::vector<std::string>{"fifo.png", "ref.png", "tgt.png"}));
+    }
+}
+
+TEST_F(CarefulFiles, LinksAndPermissionsOfTheOutput) {
+    std::ofstream(path("locked.png")) << "kept";
+    fs::permissions(path("locked.png"),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::create_symlink("loop-b.png", path("loop-a.png"));
+    fs::create_symlink("loop-a.png", path("loop-b.png"));
+    std::ofstream(path("real.png")) << "old";
+    fs::create_symlink("real.png", path("link.png"));
+    struct Case {
+        const char* output;
+        bool as_nobody;
+        int exit_code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"locked.png", true, 1, "Permission denied"},
+        {"loop-a.png", false, 1, "Too many levels of symbolic links"},
+        {"link.png", false, 0, ""},
+    };
+    for (const Case& c : cases) {
+        MatchChild m = child({"-r", "ref.png", "-o", c.output, "tgt.png"});
+        m.as_nobody = c.as_nobody;
+        const MatchOutcome r = run_match_child(m);
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.output << ": " << r.err;
+        EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    }
+    EXPECT_EQ(slurp(path("locked.png")), "kept");
+    EXPECT_TRUE(fs::is_symlink(path("loop-a.png")) && fs::is_symlink(path("loop-b.png")));
+    EXPECT_TRUE(fs::is_symlink(path("link.png")));
+    EXPECT_TRUE(slurp(path("real.png")) == expected_png());
+    EXPECT_FALSE(any_temporary_file());
+}
+
+// Errors of the command line that need no image are found before any is read: the reference
+// here does not exist, and reading it would end with status 1.
+TEST_F(CarefulFiles, UsageErrorsComeBeforeAnyDecoding) {
+    const Args cases[] = {
+        {"-r", "missing.png", "-o", "", "tgt.png"},
+        {"-r", "missing.png", "-o", "no-such-folder/", "tgt.png"},
+        {"-r", "", "-o", "out.png", "tgt.png"},
+        {"-r", "missing.png", "-o", "out.png", ""},
+        {"-r", "missing.png", "-o", "out.png", "tgt.png", "tgt.png"},
+    };
+    for (const Args& args : cases) {
+        const MatchOutcome r = run(args);
+        EXPECT_EQ(r.exit_code, 2) << args[3] << ": " << r.err;
+        EXPECT_FALSE(contains(r.err, "missing.png: ")) << r.err;
+    }
+}
+
+// A number after --preview is its size; --preview=SIZE and -- leave a target named by digits
+// alone.
+TEST_F(CarefulFiles, PreviewSizeAndTargetsNamedByDigits) {
+    fs::copy_file(path("tgt.png"), path("123"));
+    struct Case {
+        Args options;
+        int exit_code;
+        int width;  // of the result; 0 when none
+    };
+    const Case cases[] = {
+        {{"--preview=35", "123"}, 0, 35},
+        {{"--preview", "35", "123"}, 0, 35},
+        {{"--preview", "--", "123"}, 0, 70},
+        {{"--preview", "123"}, 2, 0},  // 123 is the size, and no target is left
+    };
+    for (const Case& c : cases) {
+        fs::remove(path("out.png"));
+        Args args = {"-r", "ref.png", "-o", "out.png"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const MatchOutcome r = run(args);
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.options[0] << " " << c.options[1] << ": " << r.err;
+        EXPECT_EQ(c.width ? cv::imread(path("out.png")).cols : 0, c.width);
+    }
+    EXPECT_TRUE(contains(run({"--help"}).out, "--preview=SIZE"));
+}
+
+}  // namespace
+}  // namespace lumarix
