@@ -25,6 +25,9 @@ int answer_without_window(const lumarix::StartFiles& start) {
 
 int main(int argc, char** argv) {
     lumarix::set_thread_limit_variables();
+    // Our own workers are the only parallelism: OpenCV's pool would compete with
+    // them, and aborts where the system refuses it threads.
+    lumarix::keep_opencv_on_the_calling_thread();
     for (int i = 1; i < argc; ++i) {
         const lumarix::StartFiles asked =
             lumarix::parse_command_line({QString::fromLocal8Bit(argv[i])});
