@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include "app/failure_report.hpp"
+#include "app/toolkit/busy_cursor.hpp"
 #include "export/image_writing.hpp"
 
 namespace lumarix {
@@ -39,6 +40,7 @@ SaveOutcome SaveFlow::save(const RgbImage& image, const SaveChoice& choice) {
     if (path.isEmpty()) return SaveCancelled{};
     if (before_write_) before_write_();
     try {
+        const BusyCursor busy;
         write_image(image, std::filesystem::path(QFile::encodeName(path).toStdString()), record,
                     choice.want_16bit, choice.quality, console_);
     } catch (...) {
