@@ -76,8 +76,8 @@ App::App(QMainWindow& root_window, PlatformServices platform, RunWork full_run)
     root.setMinimumSize(kMinimumWindowSize);
     root.setStyleSheet(
         QStringLiteral("QMainWindow { background-color: %1; }").arg(palette::bg_main));
-    settings.grain_var.set(kDefaultGrain);
-    settings.structure_var.set(kDefaultStructure);
+    settings.grain_var.set(kDefaultGrainStrength);
+    settings.structure_var.set(kDefaultStructureStrength);
     preview_max_size = kInitialPreviewBox;
     _setup_theme();
     _build_ui();
@@ -177,12 +177,12 @@ void App::_clear_all() {
 }
 
 void App::_reset_defaults() {
-    settings.grain_var.set(kDefaultGrain);
-    settings.structure_var.set(kDefaultStructure);
+    settings.grain_var.set(kDefaultGrainStrength);
+    settings.structure_var.set(kDefaultStructureStrength);
     settings.cs_var.set(_t("profile_srgb"));
     settings.bit_var.set(_t("bit_8"));
     settings.format_var.set(_t("ext_png"));
-    settings.quality_var.set(kDefaultQuality);
+    settings.quality_var.set(kDefaultJpegQuality);
     _on_format_change();
     settings.status.set(_t("status_reset"));
     if (images.both_loaded()) _on_slider_change();

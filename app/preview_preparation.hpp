@@ -9,16 +9,15 @@
 #include <string_view>
 
 #include "app/image_session.hpp"
+#include "matching/match_defaults.hpp"
 #include "matching/preview.hpp"
 
 namespace lumarix {
 
-// The working size the application previews at: the target's longer side.
-inline constexpr int kPreviewSize = 900;
-
 class PreviewPreparation {
   public:
-    explicit PreviewPreparation(int preview_size = kPreviewSize) : preview_size_(preview_size) {}
+    explicit PreviewPreparation(int preview_size = kInteractivePreviewSize)
+        : preview_size_(preview_size) {}
 
     // The inputs for a preview of the session's images under the profile `cs`,
     // prepared afresh only when an image was loaded or the profile changed since

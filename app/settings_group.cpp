@@ -103,7 +103,7 @@ FramedGroup* build_settings_group(const TextLookup& t, AppSettings& settings,
     settings.cs_var.set(t("profile_srgb"));
     settings.format_var.set(t("ext_png"));
     settings.bit_var.set(t("bit_8"));
-    settings.quality_var.set(kDefaultQuality);
+    settings.quality_var.set(kDefaultJpegQuality);
 
     auto* group = new FramedGroup(t("settings"));
     group->setObjectName(part_name::settings_group);

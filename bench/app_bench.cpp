@@ -57,8 +57,8 @@ void BM_PreviewTimerToPicture_24MP(benchmark::State& state) {
 // Baseline: the preview pipeline in one call, preparing its inputs each time.
 void BM_PreviewUnprepared_24MP(benchmark::State& state) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            quick_preview_process(reference12(), target24(), "sRGB", 1.0, 2.0, kPreviewSize));
+        benchmark::DoNotOptimize(quick_preview_process(reference12(), target24(), "sRGB", 1.0, 2.0,
+                                                       kInteractivePreviewSize));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "cli/match_options.hpp"
 
+#include "matching/strength_text.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -44,17 +46,24 @@ bool all_digits(const std::string& s) {
 }  // namespace
 
 std::string match_usage() {
-    return "usage: lumarix-match --reference REF --output OUT [options] TARGET...\n"
-           "  -r, --reference FILE   reference image (required)\n"
+    return std::string(
+               "usage: lumarix-match --reference REF --output OUT [options] TARGET...\n"
+               "  -r, --reference FILE   reference image (required)\n") +
            "  -o, --output PATH      output file; with several targets an existing folder,\n"
            "                         one file per target named after it. Links are\n"
            "                         followed; a device, FIFO, socket or /dev/stdout is\n"
            "                         written into, a regular file replaced whole\n"
            "  -p, --profile NAME     sRGB, AdobeRGB or ProPhoto, any letter case; default sRGB\n"
-           "  -g, --grain X          grain strength, default 0.0\n"
-           "  -s, --structure X      structure strength, default 2.0\n"
+           "  -g, --grain X          grain strength, default " +
+           shortest_decimal(kDefaultGrainStrength) +
+           "\n"
+           "  -s, --structure X      structure strength, default " +
+           shortest_decimal(kDefaultStructureStrength) +
+           "\n"
            "      --preview[=SIZE]   the preview pipeline at SIZE pixels on the longer side\n"
-           "                         (default 900) instead of full resolution; a number\n"
+           "                         (default " +
+           std::to_string(kInteractivePreviewSize) +
+           ") instead of full resolution; a number\n"
            "                         right after --preview is taken as SIZE, so write\n"
            "                         --preview=SIZE, or -- before a target named only\n"
            "                         by digits\n"
@@ -62,7 +71,9 @@ std::string match_usage() {
            "  -f, --format NAME      png, jpeg (jpg), tiff (tif), tga or bmp; default from\n"
            "                         OUT's extension, else png\n"
            "      --bits 8|16        bit depth (16 for png and tiff only), default 8\n"
-           "  -q, --quality N        JPEG quality 10..100, default 95\n"
+           "  -q, --quality N        JPEG quality 10..100, default " +
+           std::to_string(kDefaultJpegQuality) +
+           "\n"
            "      --timings          stage times on standard error\n"
            "  -h, --help             this text\n"
            "      --version          the version\n";
@@ -116,7 +127,7 @@ MatchOptions parse_match_options(const std::vector<std::string>& args) {
             } else if (i + 1 < args.size() && all_digits(args[i + 1])) {
                 o.preview_size = parse_int(arg, args[++i], 1, 1 << 20);
             } else {
-                o.preview_size = 900;
+                o.preview_size = kInteractivePreviewSize;
             }
         } else if (arg == "-j" || arg == "--workers") {
             o.workers = parse_int(arg, value(), 1, 4096);

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "export/image_encoding.hpp"
+#include "matching/match_defaults.hpp"
+
 namespace lumarix::cli {
 
 struct MatchOptions {
@@ -13,13 +16,13 @@ struct MatchOptions {
     std::string output;
     std::vector<std::string> targets;
     std::string profile = "sRGB";  // a profile key
-    double grain = 0.0;
-    double structure = 2.0;
+    double grain = kDefaultGrainStrength;
+    double structure = kDefaultStructureStrength;
     std::optional<int> preview_size;  // set: the preview pipeline at this size
     int workers = 0;                  // 0: the logical processors
     std::string format;               // lower-case name; empty: from the output's extension
     int bits = 8;
-    int quality = 95;
+    int quality = kDefaultJpegQuality;
     bool timings = false;
     bool help = false;
     bool version = false;

@@ -20,6 +20,7 @@ class EncodeError : public std::runtime_error {
 
 inline constexpr int kMinJpegQuality = 10;
 inline constexpr int kMaxJpegQuality = 100;
+inline constexpr int kDefaultJpegQuality = 95;
 
 // The JPEG quality as a whole number: a fractional setting is truncated toward zero (87.6 gives
 // 87). Throws std::invalid_argument outside 10..100.
