@@ -173,6 +173,7 @@ void App::_clear_all() {
     show_blank(*widgets.tgt_panel);
     widgets.proc_btn->setEnabled(false);
     widgets.save_btn->setEnabled(false);
+    label_save();
     settings.status.set(_t("status_cleared"));
 }
 

@@ -110,6 +110,8 @@ class App {
     QString hint(std::string_view key) const;
     void wire_gestures();
     void label_gestures();
+    // The save button's tooltip: its shortcut and which image a save writes now.
+    void label_save();
     void take_drop(const DropContent& content, bool reference);
     bool target_panel_shows_a_result() const;
     void begin_compare();

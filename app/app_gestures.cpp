@@ -1,13 +1,17 @@
 // App: what a desktop image tool is expected to take besides its buttons: files
 // dropped on the image groups, holding the mouse button on the target panel to
 // compare, and keyboard shortcuts. Each goes the way its button goes.
+#include <algorithm>
+
 #include <QKeySequence>
 #include <QShortcut>
 
 #include "app/app.hpp"
 #include "app/display_fit.hpp"
 #include "app/hint_texts.hpp"
+#include "app/setting_values.hpp"
 #include "app/text_fill.hpp"
+#include "app/toolkit/bindings.hpp"
 #include "app/toolkit/file_drop.hpp"
 #include "app/toolkit/framed_group.hpp"
 
@@ -78,6 +82,28 @@ void App::label_gestures() {
             fill_text(hint("tip_shortcut"), {keys.toString(QKeySequence::NativeText)}));
     }
     widgets.tgt_panel->setToolTip(hint("tip_compare"));
+    label_save();
+}
+
+void App::label_save() {
+    const auto shortcut = std::find_if(shortcut_keys_.begin(), shortcut_keys_.end(),
+                                       [&](const auto& s) { return s.first == widgets.save_btn; });
+    QString tip = shortcut == shortcut_keys_.end()
+                      ? QString()
+                      : fill_text(hint("tip_shortcut"),
+                                  {shortcut->second.toString(QKeySequence::NativeText)});
+    // A later preview does not replace what Save writes: say which image it is.
+    QString saves;
+    if (const auto& recipe = images.full_result_recipe()) {
+        saves = fill_text(hint("tip_saves_full"),
+                          {profile_text_of(recipe->profile_key, lookup()),
+                           one_decimal(recipe->grain), one_decimal(recipe->structure)});
+    } else if (!images.res().empty()) {
+        saves = fill_text(hint("tip_saves_preview"), {QString::number(images.res().cols()),
+                                                      QString::number(images.res().rows())});
+    }
+    if (!saves.isEmpty()) tip += QStringLiteral("\n") + saves;
+    widgets.save_btn->setToolTip(tip);
 }
 
 bool App::target_panel_shows_a_result() const {

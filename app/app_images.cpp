@@ -48,6 +48,7 @@ bool App::load_tgt_from(const QString& path) {
     runs_.stop_runs_before();  // their results belong to the previous target
     _show(images.tgt(), *widgets.tgt_panel);
     widgets.save_btn->setEnabled(false);
+    label_save();
     settings.status.set(loaded_text("status_tgt_loaded", images.tgt()));
     _check_ready();
     _on_slider_change();

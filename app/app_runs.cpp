@@ -41,6 +41,7 @@ void App::_update_preview() {
         _show(images.res(), *widgets.tgt_panel);
         settings.status.set(_t("status_preview_ready"));
         widgets.save_btn->setEnabled(true);
+        label_save();
     } catch (...) {
         const FailureReport failure = describe_current_failure();
         settings.status.set(fill_text(
@@ -55,9 +56,8 @@ void App::_run_full_process() {
     settings.status.set(
         QStringLiteral("\u23F3 Full processing on %1 cores...").arg(logical_processor_count()));
     paint_pending();
-    RunInputs inputs{images.src(), images.tgt(), profile_key(), settings.grain_var.get(),
-                     settings.structure_var.get()};
-    runs_.start(images.start_run(), std::move(inputs));
+    const MatchRecipe recipe{profile_key(), settings.grain_var.get(), settings.structure_var.get()};
+    runs_.start(images.start_run(recipe), {images.src(), images.tgt(), recipe});
 }
 
 void App::handle_run_notice(RunNotice notice) {
@@ -75,6 +75,7 @@ void App::_on_full_done(const RunTicket& run, RgbImage result) {
     images.set_full_result(run, std::move(result));
     _show(images.full_res_result(), *widgets.tgt_panel);
     widgets.save_btn->setEnabled(true);
+    label_save();
     _check_ready();
     settings.status.set(_t("status_full_ready"));
 }

@@ -7,8 +7,9 @@
 namespace lumarix {
 
 RgbImage match_at_full_resolution(const RunInputs& inputs, const std::stop_token& stop) {
-    return process_multicore(inputs.reference, inputs.target, inputs.profile_key, inputs.grain,
-                             inputs.structure, logical_processor_count(), stop);
+    const MatchRecipe& r = inputs.recipe;
+    return process_multicore(inputs.reference, inputs.target, r.profile_key, r.grain, r.structure,
+                             logical_processor_count(), stop);
 }
 
 FullRuns::FullRuns(NoticeHandler on_notice, RunWork work)

@@ -28,9 +28,7 @@ namespace lumarix {
 struct RunInputs {
     RgbImage reference;
     RgbImage target;
-    std::string profile_key;
-    double grain = 0.0;
-    double structure = 0.0;
+    MatchRecipe recipe;
 };
 
 struct RunNotice {

@@ -10,6 +10,9 @@ TextMap english() {
         {"tip_shortcut", "Shortcut: {}"},
         {"drop_several", "\u274C Drop one image file at a time."},
         {"drop_not_file", "\u274C Only an image file on this computer can be dropped here."},
+        {"tip_saves_full", "Saves the full-resolution result: {}, grain {}, structure {}."},
+        {"tip_saves_preview",
+         "Saves the preview ({}\u00D7{} px); process for the full resolution."},
     });
 }
 
@@ -20,6 +23,10 @@ TextMap russian() {
         {"drop_several", "\u274C Перетаскивайте по одному файлу изображения."},
         {"drop_not_file",
          "\u274C Сюда можно перетащить только файл изображения с этого компьютера."},
+        {"tip_saves_full",
+         "Сохраняет результат в полном разрешении: {}, прожилки {}, структура {}."},
+        {"tip_saves_preview",
+         "Сохраняет превью ({}\u00D7{} px); для полного разрешения обработайте изображение."},
     });
 }
 

@@ -14,6 +14,7 @@ void ImageSession::load_target(RgbImage image) {
     tgt_ = std::move(image);
     res_ = RgbImage();
     full_res_result_ = RgbImage();
+    full_result_recipe_.reset();
     ++target_load_;
 }
 
@@ -23,6 +24,7 @@ void ImageSession::set_preview(RgbImage image) {
 
 void ImageSession::clear() {
     src_ = tgt_ = res_ = full_res_result_ = RgbImage();
+    full_result_recipe_.reset();
     ++reference_load_;
     ++target_load_;
 }
@@ -31,8 +33,8 @@ const RgbImage& ImageSession::image_to_save() const {
     return full_res_result_.empty() ? res_ : full_res_result_;
 }
 
-RunTicket ImageSession::start_run() {
-    return {++runs_started_, target_load_};
+RunTicket ImageSession::start_run(MatchRecipe recipe) {
+    return {++runs_started_, target_load_, std::move(recipe)};
 }
 
 bool ImageSession::is_current(const RunTicket& run) const {
@@ -50,6 +52,7 @@ void ImageSession::set_full_result(const RunTicket& run, RgbImage image) {
         throw std::logic_error("a full result of an earlier target load");
     }
     full_res_result_ = std::move(image);
+    full_result_recipe_ = run.recipe;
 }
 
 }  // namespace lumarix

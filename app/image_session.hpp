@@ -12,14 +12,24 @@
 // notice. Only a current run's notice may change what is shown or saved.
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "colour/rgb_image.hpp"
 
 namespace lumarix {
 
+// What a full run makes its result with, besides the images.
+struct MatchRecipe {
+    std::string profile_key = "sRGB";
+    double grain = 0.0;
+    double structure = 0.0;
+};
+
 struct RunTicket {
     std::uint64_t run = 0;          // runs are numbered from 1 in the order they start
     std::uint64_t target_load = 0;  // the target load the run works on
+    MatchRecipe recipe;
 };
 
 class ImageSession {
@@ -28,6 +38,8 @@ class ImageSession {
     const RgbImage& tgt() const { return tgt_; }
     const RgbImage& res() const { return res_; }
     const RgbImage& full_res_result() const { return full_res_result_; }
+    // What the full-resolution result was made with, while there is one.
+    const std::optional<MatchRecipe>& full_result_recipe() const { return full_result_recipe_; }
     bool both_loaded() const { return !src_.empty() && !tgt_.empty(); }
 
     // Count the loads of each image; a clear counts as a load of both.
@@ -46,7 +58,7 @@ class ImageSession {
     // preview; empty when there is neither.
     const RgbImage& image_to_save() const;
 
-    RunTicket start_run();
+    RunTicket start_run(MatchRecipe recipe = {});
     bool is_current(const RunTicket& run) const;
     // Takes the notice of `run`: false, changing nothing, when the run is no
     // longer current. Otherwise every run started before it stops being current.
@@ -57,6 +69,7 @@ class ImageSession {
 
   private:
     RgbImage src_, tgt_, res_, full_res_result_;
+    std::optional<MatchRecipe> full_result_recipe_;
     std::uint64_t reference_load_ = 0;
     std::uint64_t target_load_ = 0;
     std::uint64_t runs_started_ = 0;

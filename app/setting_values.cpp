@@ -8,6 +8,12 @@ std::string profile_key_of(const QString& shown, const TextLookup& t) {
     return "sRGB";
 }
 
+QString profile_text_of(const std::string& key, const TextLookup& t) {
+    if (key == "AdobeRGB") return t("profile_adobe");
+    if (key == "ProPhoto") return t("profile_prophoto");
+    return t("profile_srgb");
+}
+
 const FormatRecord& format_record_of(const QString& shown, const TextLookup& t) {
     const std::string texts[] = {t("ext_png").toStdString(), t("ext_jpg").toStdString(),
                                  t("ext_tif").toStdString(), t("ext_tga").toStdString(),

@@ -15,6 +15,9 @@ namespace lumarix {
 // "sRGB" for any other text.
 std::string profile_key_of(const QString& shown, const TextLookup& t);
 
+// The profile text of the current language for a profile key.
+QString profile_text_of(const std::string& key, const TextLookup& t);
+
 // The export record of a format selector label: a label of the current language
 // stands for its format, and any other label is taken as a table key.
 const FormatRecord& format_record_of(const QString& shown, const TextLookup& t);

@@ -196,7 +196,7 @@ TEST(Shortcuts, EachPressesItsButtonOnlyWhileTheButtonIsEnabled) {
                          Tip{flow.w().btn_load_src, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
                          Tip{flow.w().proc_btn, QKeySequence(Qt::CTRL | Qt::Key_Return)},
                          Tip{flow.w().save_btn, QKeySequence(QKeySequence::Save)}}) {
-        EXPECT_EQ(t.button->toolTip(),
+        EXPECT_EQ(t.button->toolTip().section(QLatin1Char('\n'), 0, 0),
                   QStringLiteral("Shortcut: ") + t.keys.toString(QKeySequence::NativeText));
     }
     flow.app()._toggle_language();

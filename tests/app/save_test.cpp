@@ -65,6 +65,29 @@ TEST_F(Saving, WritesThePreviewUntilAFullResultExistsAndThenTheFullResult) {
     EXPECT_EQ(flow.dialogs->save_asked[0].filters[0].patterns, QStringList{"*.png"});
 }
 
+TEST_F(Saving, TheSaveButtonSaysWhichImageASaveWritesNow) {
+    const QString shortcut = flow.w().save_btn->toolTip().section(QLatin1Char('\n'), 0, 0);
+    ASSERT_TRUE(shortcut.startsWith(QStringLiteral("Shortcut: ")));
+    const auto second_line = [&] {
+        return flow.w().save_btn->toolTip().section(QLatin1Char('\n'), 1);
+    };
+    EXPECT_EQ(second_line(), QString::fromUtf8("Saves the preview (500\u00D7400 px); process for "
+                                               "the full resolution."));
+    flow.app().settings.grain_var.set(1.37);
+    pick(*flow.w().cs_combo, en("profile_adobe"));
+    flow.process();
+    ASSERT_TRUE(flow.wait_for_runs());
+    const QString full = QStringLiteral(
+        "Saves the full-resolution result: Adobe RGB (1998), grain 1.4, structure 2.0.");
+    EXPECT_EQ(second_line(), full);
+    flow.app().settings.grain_var.set(3.0);  // a later preview: the full result is still saved
+    flow.app()._on_slider_change();
+    ASSERT_TRUE(flow.wait_for_preview());
+    EXPECT_EQ(second_line(), full);
+    flow.load_target(test::veined_rgb(40, 50, 7));
+    EXPECT_EQ(flow.w().save_btn->toolTip(), shortcut);
+}
+
 TEST_F(Saving, ACancelWritesNothingAndLeavesTheStatus) {
     const QString status = flow.status();
     save_as(QString());
