@@ -32,11 +32,11 @@ LabImage enhance_grain_contrast(const LabImage& lab, double strength) {
     return lab.with_lightness(std::move(L));
 }
 
-LabImage apply_ai_structure(const LabImage& lab, double strength) {
+LabImage apply_ai_structure(const LabImage& lab, double strength, EdgeMode edges) {
     if (strength <= kStructureGuard) return lab;
     const StructureWeights weights = structure_weights(strength);
-    const cv::Mat coarse = gaussian_blur(lab.L(), GaussianKernel::coarse());
-    const cv::Mat fine = gaussian_blur(lab.L(), GaussianKernel::fine());
+    const cv::Mat coarse = gaussian_blur(lab.L(), GaussianKernel::coarse(), edges);
+    const cv::Mat fine = gaussian_blur(lab.L(), GaussianKernel::fine(), edges);
     cv::Mat L(lab.rows(), lab.cols(), CV_32FC1);
     for (int y = 0; y < lab.rows(); ++y) {
         const float* in = lab.row(0, y);
@@ -50,11 +50,11 @@ LabImage apply_ai_structure(const LabImage& lab, double strength) {
 
 LabImage run_matching_sequence(const LabImage& target, const LabStats& reference_stats,
                                const LabStats& target_stats, double grain_strength,
-                               double structure_strength) {
+                               double structure_strength, EdgeMode edges) {
     LabImage result = transfer_lab_stats(target, reference_stats, target_stats);
     if (grain_strength > kEnhancementGate) result = enhance_grain_contrast(result, grain_strength);
     if (structure_strength > kEnhancementGate)
-        result = apply_ai_structure(result, structure_strength);
+        result = apply_ai_structure(result, structure_strength, edges);
     return result;
 }
 

@@ -4,6 +4,7 @@
 // the input itself, one that acts shares the input's a and b planes.
 
 #include "colour/lab_image.hpp"
+#include "matching/edge_mode.hpp"
 #include "matching/lab_stats.hpp"
 
 namespace lumarix {
@@ -15,13 +16,15 @@ LabImage transfer_lab_stats(const LabImage& target, const LabStats& reference_st
 // Darkens lightness below 60 by up to 25 x strength; acts when strength > 0.
 LabImage enhance_grain_contrast(const LabImage& lab, double strength = 1.0);
 
-// Unsharp mask of the lightness at two scales; acts when strength > 0.01.
-LabImage apply_ai_structure(const LabImage& lab, double strength = 0.0);
+// Unsharp mask of the lightness at two scales; acts when strength > 0.01. The
+// blurs see past the edges as `edges` says.
+LabImage apply_ai_structure(const LabImage& lab, double strength = 0.0,
+                            EdgeMode edges = EdgeMode::mirrored);
 
 // Transfer, then grain when its strength is above 0.01, then structure when
 // its strength is above 0.01.
 LabImage run_matching_sequence(const LabImage& target, const LabStats& reference_stats,
                                const LabStats& target_stats, double grain_strength,
-                               double structure_strength);
+                               double structure_strength, EdgeMode edges = EdgeMode::mirrored);
 
 }  // namespace lumarix

@@ -35,16 +35,22 @@ int reflect_101(int i, int n) {
     return i;
 }
 
+int edge_index(int i, int n, EdgeMode edges) {
+    if (edges == EdgeMode::mirrored) return reflect_101(i, n);
+    const int r = i % n;
+    return r < 0 ? r + n : r;
+}
+
 LUMARIX_SIMD_CLONES
-void blur_row(const float* in, int w, const GaussianKernel& k, float* out) {
+void blur_row(const float* in, int w, const GaussianKernel& k, float* out, EdgeMode edges) {
     const int r = k.reach();
     const float* kw = k.weights();
     thread_local std::vector<float> padded;
     padded.resize(static_cast<std::size_t>(w + 2 * r));
     float* p = padded.data();
     for (int j = 0; j < r; ++j) {
-        p[j] = in[reflect_101(j - r, w)];
-        p[w + r + j] = in[reflect_101(w + j, w)];
+        p[j] = in[edge_index(j - r, w, edges)];
+        p[w + r + j] = in[edge_index(w + j, w, edges)];
     }
     std::copy(in, in + w, p + r);
     for (int x0 = 0; x0 < w; x0 += kChunk) {
@@ -85,13 +91,15 @@ void blur_column_rows(const float* const* rows, int count, int w, const Gaussian
     }
 }
 
-cv::Mat gaussian_blur(const cv::Mat& src, const GaussianKernel& k) {
+cv::Mat gaussian_blur(const cv::Mat& src, const GaussianKernel& k, EdgeMode edges) {
     const int h = src.rows, w = src.cols, r = k.reach();
     cv::Mat across(h, w, CV_32FC1), out(h, w, CV_32FC1);
-    for (int y = 0; y < h; ++y) blur_row(src.ptr<float>(y), w, k, across.ptr<float>(y));
+    for (int y = 0; y < h; ++y) blur_row(src.ptr<float>(y), w, k, across.ptr<float>(y), edges);
     std::vector<const float*> taps(static_cast<std::size_t>(2 * r + 1));
     for (int y = 0; y < h; ++y) {
-        for (int i = 0; i <= 2 * r; ++i) taps[i] = across.ptr<float>(reflect_101(y - r + i, h));
+        for (int i = 0; i <= 2 * r; ++i) {
+            taps[i] = across.ptr<float>(edge_index(y - r + i, h, edges));
+        }
         float* o = out.ptr<float>(y);
         blur_column_rows(taps.data(), 1, w, k, &o);
     }

@@ -1,8 +1,8 @@
 #pragma once
 // The separable Gaussian blurs of the structure enhancement, one row pass and
 // one column pass, with mirrored borders (reflect-101, repeated where an image
-// is smaller than the kernel's reach). The column pass takes row pointers, so a
-// strip can blur its rows with the real neighbouring rows held in a ring.
+// is smaller than the kernel's reach) or wrapped ones (see edge_mode.hpp). The column pass takes
+// row pointers, so a strip can blur its rows with the real neighbouring rows held in a ring.
 //
 // The weights are OpenCV's single-precision Gaussian kernel. Each output value
 // is summed in one fixed order, centre first and then the pairs of mirrored
@@ -11,6 +11,8 @@
 #include <vector>
 
 #include <opencv2/core/mat.hpp>
+
+#include "matching/edge_mode.hpp"
 
 namespace lumarix {
 
@@ -42,7 +44,8 @@ class GaussianKernel {
 int reflect_101(int i, int n);
 
 // Blurs one row of w values along the row.
-void blur_row(const float* in, int w, const GaussianKernel& k, float* out);
+void blur_row(const float* in, int w, const GaussianKernel& k, float* out,
+              EdgeMode edges = EdgeMode::mirrored);
 
 // Blurs `count` consecutive rows along the columns: output row g reads the input
 // rows rows[g] .. rows[g + 2 x reach], centred on rows[g + reach].
@@ -50,6 +53,7 @@ void blur_column_rows(const float* const* rows, int count, int w, const Gaussian
                       float* const* out);
 
 // Rows, then columns, of a whole CV_32FC1 plane.
-cv::Mat gaussian_blur(const cv::Mat& src, const GaussianKernel& k);
+cv::Mat gaussian_blur(const cv::Mat& src, const GaussianKernel& k,
+                      EdgeMode edges = EdgeMode::mirrored);
 
 }  // namespace lumarix

@@ -50,21 +50,22 @@ PreviewInputs preview_inputs(const PreviewImages& images, std::string_view cs, i
 }
 
 RgbImage preview_process(const PreviewInputs& inputs, double grain_strength,
-                         double structure_strength, int workers) {
+                         double structure_strength, int workers, EdgeMode edges) {
     // The preview is small enough to hold whole Lab planes, so each step runs
     // once over all rows on every worker and nothing is converted twice.
     return match_whole_image(inputs.target, inputs.reference_stats, inputs.profile, grain_strength,
-                             structure_strength, std::max(1, workers));
+                             structure_strength, std::max(1, workers), edges);
 }
 
 RgbImage quick_preview_process(const RgbImage& src_rgb, const RgbImage& tgt_rgb,
                                std::string_view cs, double grain_strength,
-                               double structure_strength, int preview_size, int workers) {
+                               double structure_strength, int preview_size, int workers,
+                               EdgeMode edges) {
     if (src_rgb.empty()) throw std::invalid_argument("no reference image");
     profile_from_key(cs);  // an unknown key is refused before any resizing
     const PreviewImages images = preview_images(src_rgb, tgt_rgb, preview_size);
     return preview_process(preview_inputs(images, cs, workers), grain_strength, structure_strength,
-                           workers);
+                           workers, edges);
 }
 
 }  // namespace lumarix

@@ -11,6 +11,7 @@
 
 #include "colour/profiles.hpp"
 #include "colour/rgb_image.hpp"
+#include "matching/edge_mode.hpp"
 #include "matching/lab_stats.hpp"
 #include "matching/thread_limits.hpp"
 
@@ -48,11 +49,13 @@ PreviewInputs preview_inputs(const PreviewImages& images, std::string_view cs,
 
 // The preview image for one pair of strengths.
 RgbImage preview_process(const PreviewInputs& inputs, double grain_strength,
-                         double structure_strength, int workers = logical_processor_count());
+                         double structure_strength, int workers = logical_processor_count(),
+                         EdgeMode edges = EdgeMode::mirrored);
 
 RgbImage quick_preview_process(const RgbImage& src_rgb, const RgbImage& tgt_rgb,
                                std::string_view cs = "sRGB", double grain_strength = 1.0,
                                double structure_strength = 2.0, int preview_size = 800,
-                               int workers = logical_processor_count());
+                               int workers = logical_processor_count(),
+                               EdgeMode edges = EdgeMode::mirrored);
 
 }  // namespace lumarix

@@ -15,7 +15,7 @@ RgbImage match_in_strips(const RgbImage& target, const LabStats& reference_stats
     for (const StripSpan& s : plan) {
         tasks.push_back(make_strip_task(target, s.first_row, s.row_count, reference_stats,
                                         target_stats, settings.cs, settings.grain_strength,
-                                        settings.structure_strength));
+                                        settings.structure_strength, settings.edges));
     }
     // Every task writes its own rows of the result and nothing else.
     cv::Mat result(target.rows(), target.cols(), CV_8UC3);

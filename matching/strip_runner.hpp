@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "colour/rgb_image.hpp"
+#include "matching/edge_mode.hpp"
 #include "matching/lab_stats.hpp"
 #include "matching/strip_plan.hpp"
 
@@ -17,6 +18,7 @@ struct MatchSettings {
     std::string cs = "sRGB";
     double grain_strength = 0.0;
     double structure_strength = 0.0;
+    EdgeMode edges = EdgeMode::mirrored;
 };
 
 RgbImage match_in_strips(const RgbImage& target, const LabStats& reference_stats,

@@ -110,8 +110,8 @@ void match_rows_with_structure(const StripTask& task, const RowMatcher& match, c
             } else {
                 match.lightness(task.rows.row(r), w, L.row(r));
             }
-            blur_row(L.row(r), w, coarse_k, coarse_rows.row(r));
-            blur_row(L.row(r), w, fine_k, fine_rows.row(r));
+            blur_row(L.row(r), w, coarse_k, coarse_rows.row(r), task.edges);
+            blur_row(L.row(r), w, fine_k, fine_rows.row(r), task.edges);
         }
         tap_rows(coarse_rows, g0, count, reach, held, produced, coarse_taps);
         tap_rows(fine_rows, g0, count, fine_k.reach(), held, produced, fine_taps);
@@ -126,25 +126,44 @@ void match_rows_with_structure(const StripTask& task, const RowMatcher& match, c
     }
 }
 
+// Rows first .. first + count - 1 of `target` taken round its ends: shared when
+// they lie inside it, copied when they wrap.
+RgbImage wrapped_rows(const RgbImage& target, int first, int count) {
+    const int h = target.rows();
+    if (first >= 0 && first + count <= h) return target.row_range(first, first + count);
+    cv::Mat rows(count, target.cols(), CV_8UC3);
+    for (int r = 0; r < count; ++r) {
+        target.mat().row(edge_index(first + r, h, EdgeMode::wrapped)).copyTo(rows.row(r));
+    }
+    return RgbImage::adopt(std::move(rows));
+}
+
 }  // namespace
 
 StripTask make_strip_task(const RgbImage& target, int first_row, int row_count,
                           const LabStats& source, const LabStats& target_stats, std::string cs,
-                          double grain_strength, double structure_strength) {
+                          double grain_strength, double structure_strength, EdgeMode edges) {
     if (first_row < 0 || row_count < 1 || first_row + row_count > target.rows()) {
         throw std::out_of_range("strip outside the target");
     }
-    const int above = std::min(kStripContextRows, first_row);
-    const int below = std::min(kStripContextRows, target.rows() - (first_row + row_count));
     StripTask task;
-    task.rows = target.row_range(first_row - above, first_row + row_count + below);
-    task.context_above = above;
+    if (edges == EdgeMode::wrapped) {
+        task.rows =
+            wrapped_rows(target, first_row - kStripContextRows, row_count + 2 * kStripContextRows);
+        task.context_above = kStripContextRows;
+    } else {
+        const int above = std::min(kStripContextRows, first_row);
+        const int below = std::min(kStripContextRows, target.rows() - (first_row + row_count));
+        task.rows = target.row_range(first_row - above, first_row + row_count + below);
+        task.context_above = above;
+    }
     task.row_count = row_count;
     task.source = source;
     task.target = target_stats;
     task.cs = std::move(cs);
     task.grain_strength = grain_strength;
     task.structure_strength = structure_strength;
+    task.edges = edges;
     return task;
 }
 

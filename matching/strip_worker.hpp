@@ -17,7 +17,9 @@ inline constexpr int kStripContextRows = kCoarseBlur.ksize / 2;
 struct StripTask {
     // The strip's rows with kStripContextRows rows of the target above and below,
     // or as many as the target has there; the context rows feed the blurs and are
-    // not returned. Fewer context rows than that mean the target ends there.
+    // not returned. Fewer context rows than that mean the target ends there. With
+    // wrapped edges there are always kStripContextRows each side, taken round the
+    // target's ends (row -1 is the last row).
     RgbImage rows;
     int context_above = 0;
     int row_count = 0;
@@ -26,12 +28,14 @@ struct StripTask {
     std::string cs = "sRGB";
     double grain_strength = 0.0;
     double structure_strength = 0.0;
+    EdgeMode edges = EdgeMode::mirrored;
 };
 
 // Builds the task of rows [first_row, first_row + row_count) of `target`.
 StripTask make_strip_task(const RgbImage& target, int first_row, int row_count,
                           const LabStats& source, const LabStats& target_stats, std::string cs,
-                          double grain_strength, double structure_strength);
+                          double grain_strength, double structure_strength,
+                          EdgeMode edges = EdgeMode::mirrored);
 
 // Returns the strip's processed rows: row_count rows of the target's width.
 // Throws RunStopped, between groups of rows, once `stop` is requested.

@@ -23,16 +23,17 @@ void transfer_rows_in_place(cv::Mat (&lab)[3], const RowTransfer& transfer, int 
 // Column passes, the structure step and the way back to RGB for output rows
 // [begin, end), reading the row-blurred planes.
 void finish_rows(const cv::Mat (&lab)[3], const cv::Mat& coarse_rows, const cv::Mat& fine_rows,
-                 double structure_strength, Profile profile, cv::Mat& out, int begin, int end) {
+                 double structure_strength, Profile profile, EdgeMode edges, cv::Mat& out,
+                 int begin, int end) {
     constexpr int kGroup = StructureRowFinisher::kGroupRows;
     const int h = lab[0].rows;
     StructureRowFinisher finisher(lab[0].cols, structure_strength, profile);
     std::vector<const float*> coarse_taps, fine_taps;
-    const auto tap_rows = [h](const cv::Mat& plane, int first, int count, int reach,
-                              std::vector<const float*>& taps) {
+    const auto tap_rows = [h, edges](const cv::Mat& plane, int first, int count, int reach,
+                                     std::vector<const float*>& taps) {
         taps.resize(static_cast<std::size_t>(count + 2 * reach));
         for (int j = 0; j < count + 2 * reach; ++j) {
-            taps[j] = plane.ptr<float>(reflect_101(first - reach + j, h));
+            taps[j] = plane.ptr<float>(edge_index(first - reach + j, h, edges));
         }
     };
     const float* rows[3][kGroup];
@@ -53,7 +54,8 @@ void finish_rows(const cv::Mat (&lab)[3], const cv::Mat& coarse_rows, const cv::
 }  // namespace
 
 RgbImage match_whole_image(const RgbImage& target, const LabStats& reference_stats, Profile profile,
-                           double grain_strength, double structure_strength, int workers) {
+                           double grain_strength, double structure_strength, int workers,
+                           EdgeMode edges) {
     const int h = target.rows(), w = target.cols();
     cv::Mat lab[3] = {cv::Mat(h, w, CV_32FC1), cv::Mat(h, w, CV_32FC1), cv::Mat(h, w, CV_32FC1)};
     std::vector<RowMoments> moments(static_cast<std::size_t>(h));
@@ -86,12 +88,15 @@ RgbImage match_whole_image(const RgbImage& target, const LabStats& reference_sta
     parallel_rows(h, workers, [&](int begin, int end) {
         transfer_rows_in_place(lab, transfer, begin, end);
         for (int y = begin; y < end; ++y) {
-            blur_row(lab[0].ptr<float>(y), w, GaussianKernel::coarse(), coarse_rows.ptr<float>(y));
-            blur_row(lab[0].ptr<float>(y), w, GaussianKernel::fine(), fine_rows.ptr<float>(y));
+            blur_row(lab[0].ptr<float>(y), w, GaussianKernel::coarse(), coarse_rows.ptr<float>(y),
+                     edges);
+            blur_row(lab[0].ptr<float>(y), w, GaussianKernel::fine(), fine_rows.ptr<float>(y),
+                     edges);
         }
     });
     parallel_rows(h, workers, [&](int begin, int end) {
-        finish_rows(lab, coarse_rows, fine_rows, structure_strength, profile, out, begin, end);
+        finish_rows(lab, coarse_rows, fine_rows, structure_strength, profile, edges, out, begin,
+                    end);
     });
     return RgbImage::adopt(std::move(out));
 }

@@ -7,11 +7,13 @@
 
 #include "colour/profiles.hpp"
 #include "colour/rgb_image.hpp"
+#include "matching/edge_mode.hpp"
 #include "matching/lab_stats.hpp"
 
 namespace lumarix {
 
 RgbImage match_whole_image(const RgbImage& target, const LabStats& reference_stats, Profile profile,
-                           double grain_strength, double structure_strength, int workers);
+                           double grain_strength, double structure_strength, int workers,
+                           EdgeMode edges = EdgeMode::mirrored);
 
 }  // namespace lumarix
