@@ -74,6 +74,9 @@ std::string match_usage() {
            "  -q, --quality N        JPEG quality 10..100, default " +
            std::to_string(kDefaultJpegQuality) +
            "\n"
+           "      --tileable         the target is one tile of a seamless texture: the\n"
+           "                         structure blurs see round its edges (the row above\n"
+           "                         the top is the bottom row), so the result tiles too\n"
            "      --timings          stage times on standard error\n"
            "  -h, --help             this text\n"
            "      --version          the version\n";
@@ -139,6 +142,8 @@ MatchOptions parse_match_options(const std::vector<std::string>& args) {
             o.bits = v == "8" ? 8 : 16;
         } else if (arg == "-q" || arg == "--quality") {
             o.quality = parse_int(arg, value(), kMinJpegQuality, kMaxJpegQuality);
+        } else if (arg == "--tileable") {
+            o.tileable = true;
         } else if (arg == "--timings") {
             o.timings = true;
         } else if (arg == "--") {

@@ -23,6 +23,7 @@ struct MatchOptions {
     std::string format;               // lower-case name; empty: from the output's extension
     int bits = 8;
     int quality = kDefaultJpegQuality;
+    bool tileable = false;  // wrapped edges for the structure blurs
     bool timings = false;
     bool help = false;
     bool version = false;

@@ -120,11 +120,12 @@ int run_match(const MatchOptions& o, std::ostream& err, bool show_progress) {
             const long long decode_ms = ms_since(start);
             check_result_size(o, target, format);
             start = std::chrono::steady_clock::now();
+            const EdgeMode edges = o.tileable ? EdgeMode::wrapped : EdgeMode::mirrored;
             const RgbImage result =
                 o.preview_size ? quick_preview_process(reference, target, o.profile, o.grain,
-                                                       o.structure, *o.preview_size, workers)
+                                                       o.structure, *o.preview_size, workers, edges)
                                : process_multicore(reference, target, o.profile, o.grain,
-                                                   o.structure, workers);
+                                                   o.structure, workers, {}, edges);
             const long long process_ms = ms_since(start);
             start = std::chrono::steady_clock::now();
             write_image(outputs[i].string(), result, format);

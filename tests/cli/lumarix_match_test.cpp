@@ -10,7 +10,10 @@
 #include <opencv2/imgproc.hpp>
 
 #include "export/formats.hpp"
+#include "export/image_decoding.hpp"
 #include "export/image_writing.hpp"
+#include "matching/full_resolution.hpp"
+#include "matching/preview.hpp"
 #include "support/test_images.hpp"
 
 namespace lumarix {
@@ -102,6 +105,39 @@ TEST_F(LumarixMatch, PreviewRunsAtTheRequestedSize) {
     ASSERT_EQ(run(base() + "--preview 35 " + path("tgt.png")).status, 0);
     EXPECT_EQ(cv::imread(path("out.png")).cols, 35);
     EXPECT_EQ(cv::imread(path("out.png")).rows, 25);
+}
+
+TEST_F(LumarixMatch, TileableSelectsWrappedEdgesForFullRunsAndPreviews) {
+    const RgbImage reference = decode_image_file(path("ref.png"));
+    const RgbImage target = decode_image_file(path("tgt.png"));
+    struct Case {
+        const char* options;
+        RgbImage (*expected)(const RgbImage&, const RgbImage&);
+    };
+    const Case cases[] = {
+        {"-g 1 -s 4 --tileable ",
+         [](const RgbImage& r, const RgbImage& t) {
+             return process_multicore(r, t, "sRGB", 1.0, 4.0, 2, {}, EdgeMode::wrapped);
+         }},
+        {"-g 1 -s 4 --preview=40 --tileable ",
+         [](const RgbImage& r, const RgbImage& t) {
+             return quick_preview_process(r, t, "sRGB", 1.0, 4.0, 40, 2, EdgeMode::wrapped);
+         }},
+        {"-g 1 -s 4 ",
+         [](const RgbImage& r, const RgbImage& t) {
+             return process_multicore(r, t, "sRGB", 1.0, 4.0, 2);
+         }},
+    };
+    testing::internal::CaptureStdout();
+    for (const Case& c : cases) {
+        const Result r = run(base() + c.options + path("tgt.png"));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(decode_image_file(path("out.png")) == c.expected(reference, target))
+            << c.options;
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(decode_image_file(path("out.png")) ==
+                 process_multicore(reference, target, "sRGB", 1.0, 4.0, 2, {}, EdgeMode::wrapped));
 }
 
 TEST_F(LumarixMatch, BadInputFailsWithItsReasonAndLeavesNoOutput) {
