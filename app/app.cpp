@@ -150,6 +150,9 @@ void App::wire_commands() {
     }
     QObject::connect(widgets.format_combo, &ChoiceBox::chosen, widgets.format_combo,
                      [this](const QString&) { _on_format_change(); });
+    // Toggling wrapped edges changes the result as a strength does.
+    QObject::connect(widgets.tileable_check, &QCheckBox::clicked, widgets.tileable_check,
+                     [this](bool) { _on_slider_change(); });
 }
 
 void App::_check_ready() {
@@ -184,6 +187,7 @@ void App::_reset_defaults() {
     settings.bit_var.set(_t("bit_8"));
     settings.format_var.set(_t("ext_png"));
     settings.quality_var.set(kDefaultJpegQuality);
+    settings.tileable_var.set(false);
     _on_format_change();
     settings.status.set(_t("status_reset"));
     if (images.both_loaded()) _on_slider_change();

@@ -123,7 +123,8 @@ class App {
     void wire_commands();
     void show_blank(QLabel& panel);
     void handle_run_notice(RunNotice notice);
-    std::string profile_key() const;
+    // The settings a preview or a run starting now makes its result with.
+    MatchRecipe current_recipe() const;
     // Lets the event loop handle what is pending, so the new status line is painted.
     void paint_pending();
 

@@ -98,6 +98,7 @@ void App::label_save() {
         saves = fill_text(hint("tip_saves_full"),
                           {profile_text_of(recipe->profile_key, lookup()),
                            one_decimal(recipe->grain), one_decimal(recipe->structure)});
+        if (recipe->edges == EdgeMode::wrapped) saves += QStringLiteral(" ") + _t("tileable") + '.';
     } else if (!images.res().empty()) {
         saves = fill_text(hint("tip_saves_preview"), {QString::number(images.res().cols()),
                                                       QString::number(images.res().rows())});

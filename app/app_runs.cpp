@@ -16,8 +16,10 @@ constexpr int kPreviewErrorCharacters = 80;
 constexpr int kRunErrorCharacters = 100;
 }  // namespace
 
-std::string App::profile_key() const {
-    return profile_key_of(settings.cs_var.get(), lookup());
+MatchRecipe App::current_recipe() const {
+    return {profile_key_of(settings.cs_var.get(), lookup()), settings.grain_var.get(),
+            settings.structure_var.get(),
+            settings.tileable_var.get() ? EdgeMode::wrapped : EdgeMode::mirrored};
 }
 
 void App::paint_pending() {
@@ -36,8 +38,11 @@ void App::_update_preview() {
         fill_text(_t("status_processing"), {one_decimal(grain), one_decimal(structure)}));
     paint_pending();
     try {
-        const PreviewInputs& inputs = preview_preparation_.inputs(images, profile_key());
-        images.set_preview(preview_process(inputs, grain, structure));
+        const MatchRecipe recipe = current_recipe();
+        const PreviewInputs& inputs = preview_preparation_.inputs(images, recipe.profile_key);
+        images.set_preview(
+            preview_process(inputs, grain, structure, logical_processor_count(), recipe.edges),
+            recipe);
         _show(images.res(), *widgets.tgt_panel);
         settings.status.set(_t("status_preview_ready"));
         widgets.save_btn->setEnabled(true);
@@ -56,7 +61,7 @@ void App::_run_full_process() {
     settings.status.set(
         QStringLiteral("\u23F3 Full processing on %1 cores...").arg(logical_processor_count()));
     paint_pending();
-    const MatchRecipe recipe{profile_key(), settings.grain_var.get(), settings.structure_var.get()};
+    const MatchRecipe recipe = current_recipe();
     runs_.start(images.start_run(recipe), {images.src(), images.tgt(), recipe});
 }
 

@@ -14,6 +14,7 @@ struct AppSettings {
     TextSetting format_var;
     TextSetting bit_var;
     WholeNumberSetting quality_var{kDefaultJpegQuality};
+    SwitchSetting tileable_var{false};  // wrapped edges for the structure blurs
     TextSetting status;
 };
 

@@ -9,7 +9,7 @@ namespace lumarix {
 RgbImage match_at_full_resolution(const RunInputs& inputs, const std::stop_token& stop) {
     const MatchRecipe& r = inputs.recipe;
     return process_multicore(inputs.reference, inputs.target, r.profile_key, r.grain, r.structure,
-                             logical_processor_count(), stop);
+                             logical_processor_count(), stop, r.edges);
 }
 
 FullRuns::FullRuns(NoticeHandler on_notice, RunWork work)

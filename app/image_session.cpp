@@ -15,16 +15,19 @@ void ImageSession::load_target(RgbImage image) {
     res_ = RgbImage();
     full_res_result_ = RgbImage();
     full_result_recipe_.reset();
+    preview_recipe_.reset();
     ++target_load_;
 }
 
-void ImageSession::set_preview(RgbImage image) {
+void ImageSession::set_preview(RgbImage image, MatchRecipe recipe) {
     res_ = std::move(image);
+    preview_recipe_ = std::move(recipe);
 }
 
 void ImageSession::clear() {
     src_ = tgt_ = res_ = full_res_result_ = RgbImage();
     full_result_recipe_.reset();
+    preview_recipe_.reset();
     ++reference_load_;
     ++target_load_;
 }

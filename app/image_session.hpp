@@ -16,14 +16,16 @@
 #include <string>
 
 #include "colour/rgb_image.hpp"
+#include "matching/edge_mode.hpp"
 
 namespace lumarix {
 
-// What a full run makes its result with, besides the images.
+// What a preview or a full run makes its result with, besides the images.
 struct MatchRecipe {
     std::string profile_key = "sRGB";
     double grain = 0.0;
     double structure = 0.0;
+    EdgeMode edges = EdgeMode::mirrored;
 };
 
 struct RunTicket {
@@ -38,8 +40,9 @@ class ImageSession {
     const RgbImage& tgt() const { return tgt_; }
     const RgbImage& res() const { return res_; }
     const RgbImage& full_res_result() const { return full_res_result_; }
-    // What the full-resolution result was made with, while there is one.
+    // What the full-resolution result and the preview were made with, while there are any.
     const std::optional<MatchRecipe>& full_result_recipe() const { return full_result_recipe_; }
+    const std::optional<MatchRecipe>& preview_recipe() const { return preview_recipe_; }
     bool both_loaded() const { return !src_.empty() && !tgt_.empty(); }
 
     // Count the loads of each image; a clear counts as a load of both.
@@ -50,7 +53,7 @@ class ImageSession {
     void load_reference(RgbImage image);
     // A new target empties both results.
     void load_target(RgbImage image);
-    void set_preview(RgbImage image);
+    void set_preview(RgbImage image, MatchRecipe recipe = {});
     // Empties every image and result.
     void clear();
 
@@ -70,6 +73,7 @@ class ImageSession {
   private:
     RgbImage src_, tgt_, res_, full_res_result_;
     std::optional<MatchRecipe> full_result_recipe_;
+    std::optional<MatchRecipe> preview_recipe_;
     std::uint64_t reference_load_ = 0;
     std::uint64_t target_load_ = 0;
     std::uint64_t runs_started_ = 0;

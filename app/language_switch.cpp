@@ -37,6 +37,7 @@ void App::_toggle_language() {
     // The bit-depth choices take the new language's texts; a chosen depth the
     // format allows stays chosen.
     _on_format_change();
+    widgets.tileable_check->setText(_t("tileable"));
     label_gestures();
 }
 

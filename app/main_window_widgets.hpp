@@ -2,6 +2,7 @@
 // The widgets of the main window that the controller reaches after building it.
 // The main window owns them all.
 
+#include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
 
@@ -28,6 +29,7 @@ struct MainWindowWidgets {
     QFrame* quality_frame = nullptr;
     ValueSlider* quality_scale = nullptr;
     QLabel* quality_lbl = nullptr;
+    QCheckBox* tileable_check = nullptr;
     ThemedButton* proc_btn = nullptr;
     ThemedButton* save_btn = nullptr;
     ThemedButton* clear_btn = nullptr;

@@ -148,6 +148,21 @@ FramedGroup* build_settings_group(const TextLookup& t, AppSettings& settings,
     grid->place(widgets.quality_frame, {1, 4, 1, 3}, margins_xy(10, 8), left);
     widgets.quality_frame->hide();
 
+    // Beside the processor count, in a column of its own: every other cell stays as it is.
+    widgets.tileable_check = new QCheckBox(t("tileable"));
+    widgets.tileable_check->setObjectName(QStringLiteral("tileable_check"));
+    widgets.tileable_check->setFont(ui_font(10));
+    widgets.tileable_check->setStyleSheet(
+        QStringLiteral("QCheckBox { color: %1; background-color: %2; spacing: 6px; }"
+                       " QCheckBox::indicator { width: 12px; height: 12px; border: 1px solid %3;"
+                       " background-color: %4; }"
+                       " QCheckBox::indicator:hover { border-color: %5; }"
+                       " QCheckBox::indicator:checked { background-color: %5; border-color: %5; }")
+            .arg(palette::setting_label, palette::bg_panel, palette::text_muted, palette::bg_card,
+                 palette::accent));
+    bind_check(*widgets.tileable_check, settings.tileable_var);
+    grid->place(widgets.tileable_check, {1, 11}, first_column, left);
+
     auto* cores = new QLabel(t("cores"));
     paint_plain(*cores, part_name::cores_label, palette::bg_panel, palette::text_muted);
     cores->setFont(ui_font(9));

@@ -58,6 +58,7 @@ TextMap english(const std::string& cores) {
         {"profile_srgb", "sRGB IEC61966-2.1"},
         {"profile_adobe", "Adobe RGB (1998)"},
         {"profile_prophoto", "ProPhoto RGB"},
+        {"tileable", "Tileable edges"},
     });
 }
 
@@ -112,6 +113,7 @@ TextMap russian(const std::string& cores) {
         {"profile_srgb", "sRGB IEC61966-2.1"},
         {"profile_adobe", "Adobe RGB (1998)"},
         {"profile_prophoto", "ProPhoto RGB"},
+        {"tileable", "Бесшовные края"},
     });
 }
 

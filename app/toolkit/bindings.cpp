@@ -36,6 +36,14 @@ void bind_choice(ChoiceBox& box, TextSetting& setting) {
                      [&setting](const QString& text) { setting.set(text); });
 }
 
+void bind_check(QCheckBox& box, SwitchSetting& setting) {
+    box.setChecked(setting.get());
+    setting.observe([shown = QPointer<QCheckBox>(&box)](bool on) {
+        if (shown) shown->setChecked(on);
+    });
+    QObject::connect(&box, &QCheckBox::clicked, &box, [&setting](bool on) { setting.set(on); });
+}
+
 void bind_label(QLabel& label, TextSetting& setting) {
     label.setText(setting.get());
     setting.observe([shown = QPointer<QLabel>(&label)](const QString& text) {

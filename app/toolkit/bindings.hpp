@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include <QCheckBox>
 #include <QLabel>
 
 #include "app/toolkit/choice_box.hpp"
@@ -17,6 +18,8 @@ void bind_slider(ValueSlider& slider, DoubleSetting& setting);
 // The setting takes the whole part of the slider's position.
 void bind_slider(ValueSlider& slider, WholeNumberSetting& setting);
 void bind_choice(ChoiceBox& box, TextSetting& setting);
+// The box shows the setting; a click of the user's writes it (setChecked from code does not).
+void bind_check(QCheckBox& box, SwitchSetting& setting);
 
 // `label` shows the setting's value as `describe` writes it, now and after every write.
 void bind_label(QLabel& label, TextSetting& setting);

@@ -38,6 +38,7 @@ class Observable {
 
 using TextSetting = Observable<QString>;
 using DoubleSetting = Observable<double>;
+using SwitchSetting = Observable<bool>;
 
 // A whole number. A value written with a fraction is stored with the fraction
 // cut off (toward zero): 57.9 reads back as 57.

@@ -214,6 +214,7 @@ TEST_F(MainWindowLayout, SettingsGridPlacesEachWidgetInItsCell) {
         {"bit_combo", {1, 3}, margins_xy(5, 8), left},
         {"quality_frame", {1, 4, 1, 3}, margins_xy(10, 8), left},
         {"cores_lbl", {1, 10}, margins_xy(15, 8), right},
+        {"tileable_check", {1, 11}, margins_xy(15, 8), left},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,7 +229,7 @@ TEST_F(MainWindowLayout, SettingsGridPlacesEachWidgetInItsCell) {
         EXPECT_EQ(box->margins(), c.margins);
         EXPECT_EQ(box->alignment(), c.alignment);
     }
-    EXPECT_EQ(grid->count(), 14);  // columns 8 and 9 hold nothing
+    EXPECT_EQ(grid->count(), 15);  // columns 8 and 9 hold nothing
     for (int column = 0; column < grid->columnCount(); ++column) {
         EXPECT_EQ(grid->columnStretch(column), 0) << column;
     }

@@ -66,25 +66,26 @@ const std::vector<std::string> kKeyOrder = {"title",
                                             "bit_16",
                                             "profile_srgb",
                                             "profile_adobe",
-                                            "profile_prophoto"};
+                                            "profile_prophoto",
+                                            "tileable"};
 
 const std::set<std::string> kSharedKeys = {
     "title", "email",  "ext_png",      "ext_tif",       "ext_tga",         "ext_bmp",
     "bit_8", "bit_16", "profile_srgb", "profile_adobe", "profile_prophoto"};
 
-TEST(TextTable, HasTwoLanguagesOfFortyEightKeysInTheSameOrder) {
+TEST(TextTable, HasTwoLanguagesOfFortyNineKeysInTheSameOrder) {
     ASSERT_EQ(LANG.size(), 2u);
     for (const char* code : {"en", "ru"}) {
         SCOPED_TRACE(code);
         const TextMap& map = LANG.at(code);
-        ASSERT_EQ(map.size(), 48u);
+        ASSERT_EQ(map.size(), 49u);
         std::vector<std::string> keys;
         for (const TextEntry& e : map.entries()) keys.push_back(e.key);
         EXPECT_EQ(keys, kKeyOrder);
     }
 }
 
-TEST(TextTable, ElevenTextsAreSharedAndTheOtherThirtySevenDiffer) {
+TEST(TextTable, ElevenTextsAreSharedAndTheOtherThirtyEightDiffer) {
     int shared = 0;
     int differing = 0;
     for (const std::string& key : kKeyOrder) {
@@ -99,7 +100,7 @@ TEST(TextTable, ElevenTextsAreSharedAndTheOtherThirtySevenDiffer) {
         }
     }
     EXPECT_EQ(shared, 11);
-    EXPECT_EQ(differing, 37);
+    EXPECT_EQ(differing, 38);
 }
 
 struct Mark {
