@@ -44,7 +44,7 @@ bool App::load_src_from(const QString& path) {
 bool App::load_tgt_from(const QString& path) {
     std::optional<RgbImage> decoded = decode_or_say_why(path);
     if (!decoded) return false;
-    images.load_target(std::move(*decoded));
+    images.load_target(std::move(*decoded), path);
     runs_.stop_runs_before();  // their results belong to the previous target
     _show(images.tgt(), *widgets.tgt_panel);
     widgets.save_btn->setEnabled(false);

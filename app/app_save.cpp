@@ -18,7 +18,8 @@ void App::_save() {
     const SaveChoice choice{&format_record_of(settings.format_var.get(), t),
                             wants_16bit(settings.bit_var.get(), t),
                             static_cast<double>(settings.quality_var.get())};
-    const SaveOutcome outcome = save_flow_.save(image, choice);
+    const SaveOutcome outcome =
+        save_flow_.save(image, choice, suggested_save_path(images.target_path(), *choice.record));
     if (const auto* saved = std::get_if<Saved>(&outcome)) {
         settings.status.set(fill_text(_t("status_saved"), {saved->file_name}));
     } else if (const auto* failed = std::get_if<SaveFailed>(&outcome)) {

@@ -10,8 +10,9 @@ void ImageSession::load_reference(RgbImage image) {
     ++reference_load_;
 }
 
-void ImageSession::load_target(RgbImage image) {
+void ImageSession::load_target(RgbImage image, QString path) {
     tgt_ = std::move(image);
+    target_path_ = std::move(path);
     res_ = RgbImage();
     full_res_result_ = RgbImage();
     full_result_recipe_.reset();
@@ -26,6 +27,7 @@ void ImageSession::set_preview(RgbImage image, MatchRecipe recipe) {
 
 void ImageSession::clear() {
     src_ = tgt_ = res_ = full_res_result_ = RgbImage();
+    target_path_.clear();
     full_result_recipe_.reset();
     preview_recipe_.reset();
     ++reference_load_;

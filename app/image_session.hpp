@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 
+#include <QString>
+
 #include "colour/rgb_image.hpp"
 #include "matching/edge_mode.hpp"
 
@@ -51,8 +53,9 @@ class ImageSession {
 
     // A new reference keeps the results: they stay what is shown and saved.
     void load_reference(RgbImage image);
-    // A new target empties both results.
-    void load_target(RgbImage image);
+    // A new target empties both results. `path` is the file it came from, if any.
+    void load_target(RgbImage image, QString path = {});
+    const QString& target_path() const { return target_path_; }
     void set_preview(RgbImage image, MatchRecipe recipe = {});
     // Empties every image and result.
     void clear();
@@ -74,6 +77,7 @@ class ImageSession {
     RgbImage src_, tgt_, res_, full_res_result_;
     std::optional<MatchRecipe> full_result_recipe_;
     std::optional<MatchRecipe> preview_recipe_;
+    QString target_path_;
     std::uint64_t reference_load_ = 0;
     std::uint64_t target_load_ = 0;
     std::uint64_t runs_started_ = 0;

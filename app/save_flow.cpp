@@ -4,6 +4,7 @@
 #include <ostream>
 #include <utility>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -34,9 +35,17 @@ SaveFlow::SaveFlow(DialogService& dialogs, std::function<void()> before_write,
       console_(console),
       diagnostics_(diagnostics) {}
 
-SaveOutcome SaveFlow::save(const RgbImage& image, const SaveChoice& choice) {
+QString suggested_save_path(const QString& target_path, const FormatRecord& record) {
+    if (target_path.isEmpty()) return {};
+    const QFileInfo target(target_path);
+    return target.dir().filePath(target.completeBaseName() + QStringLiteral("_matched") +
+                                 from_view(record.ext));
+}
+
+SaveOutcome SaveFlow::save(const RgbImage& image, const SaveChoice& choice,
+                           const QString& suggested) {
     const FormatRecord& record = *choice.record;
-    const QString path = dialogs_.save_file(from_view(record.ext), save_filters(record));
+    const QString path = dialogs_.save_file(from_view(record.ext), save_filters(record), suggested);
     if (path.isEmpty()) return SaveCancelled{};
     if (before_write_) before_write_();
     try {

@@ -41,7 +41,9 @@ class SaveFlow {
     // Asks where to save `image` and writes it. A failed write puts its trace on
     // the diagnostics stream and shows the "Save Error" box with the failure's kind
     // and message before returning; the file that was there stays as it was.
-    SaveOutcome save(const RgbImage& image, const SaveChoice& choice);
+    // `suggested`, when given, is the path the dialog proposes.
+    SaveOutcome save(const RgbImage& image, const SaveChoice& choice,
+                     const QString& suggested = {});
 
   private:
     DialogService& dialogs_;
@@ -52,5 +54,10 @@ class SaveFlow {
 
 // The save dialog's filters of a format record.
 std::vector<DialogFilter> save_filters(const FormatRecord& record);
+
+// Where a result of the target loaded from `target_path` is proposed to go:
+// beside it, named after it with "_matched" and the format's extension. Empty
+// when the target came from no file.
+QString suggested_save_path(const QString& target_path, const FormatRecord& record);
 
 }  // namespace lumarix

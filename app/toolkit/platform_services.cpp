@@ -25,8 +25,8 @@ class QtDialogService : public DialogService {
         return QFileDialog::getOpenFileName(parent_, QString(), QString(), filter_text(filter));
     }
 
-    QString save_file(const QString& default_suffix,
-                      const std::vector<DialogFilter>& filters) override {
+    QString save_file(const QString& default_suffix, const std::vector<DialogFilter>& filters,
+                      const QString& suggested) override {
         QFileDialog dialog(parent_);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
@@ -36,6 +36,10 @@ class QtDialogService : public DialogService {
         QString suffix = default_suffix;
         if (suffix.startsWith(QLatin1Char('.'))) suffix.remove(0, 1);
         dialog.setDefaultSuffix(suffix);
+        if (!suggested.isEmpty()) {
+            dialog.setDirectory(QFileInfo(suggested).absolutePath());
+            dialog.selectFile(QFileInfo(suggested).fileName());
+        }
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
         QString path = dialog.selectedFiles().front();
         // A platform's own dialog may hand back the name as typed.

@@ -24,8 +24,10 @@ class DialogService {
     // A path, or an empty text when the user cancels.
     virtual QString open_file(const DialogFilter& filter) = 0;
     // `default_suffix` (with its point) is appended to a name typed without one.
+    // A non-empty `suggested` path opens the dialog in its folder with its name filled in.
     virtual QString save_file(const QString& default_suffix,
-                              const std::vector<DialogFilter>& filters) = 0;
+                              const std::vector<DialogFilter>& filters,
+                              const QString& suggested = {}) = 0;
     // Modal; returns once the user has dismissed it.
     virtual void show_error(const QString& title, const QString& message) = 0;
 };

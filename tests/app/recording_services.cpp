@@ -19,7 +19,8 @@ QString RecordingDialogs::open_file(const DialogFilter&) {
     return {};
 }
 
-QString RecordingDialogs::save_file(const QString&, const std::vector<DialogFilter>&) {
+QString RecordingDialogs::save_file(const QString&, const std::vector<DialogFilter>&,
+                                    const QString&) {
     ADD_FAILURE() << "a save dialog was asked for";
     return {};
 }

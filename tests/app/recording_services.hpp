@@ -33,8 +33,8 @@ struct ShownError {
 class RecordingDialogs : public DialogService {
   public:
     QString open_file(const DialogFilter& filter) override;
-    QString save_file(const QString& default_suffix,
-                      const std::vector<DialogFilter>& filters) override;
+    QString save_file(const QString& default_suffix, const std::vector<DialogFilter>& filters,
+                      const QString& suggested) override;
     // Records the box and returns at once, as if the user had dismissed it.
     void show_error(const QString& title, const QString& message) override;
 

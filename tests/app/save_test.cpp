@@ -60,6 +60,8 @@ TEST_F(Saving, WritesThePreviewUntilAFullResultExistsAndThenTheFullResult) {
 
     ASSERT_EQ(flow.dialogs->save_asked.size(), 2u);
     EXPECT_EQ(flow.dialogs->save_asked[0].default_suffix, QStringLiteral(".png"));
+    // Proposed beside the target, named after it.
+    EXPECT_EQ(flow.dialogs->save_asked[0].suggested, flow.files.path("image2_matched.png"));
     ASSERT_EQ(flow.dialogs->save_asked[0].filters.size(), 1u);
     EXPECT_EQ(flow.dialogs->save_asked[0].filters[0].label, QStringLiteral("PNG"));
     EXPECT_EQ(flow.dialogs->save_asked[0].filters[0].patterns, QStringList{"*.png"});
@@ -108,6 +110,7 @@ TEST_F(Saving, TheFormatChoosesTheEncoderWhateverTheNameSays) {
     save_as(path);
     EXPECT_EQ(file_start(path, 3), std::string("\xFF\xD8\xFF"));
     EXPECT_EQ(flow.dialogs->save_asked.back().default_suffix, QStringLiteral(".jpg"));
+    EXPECT_EQ(flow.dialogs->save_asked.back().suggested, flow.files.path("image2_matched.jpg"));
     ASSERT_EQ(flow.dialogs->save_asked.back().filters.size(), 2u);
     EXPECT_EQ(flow.dialogs->save_asked.back().filters[1].patterns, QStringList{"*.jpeg"});
 }
@@ -216,6 +219,26 @@ TEST(QtSaveDialog, AppendsTheDefaultExtensionToANameTypedWithoutOne) {
                                  {QStringLiteral("JPEG"), {QStringLiteral("*.jpeg")}}});
     EXPECT_TRUE(typed);
     EXPECT_EQ(chosen, QDir(dir.path()).filePath(QStringLiteral("matched.jpg")));
+}
+
+TEST(QtSaveDialog, OpensOnTheProposedPathAndTakesItAsItIs) {
+    QTemporaryDir dir;
+    QWidget parent;
+    PlatformServices real = qt_platform_services(&parent);
+    QString shown_name;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !shown_name.isEmpty()) return;
+        shown_name = dialog->selectedFiles().value(0);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    driver.start(10);
+    const QString proposed = QDir(dir.path()).filePath(QStringLiteral("stone_matched.tif"));
+    const QString chosen = real.dialogs->save_file(
+        QStringLiteral(".tif"), {{QStringLiteral("TIFF"), {QStringLiteral("*.tif")}}}, proposed);
+    EXPECT_EQ(shown_name, proposed);
+    EXPECT_EQ(chosen, proposed);
 }
 
 }  // namespace

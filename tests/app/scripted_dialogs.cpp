@@ -22,8 +22,9 @@ QString ScriptedDialogs::open_file(const DialogFilter& filter) {
 }
 
 QString ScriptedDialogs::save_file(const QString& default_suffix,
-                                   const std::vector<DialogFilter>& filters) {
-    script_->save_asked.push_back({default_suffix, filters});
+                                   const std::vector<DialogFilter>& filters,
+                                   const QString& suggested) {
+    script_->save_asked.push_back({default_suffix, filters, suggested});
     return next_answer(script_->save_answers, "save");
 }
 

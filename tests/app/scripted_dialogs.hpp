@@ -22,6 +22,7 @@ struct DialogScript {
     struct SaveAsked {
         QString default_suffix;
         std::vector<DialogFilter> filters;
+        QString suggested;
     };
     std::vector<SaveAsked> save_asked;
     struct ErrorShown {
@@ -37,8 +38,8 @@ class ScriptedDialogs : public DialogService {
   public:
     explicit ScriptedDialogs(std::shared_ptr<DialogScript> script) : script_(std::move(script)) {}
     QString open_file(const DialogFilter& filter) override;
-    QString save_file(const QString& default_suffix,
-                      const std::vector<DialogFilter>& filters) override;
+    QString save_file(const QString& default_suffix, const std::vector<DialogFilter>& filters,
+                      const QString& suggested) override;
     void show_error(const QString& title, const QString& message) override;
 
   private:

@@ -17,7 +17,7 @@ class NoDialogs : public DialogService {
         ADD_FAILURE() << "an open dialog was asked for";
         return {};
     }
-    QString save_file(const QString&, const std::vector<DialogFilter>&) override {
+    QString save_file(const QString&, const std::vector<DialogFilter>&, const QString&) override {
         ADD_FAILURE() << "a save dialog was asked for";
         return {};
     }
