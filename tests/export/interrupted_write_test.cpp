@@ -35,12 +35,7 @@ void limit_file_size() {
 }
 
 std::string failure_of(const fs::path& target) {
-    try {
-        write_file_safely(target, kLarge);
-    } catch (const FileWriteError& e) {
-        return e.what();
-    }
-    return "";
+    return test::write_failure(target, kLarge);
 }
 
 // Without a handler for SIGXFSZ the process would be ended at the limit; a program that wants

@@ -28,12 +28,7 @@ const Bytes kOld = {'o', 'l', 'd'};
 const Bytes kNew = {'n', 'e', 'w', ' ', 'i', 'm', 'a', 'g', 'e'};
 
 std::string failure_of(const fs::path& target) {
-    try {
-        write_file_safely(target, kNew);
-    } catch (const FileWriteError& e) {
-        return e.what();
-    }
-    return "";
+    return test::write_failure(target, kNew);
 }
 
 // Every name under `folder`, links not followed, as paths relative to it.

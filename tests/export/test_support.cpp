@@ -1,5 +1,7 @@
 #include "tests/export/test_support.hpp"
 
+#include "export/safe_file_write.hpp"
+
 #include <grp.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -38,6 +40,16 @@ RgbImage noise_image(int width, int height, unsigned seed) {
         for (int i = 0; i < width * 3; ++i) row[i] = static_cast<std::uint8_t>(random() & 0xff);
     }
     return RgbImage::adopt(std::move(m));
+}
+
+std::string write_failure(const std::filesystem::path& target,
+                          const std::vector<std::uint8_t>& bytes) {
+    try {
+        write_file_safely(target, bytes);
+    } catch (const FileWriteError& e) {
+        return e.what();
+    }
+    return "";
 }
 
 std::vector<std::uint8_t> read_bytes(const fs::path& path) {

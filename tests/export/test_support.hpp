@@ -20,6 +20,11 @@ RgbImage pattern_image(int width, int height, unsigned seed = 1);
 RgbImage noise_image(int width, int height, unsigned seed = 7);
 
 std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path);
+
+// The message of the FileWriteError that safely writing `bytes` to `target` raises; empty when
+// the write succeeds.
+std::string write_failure(const std::filesystem::path& target,
+                          const std::vector<std::uint8_t>& bytes);
 void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
 // The names in `folder`, sorted.
