@@ -153,8 +153,12 @@ void process_chunk_worker_into(const StripTask& task, cv::Mat& out, const std::s
         task.context_above + task.row_count > task.rows.rows()) {
         throw std::invalid_argument("strip task rows do not match its image");
     }
+    // `out` is usually a view of the assembled result: reallocating it would
+    // leave the result unwritten, so a wrong size or type is refused.
+    if (out.rows != task.row_count || out.cols != task.rows.cols() || out.type() != CV_8UC3) {
+        throw std::invalid_argument("the output of a strip must be its rows x the width, CV_8UC3");
+    }
     const Profile profile = profile_from_key(task.cs);
-    out.create(task.row_count, task.rows.cols(), CV_8UC3);
     const RowMatcher match{profile, RowTransfer(task.source, task.target, task.grain_strength)};
     if (task.structure_strength > kEnhancementGate) {
         match_rows_with_structure(task, match, out, stop);
@@ -164,7 +168,7 @@ void process_chunk_worker_into(const StripTask& task, cv::Mat& out, const std::s
 }
 
 RgbImage process_chunk_worker(const StripTask& task, const std::stop_token& stop) {
-    cv::Mat out;
+    cv::Mat out(std::max(task.row_count, 0), task.rows.cols(), CV_8UC3);
     process_chunk_worker_into(task, out, stop);
     return RgbImage::adopt(std::move(out));
 }

@@ -36,7 +36,9 @@ StripTask make_strip_task(const RgbImage& target, int first_row, int row_count,
 // Returns the strip's processed rows: row_count rows of the target's width.
 // Throws RunStopped, between groups of rows, once `stop` is requested.
 RgbImage process_chunk_worker(const StripTask& task, const std::stop_token& stop = {});
-// The same into `out`, a row_count x width CV_8UC3 matrix.
+// The same into `out`, which must already be a row_count x width CV_8UC3
+// matrix (a view of a larger image serves); any other throws
+// std::invalid_argument and leaves it untouched.
 void process_chunk_worker_into(const StripTask& task, cv::Mat& out,
                                const std::stop_token& stop = {});
 

@@ -85,6 +85,42 @@ TEST(StripWorker, ContextRowsMakeAStripEqualToItsRowsOfTheWhole) {
     }
 }
 
+TEST(StripWorker, WritesIntoAViewOfTheRightSizeAndRefusesAnyOther) {
+    const RgbImage tgt = test::veined_rgb(300, 70, 4);
+    const LabStats s = compute_lab_stats(rgb_to_lab(tgt, "sRGB"));
+    const StripTask task = make_strip_task(tgt, 100, 120, s, s, "sRGB", 1.0, 2.0);
+    cv::Mat whole(300, 70, CV_8UC3, cv::Scalar(7, 7, 7));
+    cv::Mat rows = whole.rowRange(100, 220);
+    process_chunk_worker_into(task, rows, {});
+    EXPECT_TRUE(RgbImage::copy_of(whole.rowRange(100, 220)) == process_chunk_worker(task));
+    EXPECT_EQ(cv::countNonZero(whole.rowRange(0, 100).reshape(1) != 7), 0);
+
+    struct Wrong {
+        const char* what;
+        cv::Mat out;
+    };
+    cv::Mat parent(300, 80, CV_8UC3, cv::Scalar(7, 7, 7));
+    Wrong wrong[] = {
+        {"a row short", parent(cv::Rect(0, 0, 70, 119))},
+        {"a row long", parent(cv::Rect(0, 0, 70, 121))},
+        {"too narrow", parent(cv::Rect(0, 0, 69, 120))},
+        {"too wide", parent(cv::Rect(0, 0, 71, 120))},
+        {"four channels", cv::Mat(120, 70, CV_8UC4, cv::Scalar::all(7))},
+        {"sixteen bits", cv::Mat(120, 70, CV_16UC3, cv::Scalar::all(7))},
+        {"empty", cv::Mat()},
+    };
+    for (Wrong& w : wrong) {
+        const cv::Mat before = w.out.clone();
+        const uchar* data = w.out.data;
+        EXPECT_THROW(process_chunk_worker_into(task, w.out, {}), std::invalid_argument) << w.what;
+        EXPECT_EQ(w.out.data, data) << w.what << ": reallocated";
+        if (!before.empty()) {
+            EXPECT_EQ(cv::norm(before.reshape(1), w.out.reshape(1), cv::NORM_INF), 0.0)
+                << w.what << ": written";
+        }
+    }
+}
+
 TEST(FullResolution, SameImageForEveryWorkerCountAndEqualToASingleStrip) {
     const RgbImage ref = test::veined_rgb(300, 200, 2);
     const RgbImage tgt = test::veined_rgb(4200, 40, 3);  // up to 16 strips of 262 rows
