@@ -45,8 +45,8 @@ void finish_rows(const cv::Mat (&lab)[3], const cv::Mat& coarse_rows, const cv::
             for (int c = 0; c < 3; ++c) rows[c][g] = lab[c].ptr<float>(y0 + g);
             out_rows[g] = out.ptr<std::uint8_t>(y0 + g);
         }
-        finisher.finish(count, coarse_taps.data(), fine_taps.data(), rows[0], rows[1], rows[2],
-                        out_rows);
+        finisher.finish(count, lab[0].cols, coarse_taps.data(), fine_taps.data(), rows[0], rows[1],
+                        rows[2], out_rows);
     }
 }
 
@@ -85,9 +85,15 @@ RgbImage match_whole_image(const RgbImage& target, const LabStats& reference_sta
     cv::Mat coarse_rows(h, w, CV_32FC1), fine_rows(h, w, CV_32FC1);
     parallel_rows(h, workers, [&](int begin, int end) {
         transfer_rows_in_place(lab, transfer, begin, end);
+        const int reach = GaussianKernel::coarse().reach();
+        const int fine_reach = GaussianKernel::fine().reach();
+        std::vector<float> padded(static_cast<std::size_t>(w + 2 * reach));
         for (int y = begin; y < end; ++y) {
-            blur_row(lab[0].ptr<float>(y), w, GaussianKernel::coarse(), coarse_rows.ptr<float>(y));
-            blur_row(lab[0].ptr<float>(y), w, GaussianKernel::fine(), fine_rows.ptr<float>(y));
+            std::copy(lab[0].ptr<float>(y), lab[0].ptr<float>(y) + w, padded.begin() + reach);
+            mirror_row_ends(padded.data(), 0, w, w, reach);
+            blur_padded_row(padded.data(), w, GaussianKernel::coarse(), coarse_rows.ptr<float>(y));
+            blur_padded_row(padded.data() + (reach - fine_reach), w, GaussianKernel::fine(),
+                            fine_rows.ptr<float>(y));
         }
     });
     parallel_rows(h, workers, [&](int begin, int end) {

@@ -47,6 +47,27 @@ TEST(ResultDigests, FullRuns) {
     }
 }
 
+// Rows wide enough to be cut into several column tiles.
+TEST(ResultDigests, FullRunsOfWideTargets) {
+    const RgbImage reference = test::hashed_texture_rgb(210, 330, 6);
+    const RgbImage target = test::hashed_texture_rgb(600, 2300, 7);
+    const RunCase cases[] = {
+        {"sRGB", 1.0, 2.0, 1, 0xe99b754977f45210},
+        {"sRGB", 1.0, 2.0, 2, 0xe99b754977f45210},
+        {"ProPhoto", 0.0, 3.0, 3, 0x270a5fd402413797},
+        {"AdobeRGB", 2.0, 0.0, 2, 0x7515a2b3c3c77a4a},
+    };
+    for (const RunCase& c : cases) {
+        testing::internal::CaptureStdout();  // the run's line
+        const RgbImage out =
+            process_multicore(reference, target, c.cs, c.grain, c.structure, c.workers);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(test::hex(test::digest_of(out)), test::hex(c.digest))
+            << c.cs << " grain " << c.grain << " structure " << c.structure << " on " << c.workers
+            << " workers";
+    }
+}
+
 TEST(ResultDigests, Previews) {
     const RgbImage reference = test::hashed_texture_rgb(700, 500, 3);
     const RgbImage large = test::hashed_texture_rgb(900, 1300, 4);  // previewed at 900 x 623

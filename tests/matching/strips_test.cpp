@@ -8,6 +8,7 @@
 #include "colour/colour.hpp"
 #include "matching/matching.hpp"
 #include "matching/strip_runner.hpp"
+#include "matching/structure_strip.hpp"
 #include "matching/task_pool.hpp"
 #include "support/test_images.hpp"
 
@@ -82,6 +83,25 @@ TEST(StripWorker, ContextRowsMakeAStripEqualToItsRowsOfTheWhole) {
         EXPECT_LE(task.rows.rows(), count + 80);
         EXPECT_TRUE(process_chunk_worker(task) == whole.row_range(first, first + count))
             << first << "+" << count;
+    }
+}
+
+TEST(StructureStrip, EveryTileWidthGivesTheRowsOfTheWhole) {
+    // Tiles narrower than the blur's reach, about as wide, and wider than the row.
+    const RgbImage tgt = test::veined_rgb(140, 203, 9);
+    const LabStats rs = compute_lab_stats(rgb_to_lab(test::veined_rgb(40, 40, 2), "AdobeRGB"));
+    const LabStats ts = compute_lab_stats(rgb_to_lab(tgt, "AdobeRGB"));
+    const RgbImage whole = unfused(tgt, rs, "AdobeRGB", 1.2, 2.5);
+    const RowMatcher match{Profile::AdobeRGB, RowTransfer(rs, ts, 1.2)};
+    for (auto [first, count] : {std::pair{0, 140}, {20, 75}, {100, 40}}) {
+        const StripTask task = make_strip_task(tgt, first, count, rs, ts, "AdobeRGB", 1.2, 2.5);
+        for (int tile : {1, 7, 39, 40, 41, 68, 102, 203, 1024}) {
+            cv::Mat out(count, tgt.cols(), CV_8UC3);
+            match_strip_with_structure(task.rows, task.context_above, count, match, 2.5, out, {},
+                                       tile);
+            EXPECT_TRUE(RgbImage::adopt(std::move(out)) == whole.row_range(first, first + count))
+                << "rows " << first << "+" << count << ", tiles of " << tile;
+        }
     }
 }
 

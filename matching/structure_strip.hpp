@@ -1,0 +1,26 @@
+#pragma once
+// The matching sequence with the structure step over the rows of one strip,
+// streamed row by row through small rings, one span of columns (a tile) at a
+// time so that the rings of a tile stay in the second-level cache.
+
+#include <stop_token>
+
+#include <opencv2/core/mat.hpp>
+
+#include "colour/rgb_image.hpp"
+#include "matching/row_matcher.hpp"
+
+namespace lumarix {
+
+// Columns per tile, at most; a row is cut into tiles of nearly equal width.
+inline constexpr int kTileColumns = 1024;
+
+// Writes rows [top, top + count) of `rows` to `out` (count x width, CV_8UC3).
+// The other rows of `rows` are context: they feed the blurs, and where there
+// are fewer than the coarse blur's reach the image ends there. Looks at `stop`
+// between groups of rows.
+void match_strip_with_structure(const RgbImage& rows, int top, int count, const RowMatcher& match,
+                                double structure_strength, cv::Mat& out,
+                                const std::stop_token& stop, int tile_columns = kTileColumns);
+
+}  // namespace lumarix
