@@ -68,6 +68,28 @@ TEST(ResultDigests, FullRunsOfWideTargets) {
     }
 }
 
+// Row sums and squared deviations, whose every bit the statistics carry on.
+TEST(ResultDigests, RowMoments) {
+    std::vector<float> L(9000), a(9000), b(9000);
+    for (std::size_t i = 0; i < L.size(); ++i) {
+        const std::uint32_t h = test::mix(static_cast<std::uint32_t>(i));
+        L[i] = static_cast<float>(h % 100000u) / 997.0f;
+        a[i] = static_cast<float>(static_cast<int>(h >> 12) % 20001 - 10000) / 77.0f;
+        b[i] = static_cast<float>(static_cast<int>(h >> 3) % 30001 - 15000) / 131.0f;
+    }
+    test::Digest d;
+    for (int n : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 64, 127, 900, 4097, 8001, 9000}) {
+        for (int offset : {0, 1, 3}) {
+            if (n + offset > 9000) continue;
+            const RowMoments m =
+                row_moments(L.data() + offset, a.data() + offset, b.data() + offset, n);
+            d.add(m.sum.data(), sizeof m.sum);
+            d.add(m.squared_deviation.data(), sizeof m.squared_deviation);
+        }
+    }
+    EXPECT_EQ(test::hex(d.value()), test::hex(0x698037832b09fe48));
+}
+
 TEST(ResultDigests, Previews) {
     const RgbImage reference = test::hashed_texture_rgb(700, 500, 3);
     const RgbImage large = test::hashed_texture_rgb(900, 1300, 4);  // previewed at 900 x 623
