@@ -164,7 +164,8 @@ void BM_PreparedPreview24MP(benchmark::State& state) {
         preview_inputs(preview_images(preview_reference(), preview_target(), 900), "sRGB", workers);
     double grain = 0.0;
     measure(
-        state, "preview/array", workers, static_cast<double>(inputs.target.pixel_count()),
+        state, "preview/array", workers,
+        static_cast<double>(inputs.target.rows()) * inputs.target.cols(),
         [&] {
             grain = grain > 3.0 ? 0.0 : grain + 0.5;  // a new picture each time
             benchmark::DoNotOptimize(preview_process(inputs, grain, kStructure, workers));

@@ -22,6 +22,9 @@ class RowTransfer {
     // In place over w values of each channel.
     void apply(float* L, float* a, float* b, int w) const {
         apply_lightness(L, w);
+        apply_ab(a, b, w);
+    }
+    void apply_ab(float* a, float* b, int w) const {
         transfer_values(move_[1], a, w);
         transfer_values(move_[2], b, w);
     }

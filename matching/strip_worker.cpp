@@ -17,16 +17,16 @@ namespace {
 constexpr int kStopCheckRows = 8;
 
 void match_rows_without_structure(const StripTask& task, const RowMatcher& match, cv::Mat& out,
-                                  const std::stop_token& stop) {
-    const int w = task.rows.cols();
-    std::vector<float> buf(3 * static_cast<std::size_t>(w));
+                                  ColumnSpan span, const std::stop_token& stop) {
+    const int n = span.end - span.begin;
+    std::vector<float> buf(3 * static_cast<std::size_t>(n));
     float* L = buf.data();
-    float* a = L + w;
-    float* b = a + w;
+    float* a = L + n;
+    float* b = a + n;
     for (int y = 0; y < task.row_count; ++y) {
         if (y % kStopCheckRows == 0) throw_if_stopped(stop);
-        match(task.rows.row(task.context_above + y), w, L, a, b);
-        lab_row_to_rgb(L, a, b, w, match.profile, out.ptr<std::uint8_t>(y));
+        match(task.rows.row(task.context_above + y) + 3 * span.begin, n, L, a, b);
+        lab_row_to_rgb(L, a, b, n, match.profile, out.ptr<std::uint8_t>(y) + 3 * span.begin);
     }
 }
 
@@ -53,6 +53,11 @@ StripTask make_strip_task(const RgbImage& target, int first_row, int row_count,
 }
 
 void process_chunk_worker_into(const StripTask& task, cv::Mat& out, const std::stop_token& stop) {
+    process_chunk_worker_columns(task, out, {0, task.rows.cols()}, stop);
+}
+
+void process_chunk_worker_columns(const StripTask& task, cv::Mat& out, ColumnSpan span,
+                                  const std::stop_token& stop) {
     if (task.row_count < 1 || task.context_above < 0 ||
         task.context_above + task.row_count > task.rows.rows()) {
         throw std::invalid_argument("strip task rows do not match its image");
@@ -62,13 +67,17 @@ void process_chunk_worker_into(const StripTask& task, cv::Mat& out, const std::s
     if (out.rows != task.row_count || out.cols != task.rows.cols() || out.type() != CV_8UC3) {
         throw std::invalid_argument("the output of a strip must be its rows x the width, CV_8UC3");
     }
+    if (span.begin < 0 || span.end <= span.begin || span.end > task.rows.cols()) {
+        throw std::invalid_argument("columns outside the strip");
+    }
     const Profile profile = profile_from_key(task.cs);
     const RowMatcher match{profile, RowTransfer(task.source, task.target, task.grain_strength)};
     if (task.structure_strength > kEnhancementGate) {
-        match_strip_with_structure(task.rows, task.context_above, task.row_count, match,
-                                   task.structure_strength, out, stop);
+        const RgbRowSource rows(task.rows, match);
+        match_strip_with_structure(rows, task.context_above, task.row_count, span,
+                                   task.structure_strength, profile, out, stop);
     } else {
-        match_rows_without_structure(task, match, out, stop);
+        match_rows_without_structure(task, match, out, span, stop);
     }
 }
 

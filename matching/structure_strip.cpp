@@ -44,11 +44,10 @@ void tap_rows(RowRing& ring, int first, int count, int reach, int held, int prod
 // The rings of one tile and how to fill them, row by row.
 class TileRows {
   public:
-    TileRows(const RgbImage& rows, int top, int count, int max_tile, const RowMatcher& match)
+    TileRows(const RowSource& rows, int top, int count, int max_tile)
         : rows_(rows),
           top_(top),
           bottom_(top + count),
-          match_(match),
           // Rows are made up to `reach` rows ahead of the group being finished;
           // each ring reaches back as far as its own taps (or the group) need.
           L_(kGroupRows + kReach + 1, max_tile + 2 * kReach),
@@ -86,14 +85,13 @@ class TileRows {
         const int w = rows_.cols(), n = x1_ - x0_;
         const int first = x0_ - kReach;  // the column L_.row(r)[0] holds
         const int held_from = std::max(0, first), held_to = std::min(w, x1_ + kReach);
-        const std::uint8_t* rgb = rows_.row(r);
         float* L = L_.row(r);
         if (r >= top_ && r < bottom_) {
-            match_(rgb + 3 * x0_, n, L + kReach, a_.row(r), b_.row(r));
-            match_.lightness(rgb + 3 * held_from, x0_ - held_from, L + (held_from - first));
-            match_.lightness(rgb + 3 * x1_, held_to - x1_, L + kReach + n);
+            rows_.lab(r, x0_, n, L + kReach, a_.row(r), b_.row(r));
+            rows_.lightness(r, held_from, x0_ - held_from, L + (held_from - first));
+            rows_.lightness(r, x1_, held_to - x1_, L + kReach + n);
         } else {
-            match_.lightness(rgb + 3 * held_from, held_to - held_from, L + (held_from - first));
+            rows_.lightness(r, held_from, held_to - held_from, L + (held_from - first));
         }
         mirror_row_ends(L, x0_, x1_, w, kReach);
         blur_padded_row(L, n, GaussianKernel::coarse(), coarse_.row(r));
@@ -103,34 +101,40 @@ class TileRows {
         }
     }
 
-    const RgbImage& rows_;
+    const RowSource& rows_;
     int top_, bottom_;
-    const RowMatcher& match_;
     RowRing L_, a_, b_, coarse_, fine_;
     int x0_ = 0, x1_ = 0, produced_ = 0;
 };
 
 }  // namespace
 
-void match_strip_with_structure(const RgbImage& rows, int top, int count, const RowMatcher& match,
-                                double structure_strength, cv::Mat& out,
+void match_strip_with_structure(const RowSource& rows, int top, int count, ColumnSpan span,
+                                double structure_strength, Profile profile, cv::Mat& out,
                                 const std::stop_token& stop, int tile_columns) {
-    const int w = rows.cols(), held = rows.rows(), bottom = top + count;
+    const int held = rows.rows(), bottom = top + count;
     const int reach = GaussianKernel::coarse().reach();
     const int fine_reach = GaussianKernel::fine().reach();
-    const int tiles = (w + std::max(1, tile_columns) - 1) / std::max(1, tile_columns);
-    const int max_tile = (w + tiles - 1) / tiles;
+    const int width = span.end - span.begin;
+    if (span.begin < 0 || width < 1 || span.end > rows.cols() || out.rows != count ||
+        out.cols != rows.cols()) {
+        throw std::invalid_argument("columns or output outside the strip");
+    }
+    tile_columns = std::max(1, tile_columns);
+    const int tiles = (width + tile_columns - 1) / tile_columns;
+    const int max_tile = (width + tiles - 1) / tiles;
 
-    TileRows made(rows, top, count, max_tile, match);
-    StructureRowFinisher finisher(max_tile, structure_strength, match.profile);
+    TileRows made(rows, top, count, max_tile);
+    StructureRowFinisher finisher(max_tile, structure_strength, profile);
     std::vector<const float*> coarse_taps, fine_taps;
     const float* L_rows[kGroupRows];
     const float* a_rows[kGroupRows];
     const float* b_rows[kGroupRows];
     std::uint8_t* out_rows[kGroupRows];
     for (int t = 0; t < tiles; ++t) {
-        const int x0 = static_cast<int>(static_cast<long long>(w) * t / tiles);
-        const int x1 = static_cast<int>(static_cast<long long>(w) * (t + 1) / tiles);
+        const int x0 = span.begin + static_cast<int>(static_cast<long long>(width) * t / tiles);
+        const int x1 =
+            span.begin + static_cast<int>(static_cast<long long>(width) * (t + 1) / tiles);
         made.start(x0, x1);
         for (int g0 = top; g0 < bottom; g0 += kGroupRows) {
             throw_if_stopped(stop);

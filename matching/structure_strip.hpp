@@ -7,20 +7,22 @@
 
 #include <opencv2/core/mat.hpp>
 
-#include "colour/rgb_image.hpp"
-#include "matching/row_matcher.hpp"
+#include "colour/profiles.hpp"
+#include "matching/row_source.hpp"
+#include "matching/strip_plan.hpp"
 
 namespace lumarix {
 
-// Columns per tile, at most; a row is cut into tiles of nearly equal width.
+// Columns per tile, at most; a span is cut into tiles of nearly equal width.
 inline constexpr int kTileColumns = 1024;
 
-// Writes rows [top, top + count) of `rows` to `out` (count x width, CV_8UC3).
-// The other rows of `rows` are context: they feed the blurs, and where there
-// are fewer than the coarse blur's reach the image ends there. Looks at `stop`
-// between groups of rows.
-void match_strip_with_structure(const RgbImage& rows, int top, int count, const RowMatcher& match,
-                                double structure_strength, cv::Mat& out,
+// Writes columns `span` of rows [top, top + count) of `rows` to the same
+// columns of `out` (count rows of the full width, CV_8UC3). The other rows of
+// `rows` are context: they feed the blurs, and where there are fewer than the
+// coarse blur's reach the image ends there. Looks at `stop` between groups of
+// rows.
+void match_strip_with_structure(const RowSource& rows, int top, int count, ColumnSpan span,
+                                double structure_strength, Profile profile, cv::Mat& out,
                                 const std::stop_token& stop, int tile_columns = kTileColumns);
 
 }  // namespace lumarix

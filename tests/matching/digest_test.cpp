@@ -54,8 +54,11 @@ TEST(ResultDigests, FullRunsOfWideTargets) {
     const RunCase cases[] = {
         {"sRGB", 1.0, 2.0, 1, 0xe99b754977f45210},
         {"sRGB", 1.0, 2.0, 2, 0xe99b754977f45210},
+        {"sRGB", 1.0, 2.0, 8, 0xe99b754977f45210},  // 2 strips, each shared by 4 workers
         {"ProPhoto", 0.0, 3.0, 3, 0x270a5fd402413797},
+        {"ProPhoto", 0.0, 3.0, 16, 0x270a5fd402413797},
         {"AdobeRGB", 2.0, 0.0, 2, 0x7515a2b3c3c77a4a},
+        {"AdobeRGB", 2.0, 0.0, 7, 0x7515a2b3c3c77a4a},
     };
     for (const RunCase& c : cases) {
         testing::internal::CaptureStdout();  // the run's line

@@ -95,13 +95,39 @@ TEST(StructureStrip, EveryTileWidthGivesTheRowsOfTheWhole) {
     const RowMatcher match{Profile::AdobeRGB, RowTransfer(rs, ts, 1.2)};
     for (auto [first, count] : {std::pair{0, 140}, {20, 75}, {100, 40}}) {
         const StripTask task = make_strip_task(tgt, first, count, rs, ts, "AdobeRGB", 1.2, 2.5);
+        const RgbRowSource rows(task.rows, match);
         for (int tile : {1, 7, 39, 40, 41, 68, 102, 203, 1024}) {
             cv::Mat out(count, tgt.cols(), CV_8UC3);
-            match_strip_with_structure(task.rows, task.context_above, count, match, 2.5, out, {},
-                                       tile);
+            match_strip_with_structure(rows, task.context_above, count, {0, tgt.cols()}, 2.5,
+                                       Profile::AdobeRGB, out, {}, tile);
             EXPECT_TRUE(RgbImage::adopt(std::move(out)) == whole.row_range(first, first + count))
                 << "rows " << first << "+" << count << ", tiles of " << tile;
         }
+    }
+}
+
+TEST(StripWorker, ColumnsSharedOutInAnyWayGiveTheWholeStrip) {
+    const RgbImage tgt = test::veined_rgb(300, 150, 12);
+    const LabStats rs = compute_lab_stats(rgb_to_lab(test::veined_rgb(30, 30, 4), "sRGB"));
+    const LabStats ts = compute_lab_stats(rgb_to_lab(tgt, "sRGB"));
+    const std::vector<std::vector<int>> cuts = {
+        {0, 150}, {0, 1, 150}, {0, 40, 41, 149, 150}, {0, 75, 150}, {0, 13, 60, 100, 150}};
+    for (double structure : {0.0, 2.0}) {
+        const StripTask task = make_strip_task(tgt, 90, 130, rs, ts, "sRGB", 1.0, structure);
+        const RgbImage whole = process_chunk_worker(task);
+        for (const std::vector<int>& cut : cuts) {
+            cv::Mat out(130, 150, CV_8UC3, cv::Scalar::all(0));
+            for (std::size_t k = 0; k + 1 < cut.size(); ++k) {
+                process_chunk_worker_columns(task, out, {cut[k], cut[k + 1]});
+            }
+            EXPECT_TRUE(RgbImage::adopt(std::move(out)) == whole)
+                << cut.size() - 1 << " spans, structure " << structure;
+        }
+    }
+    cv::Mat out(130, 150, CV_8UC3);
+    const StripTask task = make_strip_task(tgt, 90, 130, rs, ts, "sRGB", 1.0, 2.0);
+    for (ColumnSpan bad : {ColumnSpan{-1, 10}, ColumnSpan{10, 10}, ColumnSpan{140, 151}}) {
+        EXPECT_THROW(process_chunk_worker_columns(task, out, bad), std::invalid_argument);
     }
 }
 
