@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "matching/huge_pages.hpp"
 #include "matching/strip_worker.hpp"
 #include "matching/task_pool.hpp"
 
@@ -26,6 +27,7 @@ RgbImage match_in_strips(const RgbImage& target, const LabStats& reference_stats
         std::max(1, std::min(workers / std::max(1, strips), target.cols() / kMinSharedColumns));
     // Every job writes its own rows and columns of the result and nothing else.
     cv::Mat result(target.rows(), target.cols(), CV_8UC3);
+    prefer_huge_pages(result.data, result.total() * result.elemSize());
     std::vector<std::function<void()>> jobs;
     jobs.reserve(plan.size() * static_cast<std::size_t>(shares));
     for (std::size_t i = 0; i < plan.size(); ++i) {

@@ -1,4 +1,4 @@
-// The AVX2 forms of the per-row Lab kernels. Each lane does the baseline's
+// The AVX2 forms of the RGB-to-Lab row kernels. Each lane does the baseline's
 // operations in the baseline's order (lab_rows.cpp), so every value has the
 // same bits; only the cube root's range reduction is taken from the exponent
 // bits instead of a chain of comparisons, which gives the same reduced value
@@ -12,13 +12,15 @@
 
 #include <array>
 #include <cmath>
-#include <cstring>
 
+#include "colour/avx2_helpers.hpp"
 #include "colour/cube_root.hpp"
 #include "colour/transfer_curves.hpp"
 
 namespace lumarix::kernels {
 namespace {
+
+using namespace avx2;
 
 // cube_root_near_unit brings t in [1/512, 8) to u in [1/2, 1) with t = u 2^-j,
 // j = 3q + s (s in 0..2), and seeds the root with the scale 2^-q c_s. Indexed
@@ -39,27 +41,6 @@ alignas(32) constexpr std::array<double, 12> kRootScales = root_scales();
 
 // The white's Y is 1: dividing by it and multiplying by it change nothing and are left out.
 static_assert(kWhiteY == 1.0);
-
-LUMARIX_AVX2 inline __m256d splat(double v) {
-    return _mm256_set1_pd(v);
-}
-LUMARIX_AVX2 inline __m256 splat(float v) {
-    return _mm256_set1_ps(v);
-}
-
-// Gathers with every lane enabled (the unmasked forms start from an undefined
-// register, which the compiler warns about).
-LUMARIX_AVX2 inline __m256d gather(const double* base, __m128i index32) {
-    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), base, index32, all, 8);
-}
-LUMARIX_AVX2 inline __m256d gather(const double* base, __m256i index64) {
-    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    return _mm256_mask_i64gather_pd(_mm256_setzero_pd(), base, index64, all, 8);
-}
-LUMARIX_AVX2 inline __m128i gather(const std::int32_t* base, __m256i index64) {
-    return _mm256_mask_i64gather_epi32(_mm_setzero_si128(), base, index64, _mm_set1_epi32(-1), 4);
-}
 
 // The Lab function f of four values, as lab_f_all gives it.
 LUMARIX_AVX2 inline __m256d lab_f(__m256d t) {
@@ -119,50 +100,6 @@ LUMARIX_AVX2 inline Codes codes_of_four(const std::uint8_t* rgb) {
                 bytes, _mm_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1))};
 }
 
-// One row of the matrix times (r, g, b), summed left to right.
-LUMARIX_AVX2 inline __m256d matrix_row(const std::array<double, 3>& m, __m256d r, __m256d g,
-                                       __m256d b) {
-    return _mm256_add_pd(
-        _mm256_add_pd(_mm256_mul_pd(splat(m[0]), r), _mm256_mul_pd(splat(m[1]), g)),
-        _mm256_mul_pd(splat(m[2]), b));
-}
-
-// The inverse Lab function g of eight values, as lab_g gives it.
-LUMARIX_AVX2 inline __m256 lab_g(__m256 t) {
-    const __m256 cube = _mm256_mul_ps(_mm256_mul_ps(t, t), t);
-    const __m256 above = _mm256_cmp_ps(cube, splat(0.008856f), _CMP_GT_OQ);
-    if (_mm256_movemask_ps(above) == 0xFF) return cube;
-    const __m256 linear =
-        _mm256_div_ps(_mm256_sub_ps(_mm256_mul_ps(splat(116.0f), t), splat(16.0f)), splat(903.3f));
-    return _mm256_blendv_ps(linear, cube, above);
-}
-
-// EncodeTable::code_of for four linear values, as 32-bit codes.
-LUMARIX_AVX2 inline __m128i code_of(const EncodeTable& table, __m256d linear) {
-    __m256d x = _mm256_max_pd(linear, splat(EncodeTable::kLowest));
-    x = _mm256_min_pd(x, splat(1.0));
-    const __m256i bucket =
-        _mm256_sub_epi64(_mm256_srli_epi64(_mm256_castpd_si256(x), EncodeTable::kShift),
-                         _mm256_set1_epi64x(EncodeTable::kBase));
-    const __m128i code = gather(table.bucket_codes(), bucket);
-    const __m256d next = gather(table.thresholds() + 1, code);
-    const __m256i reached = _mm256_castpd_si256(_mm256_cmp_pd(x, next, _CMP_GE_OQ));
-    const __m128i reached32 = _mm256_castsi256_si128(
-        _mm256_permutevar8x32_epi32(reached, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
-    return _mm_sub_epi32(code, reached32);
-}
-
-// Interleaves four pixels' codes into 12 bytes at `out`.
-LUMARIX_AVX2 inline void store_four(__m128i r, __m128i g, __m128i b, std::uint8_t* out) {
-    const __m128i packed =
-        _mm_or_si128(r, _mm_or_si128(_mm_slli_epi32(g, 8), _mm_slli_epi32(b, 16)));
-    const __m128i bytes = _mm_shuffle_epi8(
-        packed, _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
-    const int last = _mm_extract_epi32(bytes, 2);
-    std::memcpy(out + 8, &last, 4);
-}
-
 }  // namespace
 
 LUMARIX_AVX2
@@ -200,39 +137,6 @@ void rgb_row_to_lightness_avx2(const std::uint8_t* rgb, int n, Profile profile, 
                       _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_mul_pd(splat(116.0), fy), splat(16.0))));
     }
     rgb_row_to_lightness_baseline(rgb + 3 * i, n - i, profile, L + i);
-}
-
-LUMARIX_AVX2
-void lab_row_to_rgb_avx2(const float* L, const float* a, const float* b, int n, Profile profile,
-                         std::uint8_t* rgb) {
-    const Matrix3& inv = xyz_to_rgb_matrix(profile);
-    const EncodeTable& enc = EncodeTable::of(profile);
-    const __m256 white_x = splat(static_cast<float>(kWhiteX));
-    const __m256 white_z = splat(static_cast<float>(kWhiteZ));
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256 fy =
-            _mm256_div_ps(_mm256_add_ps(_mm256_loadu_ps(L + i), splat(16.0f)), splat(116.0f));
-        const __m256 fx = _mm256_add_ps(_mm256_div_ps(_mm256_loadu_ps(a + i), splat(500.0f)), fy);
-        const __m256 fz = _mm256_sub_ps(fy, _mm256_div_ps(_mm256_loadu_ps(b + i), splat(200.0f)));
-        const __m256 X = _mm256_mul_ps(lab_g(fx), white_x);
-        const __m256 Y = lab_g(fy);
-        const __m256 Z = _mm256_mul_ps(lab_g(fz), white_z);
-        for (int half = 0; half < 2; ++half) {
-            const __m256d x =
-                _mm256_cvtps_pd(half ? _mm256_extractf128_ps(X, 1) : _mm256_castps256_ps128(X));
-            const __m256d y =
-                _mm256_cvtps_pd(half ? _mm256_extractf128_ps(Y, 1) : _mm256_castps256_ps128(Y));
-            const __m256d z =
-                _mm256_cvtps_pd(half ? _mm256_extractf128_ps(Z, 1) : _mm256_castps256_ps128(Z));
-            const __m256d zero = _mm256_setzero_pd();
-            const __m128i r = code_of(enc, _mm256_max_pd(matrix_row(inv[0], x, y, z), zero));
-            const __m128i g = code_of(enc, _mm256_max_pd(matrix_row(inv[1], x, y, z), zero));
-            const __m128i bl = code_of(enc, _mm256_max_pd(matrix_row(inv[2], x, y, z), zero));
-            store_four(r, g, bl, rgb + 3 * (i + 4 * half));
-        }
-    }
-    lab_row_to_rgb_baseline(L + i, a + i, b + i, n - i, profile, rgb + 3 * i);
 }
 
 }  // namespace lumarix::kernels
