@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Peak resident memory of lumarix-match on a large target, in bytes per target pixel.
+# Peak resident memory of lumarix-match on a large target, in bytes per target pixel, and
+# that of the engine's full run alone (target and result included) on all workers and on 2.
 #   bench/peak_memory.sh [BUILD_DIR] [WIDTH HEIGHT]   (default build/release, 8000 x 6000)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,3 +17,5 @@ trap 'rm -rf "$dir"' EXIT
 read -r kib seconds <"$dir/usage"
 awk -v k="$kib" -v px=$((w * h)) -v s="$seconds" \
   'BEGIN { printf "peak resident %.0f MiB = %.1f bytes per target pixel, %.1f s\n", k / 1024, k * 1024 / px, s }'
+"$build/bench/engine-peak-memory" "$w" "$h"
+"$build/bench/engine-peak-memory" "$w" "$h" 2

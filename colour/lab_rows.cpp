@@ -4,10 +4,11 @@
 #include <cmath>
 
 #include "colour/cube_root.hpp"
-#include "colour/simd_clones.hpp"
+#include "colour/lab_row_kernels.hpp"
 #include "colour/transfer_curves.hpp"
 
 namespace lumarix {
+namespace kernels {
 namespace {
 
 constexpr int kBlock = 128;
@@ -71,7 +72,8 @@ inline float lab_g(float t) {
 }  // namespace
 
 LUMARIX_SIMD_CLONES
-void rgb_row_to_lab(const std::uint8_t* rgb, int n, Profile profile, float* L, float* a, float* b) {
+void rgb_row_to_lab_baseline(const std::uint8_t* rgb, int n, Profile profile, float* L, float* a,
+                             float* b) {
     const double* decode = decode_table(profile).data();
     const Matrix3& m = rgb_to_xyz_matrix(profile);
     BlockXyz t;
@@ -91,7 +93,7 @@ void rgb_row_to_lab(const std::uint8_t* rgb, int n, Profile profile, float* L, f
 }
 
 LUMARIX_SIMD_CLONES
-void rgb_row_to_lightness(const std::uint8_t* rgb, int n, Profile profile, float* L) {
+void rgb_row_to_lightness_baseline(const std::uint8_t* rgb, int n, Profile profile, float* L) {
     const double* decode = decode_table(profile).data();
     const Matrix3& m = rgb_to_xyz_matrix(profile);
     alignas(32) double y[kBlock], fy[kBlock];
@@ -109,8 +111,8 @@ void rgb_row_to_lightness(const std::uint8_t* rgb, int n, Profile profile, float
 }
 
 LUMARIX_SIMD_CLONES
-void lab_row_to_rgb(const float* L, const float* a, const float* b, int n, Profile profile,
-                    std::uint8_t* rgb) {
+void lab_row_to_rgb_baseline(const float* L, const float* a, const float* b, int n, Profile profile,
+                             std::uint8_t* rgb) {
     const Matrix3& inv = xyz_to_rgb_matrix(profile);
     const EncodeTable& enc = EncodeTable::of(profile);
     const float white_x = static_cast<float>(kWhiteX);
@@ -139,6 +141,30 @@ void lab_row_to_rgb(const float* L, const float* a, const float* b, int n, Profi
             out[3 * i + 2] = enc.code_of(lin[2][i]);
         }
     }
+}
+
+}  // namespace kernels
+
+void rgb_row_to_lab(const std::uint8_t* rgb, int n, Profile profile, float* L, float* a, float* b) {
+#if LUMARIX_HAVE_AVX2_KERNELS
+    if (avx2_kernels()) return kernels::rgb_row_to_lab_avx2(rgb, n, profile, L, a, b);
+#endif
+    kernels::rgb_row_to_lab_baseline(rgb, n, profile, L, a, b);
+}
+
+void rgb_row_to_lightness(const std::uint8_t* rgb, int n, Profile profile, float* L) {
+#if LUMARIX_HAVE_AVX2_KERNELS
+    if (avx2_kernels()) return kernels::rgb_row_to_lightness_avx2(rgb, n, profile, L);
+#endif
+    kernels::rgb_row_to_lightness_baseline(rgb, n, profile, L);
+}
+
+void lab_row_to_rgb(const float* L, const float* a, const float* b, int n, Profile profile,
+                    std::uint8_t* rgb) {
+#if LUMARIX_HAVE_AVX2_KERNELS
+    if (avx2_kernels()) return kernels::lab_row_to_rgb_avx2(L, a, b, n, profile, rgb);
+#endif
+    kernels::lab_row_to_rgb_baseline(L, a, b, n, profile, rgb);
 }
 
 }  // namespace lumarix

@@ -1,15 +1,41 @@
 #pragma once
-// Marks a hot per-row kernel to be compiled twice, for AVX2 and for the x86-64
-// baseline, with the loader picking the one the processor runs. Neither version
-// fuses multiplies and adds, so both give the same bits.
+// Two ways the kernels use AVX2, each with the x86-64 baseline beside it:
+// - LUMARIX_SIMD_CLONES marks a plain C++ kernel to be compiled twice, for AVX2
+//   and for the baseline, with the loader picking the one the processor runs.
+// - LUMARIX_AVX2 marks a kernel written with AVX2 intrinsics, called only when
+//   avx2_kernels() says so; it does its baseline form's operations in the same
+//   order, lane by lane.
+// Neither fuses multiplies and adds, so every form gives the same bits.
+//
 // LUMARIX_NO_TARGET_CLONES builds the baseline alone, to compare the two. The
-// sanitizers get the baseline too: their runtimes are not ready when the
-// loader resolves clones.
+// sanitizers get the baseline clones, as their runtimes are not ready when the
+// loader resolves clones; the intrinsics kernels are chosen later, at their
+// first call, and run under the sanitizers too.
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
-    !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && \
     !defined(LUMARIX_NO_TARGET_CLONES)
+#define LUMARIX_HAVE_AVX2_KERNELS 1
+#define LUMARIX_AVX2 __attribute__((target("avx2")))
+#else
+#define LUMARIX_HAVE_AVX2_KERNELS 0
+#endif
+
+#if LUMARIX_HAVE_AVX2_KERNELS && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define LUMARIX_SIMD_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define LUMARIX_SIMD_CLONES
 #endif
+
+namespace lumarix {
+
+// Whether this processor runs the AVX2 kernels (never, in a baseline build).
+inline bool avx2_kernels() {
+#if LUMARIX_HAVE_AVX2_KERNELS
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported;
+#else
+    return false;
+#endif
+}
+
+}  // namespace lumarix

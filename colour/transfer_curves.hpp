@@ -56,11 +56,15 @@ class EncodeTable {
     }
     double threshold(int code) const { return threshold_[code]; }
 
-  private:
+    // The same lookup's parts, for kernels that make it several values at a time.
     static constexpr int kShift = 52 - 10;
     static constexpr double kLowest = 0x1p-24;  // every profile encodes it to 0
     static constexpr std::int64_t kBase =
         static_cast<std::int64_t>(0x3E70000000000000ull >> kShift);
+    const std::int32_t* bucket_codes() const { return bucket_code_.data(); }
+    const double* thresholds() const { return threshold_.data(); }
+
+  private:
     static constexpr std::int64_t kBuckets =
         (static_cast<std::int64_t>(0x3FF0000000000000ull >> kShift)) - kBase + 1;
     std::array<double, 257> threshold_{};

@@ -28,7 +28,7 @@ RgbImage process_multicore(const RgbImage& src_rgb, const RgbImage& tgt_rgb, std
     const LabStats tgt_stats = compute_lab_stats_of_rgb(tgt_rgb, profile, workers, stop);
     return match_in_strips(tgt_rgb, src_stats, tgt_stats,
                            {std::string(cs), grain_strength, structure_strength, edges},
-                           plan_strips(tgt_rgb.rows(), workers), stop);
+                           plan_strips(tgt_rgb.rows(), workers), stop, workers);
 }
 
 }  // namespace lumarix

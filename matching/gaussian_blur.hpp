@@ -1,12 +1,15 @@
 #pragma once
 // The separable Gaussian blurs of the structure enhancement, one row pass and
 // one column pass, with mirrored borders (reflect-101, repeated where an image
-// is smaller than the kernel's reach) or wrapped ones (see edge_mode.hpp). The column pass takes
-// row pointers, so a strip can blur its rows with the real neighbouring rows held in a ring.
+// is smaller than the kernel's reach) or wrapped ones (see edge_mode.hpp).
+// The row pass reads a row held with
+// `reach` extra values at each end, so that a strip can blur a span of columns
+// whose neighbours it holds; the column pass takes row pointers, so a strip can
+// blur its rows with the real neighbouring rows held in a ring.
 //
 // The weights are OpenCV's single-precision Gaussian kernel. Each output value
 // is summed in one fixed order, centre first and then the pairs of mirrored
-// taps from the outside in, whatever the image size or strip.
+// taps from the outside in, whatever the image size, strip or span.
 
 #include <vector>
 
@@ -43,7 +46,16 @@ class GaussianKernel {
 // Mirror index i into [0, n) about the end samples, without repeating them.
 int reflect_101(int i, int n);
 
-// Blurs one row of w values along the row.
+// `padded` holds columns [x0 - reach, x1 + reach) of a row of w columns, those
+// inside the row already filled. Fills the ones outside with the mirrored
+// columns' values, which lie among those held.
+void mirror_row_ends(float* padded, int x0, int x1, int w, int reach);
+
+// Blurs n values along a row from `padded`, which holds reach values before
+// them and reach after.
+void blur_padded_row(const float* padded, int n, const GaussianKernel& k, float* out);
+
+// Blurs one whole row of w values along the row.
 void blur_row(const float* in, int w, const GaussianKernel& k, float* out,
               EdgeMode edges = EdgeMode::mirrored);
 

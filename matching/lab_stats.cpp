@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "colour/lab_rows.hpp"
+#include "colour/simd_clones.hpp"
 #include "matching/parallel_rows.hpp"
 #include "matching/run_stop.hpp"
 
@@ -46,7 +47,16 @@ double squared_deviation_of(const float* v, int n, double mean) {
 
 }  // namespace
 
+namespace kernels {
+#if LUMARIX_HAVE_AVX2_KERNELS
+RowMoments row_moments_avx2(const float* L, const float* a, const float* b, int n);
+#endif
+}  // namespace kernels
+
 RowMoments row_moments(const float* L, const float* a, const float* b, int n) {
+#if LUMARIX_HAVE_AVX2_KERNELS
+    if (avx2_kernels()) return kernels::row_moments_avx2(L, a, b, n);
+#endif
     RowMoments m;
     const float* ch[3] = {L, a, b};
     for (int c = 0; c < 3; ++c) {

@@ -45,16 +45,21 @@ PreviewImages preview_images(const RgbImage& src_rgb, const RgbImage& tgt_rgb, i
 
 PreviewInputs preview_inputs(const PreviewImages& images, std::string_view cs, int workers) {
     const Profile profile = profile_from_key(cs);
-    return {images.target, profile,
-            compute_lab_stats_of_rgb(images.reference, profile, std::max(1, workers))};
+    if (images.target.empty()) throw std::invalid_argument("no target image to preview");
+    workers = std::max(1, workers);
+    LabWithStats target = lab_with_stats(images.target, profile, workers);
+    return {std::move(target.lab), profile,
+            compute_lab_stats_of_rgb(images.reference, profile, workers), target.stats};
 }
 
 RgbImage preview_process(const PreviewInputs& inputs, double grain_strength,
                          double structure_strength, int workers, EdgeMode edges) {
-    // The preview is small enough to hold whole Lab planes, so each step runs
-    // once over all rows on every worker and nothing is converted twice.
-    return match_whole_image(inputs.target, inputs.reference_stats, inputs.profile, grain_strength,
-                             structure_strength, std::max(1, workers), edges);
+    // The preview is small enough to hold whole planes, so the target is
+    // converted once, when the inputs are prepared, and each step runs over all
+    // rows on every worker.
+    return match_lab_image(inputs.target, inputs.reference_stats, inputs.target_stats,
+                           inputs.profile, grain_strength, structure_strength, std::max(1, workers),
+                           edges);
 }
 
 RgbImage quick_preview_process(const RgbImage& src_rgb, const RgbImage& tgt_rgb,

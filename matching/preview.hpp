@@ -9,6 +9,7 @@
 
 #include <string_view>
 
+#include "colour/lab_image.hpp"
 #include "colour/profiles.hpp"
 #include "colour/rgb_image.hpp"
 #include "matching/edge_mode.hpp"
@@ -37,11 +38,13 @@ struct PreviewImages {
 };
 PreviewImages preview_images(const RgbImage& src_rgb, const RgbImage& tgt_rgb, int preview_size);
 
-// What a preview needs besides the strengths.
+// What a preview needs besides the strengths: everything that depends only on
+// the images and the profile.
 struct PreviewInputs {
-    RgbImage target;  // at working size
+    LabImage target;  // the working-size target under `profile`
     Profile profile;
     LabStats reference_stats;  // of the working-size reference under `profile`
+    LabStats target_stats;     // of `target`
 };
 // Throws std::invalid_argument for an unknown profile key.
 PreviewInputs preview_inputs(const PreviewImages& images, std::string_view cs,

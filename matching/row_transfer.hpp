@@ -7,6 +7,10 @@
 
 namespace lumarix {
 
+// The transfer, and the grain, over n values in place.
+void transfer_values(ChannelTransfer move, float* v, int n);
+void darken_values(float* L, int n, double strength);
+
 class RowTransfer {
   public:
     RowTransfer(const LabStats& reference, const LabStats& target, double grain_strength)
@@ -18,14 +22,15 @@ class RowTransfer {
     // In place over w values of each channel.
     void apply(float* L, float* a, float* b, int w) const {
         apply_lightness(L, w);
-        for (int x = 0; x < w; ++x) a[x] = move_[1](a[x]);
-        for (int x = 0; x < w; ++x) b[x] = move_[2](b[x]);
+        apply_ab(a, b, w);
+    }
+    void apply_ab(float* a, float* b, int w) const {
+        transfer_values(move_[1], a, w);
+        transfer_values(move_[2], b, w);
     }
     void apply_lightness(float* L, int w) const {
-        for (int x = 0; x < w; ++x) L[x] = move_[0](L[x]);
-        if (grain_) {
-            for (int x = 0; x < w; ++x) L[x] = grain_value(L[x], grain_strength_);
-        }
+        transfer_values(move_[0], L, w);
+        if (grain_) darken_values(L, w, grain_strength_);
     }
 
   private:

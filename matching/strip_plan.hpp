@@ -12,6 +12,11 @@ struct StripSpan {
     int row_count;
 };
 
+// Columns [begin, end) of a strip, which a task may process on its own.
+struct ColumnSpan {
+    int begin, end;
+};
+
 // n = max(1, min(workers, H / min_rows)) strips from the top; the first H mod n
 // are one row taller than the others.
 std::vector<StripSpan> plan_strips(int rows, int workers, int min_rows = kMinStripRows);

@@ -1,7 +1,9 @@
 #include "matching/strip_runner.hpp"
 
+#include <algorithm>
 #include <functional>
 
+#include "matching/huge_pages.hpp"
 #include "matching/strip_worker.hpp"
 #include "matching/task_pool.hpp"
 
@@ -9,7 +11,8 @@ namespace lumarix {
 
 RgbImage match_in_strips(const RgbImage& target, const LabStats& reference_stats,
                          const LabStats& target_stats, const MatchSettings& settings,
-                         const std::vector<StripSpan>& plan, const std::stop_token& stop) {
+                         const std::vector<StripSpan>& plan, const std::stop_token& stop,
+                         int workers) {
     std::vector<StripTask> tasks;
     tasks.reserve(plan.size());
     for (const StripSpan& s : plan) {
@@ -17,16 +20,27 @@ RgbImage match_in_strips(const RgbImage& target, const LabStats& reference_stats
                                         target_stats, settings.cs, settings.grain_strength,
                                         settings.structure_strength, settings.edges));
     }
-    // Every task writes its own rows of the result and nothing else.
+    // A target of few strips (few rows) shares each strip's columns among the
+    // workers that would otherwise wait.
+    const int strips = static_cast<int>(plan.size());
+    const int shares =
+        std::max(1, std::min(workers / std::max(1, strips), target.cols() / kMinSharedColumns));
+    // Every job writes its own rows and columns of the result and nothing else.
     cv::Mat result(target.rows(), target.cols(), CV_8UC3);
+    prefer_huge_pages(result.data, result.total() * result.elemSize());
     std::vector<std::function<void()>> jobs;
-    jobs.reserve(plan.size());
+    jobs.reserve(plan.size() * static_cast<std::size_t>(shares));
     for (std::size_t i = 0; i < plan.size(); ++i) {
-        jobs.emplace_back([&, i] {
-            cv::Mat rows =
-                result.rowRange(plan[i].first_row, plan[i].first_row + plan[i].row_count);
-            process_chunk_worker_into(tasks[i], rows, stop);
-        });
+        for (int k = 0; k < shares; ++k) {
+            const ColumnSpan span{
+                static_cast<int>(static_cast<long long>(target.cols()) * k / shares),
+                static_cast<int>(static_cast<long long>(target.cols()) * (k + 1) / shares)};
+            jobs.emplace_back([&, i, span] {
+                cv::Mat rows =
+                    result.rowRange(plan[i].first_row, plan[i].first_row + plan[i].row_count);
+                process_chunk_worker_columns(tasks[i], rows, span, stop);
+            });
+        }
     }
     run_task_pool(jobs);
     return RgbImage::adopt(std::move(result));

@@ -8,6 +8,7 @@
 #include "colour/rgb_image.hpp"
 #include "matching/gaussian_blur.hpp"
 #include "matching/lab_stats.hpp"
+#include "matching/strip_plan.hpp"
 
 namespace lumarix {
 
@@ -40,8 +41,15 @@ StripTask make_strip_task(const RgbImage& target, int first_row, int row_count,
 // Returns the strip's processed rows: row_count rows of the target's width.
 // Throws RunStopped, between groups of rows, once `stop` is requested.
 RgbImage process_chunk_worker(const StripTask& task, const std::stop_token& stop = {});
-// The same into `out`, a row_count x width CV_8UC3 matrix.
+// The same into `out`, which must already be a row_count x width CV_8UC3
+// matrix (a view of a larger image serves); any other throws
+// std::invalid_argument and leaves it untouched.
 void process_chunk_worker_into(const StripTask& task, cv::Mat& out,
                                const std::stop_token& stop = {});
+// The same for the columns `span` alone, written to those columns of `out`, so
+// that several workers can share a strip; the result is the same however its
+// columns are shared out.
+void process_chunk_worker_columns(const StripTask& task, cv::Mat& out, ColumnSpan span,
+                                  const std::stop_token& stop = {});
 
 }  // namespace lumarix

@@ -1,34 +1,40 @@
 #include "matching/structure_rows.hpp"
 
+#include <stdexcept>
+
 #include "colour/lab_rows.hpp"
 #include "matching/gaussian_blur.hpp"
 
 namespace lumarix {
 
-StructureRowFinisher::StructureRowFinisher(int width, double structure_strength, Profile profile)
-    : width_(width),
+StructureRowFinisher::StructureRowFinisher(int max_width, double structure_strength,
+                                           Profile profile)
+    : max_width_(max_width),
       weights_(structure_weights(structure_strength)),
       profile_(profile),
-      buffer_(static_cast<std::size_t>(2 * kGroupRows + 1) * width) {
+      buffer_(static_cast<std::size_t>(2 * kGroupRows + 1) * max_width) {
     for (int g = 0; g < kGroupRows; ++g) {
-        coarse_[g] = buffer_.data() + static_cast<std::size_t>(g) * width;
-        fine_[g] = buffer_.data() + static_cast<std::size_t>(kGroupRows + g) * width;
+        coarse_[g] = buffer_.data() + static_cast<std::size_t>(g) * max_width;
+        fine_[g] = buffer_.data() + static_cast<std::size_t>(kGroupRows + g) * max_width;
     }
-    L_out_ = buffer_.data() + static_cast<std::size_t>(2 * kGroupRows) * width;
+    L_out_ = buffer_.data() + static_cast<std::size_t>(2 * kGroupRows) * max_width;
 }
 
-void StructureRowFinisher::finish(int count, const float* const* coarse_taps,
+void StructureRowFinisher::finish(int count, int width, const float* const* coarse_taps,
                                   const float* const* fine_taps, const float* const* L,
                                   const float* const* a, const float* const* b,
                                   std::uint8_t* const* out) {
-    blur_column_rows(coarse_taps, count, width_, GaussianKernel::coarse(), coarse_);
-    blur_column_rows(fine_taps, count, width_, GaussianKernel::fine(), fine_);
+    if (count > kGroupRows || width > max_width_) {
+        throw std::logic_error("more rows or columns than the finisher holds");
+    }
+    blur_column_rows(coarse_taps, count, width, GaussianKernel::coarse(), coarse_);
+    blur_column_rows(fine_taps, count, width, GaussianKernel::fine(), fine_);
     for (int g = 0; g < count; ++g) {
         const float* l = L[g];
         const float* c = coarse_[g];
         const float* f = fine_[g];
-        for (int x = 0; x < width_; ++x) L_out_[x] = structure_value(l[x], c[x], f[x], weights_);
-        lab_row_to_rgb(L_out_, a[g], b[g], width_, profile_, out[g]);
+        for (int x = 0; x < width; ++x) L_out_[x] = structure_value(l[x], c[x], f[x], weights_);
+        lab_row_to_rgb(L_out_, a[g], b[g], width, profile_, out[g]);
     }
 }
 

@@ -17,17 +17,19 @@ class StructureRowFinisher {
     // Output rows per group: their tap rows stay cached across the group.
     static constexpr int kGroupRows = 8;
 
-    StructureRowFinisher(int width, double structure_strength, Profile profile);
+    // For rows of up to `max_width` values.
+    StructureRowFinisher(int max_width, double structure_strength, Profile profile);
 
-    // Finishes `count` (at most kGroupRows) output rows. Output row g reads the
-    // row-blurred tap rows coarse_taps[g .. g + 80] and fine_taps[g .. g + 4]
-    // (centred on the row itself), its matched L[g], a[g], b[g], and writes out[g].
-    void finish(int count, const float* const* coarse_taps, const float* const* fine_taps,
-                const float* const* L, const float* const* a, const float* const* b,
-                std::uint8_t* const* out);
+    // Finishes `count` (at most kGroupRows) output rows of `width` values. Output
+    // row g reads the row-blurred tap rows coarse_taps[g .. g + 80] and
+    // fine_taps[g .. g + 4] (centred on the row itself), its matched L[g], a[g],
+    // b[g], and writes out[g].
+    void finish(int count, int width, const float* const* coarse_taps,
+                const float* const* fine_taps, const float* const* L, const float* const* a,
+                const float* const* b, std::uint8_t* const* out);
 
   private:
-    int width_;
+    int max_width_;
     StructureWeights weights_;
     Profile profile_;
     std::vector<float> buffer_;

@@ -7,96 +7,88 @@
 #include "matching/gaussian_blur.hpp"
 #include "matching/parallel_rows.hpp"
 #include "matching/pixel_ops.hpp"
+#include "matching/row_source.hpp"
 #include "matching/row_transfer.hpp"
-#include "matching/structure_rows.hpp"
+#include "matching/structure_strip.hpp"
 
 namespace lumarix {
 namespace {
 
-void transfer_rows_in_place(cv::Mat (&lab)[3], const RowTransfer& transfer, int begin, int end) {
-    for (int y = begin; y < end; ++y) {
-        transfer.apply(lab[0].ptr<float>(y), lab[1].ptr<float>(y), lab[2].ptr<float>(y),
-                       lab[0].cols);
-    }
-}
+// Narrower bands would transfer more lightness for their neighbours than for themselves.
+constexpr int kMinBandColumns = 96;
 
-// Column passes, the structure step and the way back to RGB for output rows
-// [begin, end), reading the row-blurred planes.
-void finish_rows(const cv::Mat (&lab)[3], const cv::Mat& coarse_rows, const cv::Mat& fine_rows,
-                 double structure_strength, Profile profile, EdgeMode edges, cv::Mat& out,
-                 int begin, int end) {
-    constexpr int kGroup = StructureRowFinisher::kGroupRows;
-    const int h = lab[0].rows;
-    StructureRowFinisher finisher(lab[0].cols, structure_strength, profile);
-    std::vector<const float*> coarse_taps, fine_taps;
-    const auto tap_rows = [h, edges](const cv::Mat& plane, int first, int count, int reach,
-                                     std::vector<const float*>& taps) {
-        taps.resize(static_cast<std::size_t>(count + 2 * reach));
-        for (int j = 0; j < count + 2 * reach; ++j) {
-            taps[j] = plane.ptr<float>(edge_index(first - reach + j, h, edges));
-        }
-    };
-    const float* rows[3][kGroup];
-    std::uint8_t* out_rows[kGroup];
-    for (int y0 = begin; y0 < end; y0 += kGroup) {
-        const int count = std::min(kGroup, end - y0);
-        tap_rows(coarse_rows, y0, count, GaussianKernel::coarse().reach(), coarse_taps);
-        tap_rows(fine_rows, y0, count, GaussianKernel::fine().reach(), fine_taps);
-        for (int g = 0; g < count; ++g) {
-            for (int c = 0; c < 3; ++c) rows[c][g] = lab[c].ptr<float>(y0 + g);
-            out_rows[g] = out.ptr<std::uint8_t>(y0 + g);
-        }
-        finisher.finish(count, coarse_taps.data(), fine_taps.data(), rows[0], rows[1], rows[2],
-                        out_rows);
+// The rows of an image with `context` rows before and after them taken round
+// its ends, as a strip of a wrapped image holds them.
+class WrappedRowSource final : public RowSource {
+  public:
+    WrappedRowSource(const RowSource& image, int context) : image_(image), context_(context) {}
+    int rows() const override { return image_.rows() + 2 * context_; }
+    int cols() const override { return image_.cols(); }
+    void lab(int r, int x0, int n, float* L, float* a, float* b) const override {
+        image_.lab(row_of(r), x0, n, L, a, b);
     }
-}
+    void lightness(int r, int x0, int n, float* L) const override {
+        image_.lightness(row_of(r), x0, n, L);
+    }
+
+  private:
+    int row_of(int r) const { return edge_index(r - context_, image_.rows(), EdgeMode::wrapped); }
+    const RowSource& image_;
+    int context_;
+};
 
 }  // namespace
 
-RgbImage match_whole_image(const RgbImage& target, const LabStats& reference_stats, Profile profile,
-                           double grain_strength, double structure_strength, int workers,
-                           EdgeMode edges) {
-    const int h = target.rows(), w = target.cols();
-    cv::Mat lab[3] = {cv::Mat(h, w, CV_32FC1), cv::Mat(h, w, CV_32FC1), cv::Mat(h, w, CV_32FC1)};
+LabWithStats lab_with_stats(const RgbImage& rgb, Profile profile, int workers) {
+    const int h = rgb.rows(), w = rgb.cols();
+    cv::Mat planes[3] = {cv::Mat(h, w, CV_32FC1), cv::Mat(h, w, CV_32FC1), cv::Mat(h, w, CV_32FC1)};
     std::vector<RowMoments> moments(static_cast<std::size_t>(h));
     parallel_rows(h, workers, [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
-            float* L = lab[0].ptr<float>(y);
-            float* a = lab[1].ptr<float>(y);
-            float* b = lab[2].ptr<float>(y);
-            rgb_row_to_lab(target.row(y), w, profile, L, a, b);
+            float* L = planes[0].ptr<float>(y);
+            float* a = planes[1].ptr<float>(y);
+            float* b = planes[2].ptr<float>(y);
+            rgb_row_to_lab(rgb.row(y), w, profile, L, a, b);
             moments[y] = row_moments(L, a, b, w);
         }
     });
-    const LabStats target_stats = combine_row_moments(moments, w);
+    const LabStats stats = combine_row_moments(moments, w);
+    return {LabImage(std::move(planes[0]), std::move(planes[1]), std::move(planes[2])), stats};
+}
 
+RgbImage match_lab_image(const LabImage& target, const LabStats& reference_stats,
+                         const LabStats& target_stats, Profile profile, double grain_strength,
+                         double structure_strength, int workers, EdgeMode edges) {
+    const int h = target.rows(), w = target.cols();
     const RowTransfer transfer(reference_stats, target_stats, grain_strength);
-    const bool structure = structure_strength > kEnhancementGate;
     cv::Mat out(h, w, CV_8UC3);
-    if (!structure) {
+    if (!(structure_strength > kEnhancementGate)) {
         parallel_rows(h, workers, [&](int begin, int end) {
-            transfer_rows_in_place(lab, transfer, begin, end);
+            std::vector<float> lab(3 * static_cast<std::size_t>(w));
             for (int y = begin; y < end; ++y) {
-                lab_row_to_rgb(lab[0].ptr<float>(y), lab[1].ptr<float>(y), lab[2].ptr<float>(y), w,
-                               profile, out.ptr<std::uint8_t>(y));
+                float* L = lab.data();
+                for (int c = 0; c < 3; ++c) {
+                    std::copy(target.row(c, y), target.row(c, y) + w, L + c * w);
+                }
+                transfer.apply(L, L + w, L + 2 * w, w);
+                lab_row_to_rgb(L, L + w, L + 2 * w, w, profile, out.ptr<std::uint8_t>(y));
             }
         });
         return RgbImage::adopt(std::move(out));
     }
 
-    cv::Mat coarse_rows(h, w, CV_32FC1), fine_rows(h, w, CV_32FC1);
-    parallel_rows(h, workers, [&](int begin, int end) {
-        transfer_rows_in_place(lab, transfer, begin, end);
-        for (int y = begin; y < end; ++y) {
-            blur_row(lab[0].ptr<float>(y), w, GaussianKernel::coarse(), coarse_rows.ptr<float>(y),
-                     edges);
-            blur_row(lab[0].ptr<float>(y), w, GaussianKernel::fine(), fine_rows.ptr<float>(y),
-                     edges);
-        }
-    });
-    parallel_rows(h, workers, [&](int begin, int end) {
-        finish_rows(lab, coarse_rows, fine_rows, structure_strength, profile, edges, out, begin,
-                    end);
+    // Each worker takes a band of columns over every row, so no row is blurred
+    // twice; only the lightness of the columns within the blur's reach of a band
+    // is transferred by both of its neighbours.
+    const LabRowSource rows(target, transfer);
+    const int context = edges == EdgeMode::wrapped ? GaussianKernel::coarse().reach() : 0;
+    const WrappedRowSource wrapped(rows, context);
+    const RowSource& source = edges == EdgeMode::wrapped ? static_cast<const RowSource&>(wrapped)
+                                                         : static_cast<const RowSource&>(rows);
+    const int bands = std::max(1, std::min(workers, w / kMinBandColumns));
+    parallel_rows(w, bands, [&](int x0, int x1) {
+        match_strip_with_structure(source, context, h, {x0, x1}, structure_strength, profile, out,
+                                   {}, kTileColumns, edges);
     });
     return RgbImage::adopt(std::move(out));
 }

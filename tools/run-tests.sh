@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Lumarix and runs every test.
-#   tools/run-tests.sh             Release build with warnings as errors, all tests
+#   tools/run-tests.sh             Release build with warnings as errors, all tests, then the
+#                                  colour and matching tests again in a build of the baseline
+#                                  kernels alone (no AVX2 clones), against the same digests
 #   tools/run-tests.sh --sanitize  the same under AddressSanitizer and UBSan
 #   tools/run-tests.sh --tsan      every test under ThreadSanitizer
 # The first two also fuzz the image decoders briefly on their seed corpus (a fixed number of
@@ -26,13 +28,25 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp:halt_on_error=1"
+tools/check-fp-contract.sh "$dir"
 ctest --test-dir "$dir" --output-on-failure -j "$jobs" ${LUMARIX_CTEST_ARGS:-}
+
+# The kernels' results must not depend on the instructions they were built for.
+if [ "$mode" = release ]; then
+  base=build/baseline
+  cmake -S . -B "$base" -G Ninja -DLUMARIX_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
+    -DLUMARIX_NO_TARGET_CLONES=ON -DLUMARIX_BUILD_APP=OFF -DLUMARIX_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$base" -j "$jobs" --target colour_tests matching_tests
+  tools/check-fp-contract.sh "$base"
+  ctest --test-dir "$base" --output-on-failure -j "$jobs" -L '^(colour|matching)_tests$'
+fi
 
 # Short fuzzing of the image decoders, a fixed number of runs from the seed corpus.
 if [ "$mode" != tsan ]; then
   fuzz=build/fuzz
   CC=clang-14 CXX=clang++-14 cmake -S tests/fuzz -B "$fuzz" -G Ninja >/dev/null
   cmake --build "$fuzz" -j "$jobs"
+  tools/check-fp-contract.sh "$fuzz"
   rm -rf "$fuzz/seeds" "$fuzz/found"
   "$fuzz/lumarix_fuzz_seeds" "$fuzz/seeds"
   for run in decode:100000 tga:100000; do

@@ -74,7 +74,8 @@ RgbImage full_run(const RgbImage& reference, const RgbImage& target, double grai
 
 TEST(WrappedEdges, TheSameBitsForEveryWorkerCountAndEveryPipeline) {
     const RgbImage reference = test::veined_rgb(300, 400, 1);
-    for (auto [rows, cols] : {std::pair{700, 530}, {37, 45}, {1, 90}, {90, 1}}) {
+    // 2100 columns: the strips' rows go through several column tiles.
+    for (auto [rows, cols] : {std::pair{700, 530}, {300, 2100}, {37, 45}, {1, 90}, {90, 1}}) {
         const RgbImage target = seamless_texture(rows, cols, 2);
         const RgbImage expected = matched_whole(reference, target, 1.5, 3.0, EdgeMode::wrapped);
         for (int workers : {1, 3, 7}) {
@@ -82,15 +83,11 @@ TEST(WrappedEdges, TheSameBitsForEveryWorkerCountAndEveryPipeline) {
                         expected)
                 << rows << "x" << cols << " on " << workers;
         }
+        const PreviewImages at_working_size = preview_images(reference, target, 900);
         EXPECT_TRUE(
             quick_preview_process(reference, target, "sRGB", 1.5, 3.0, 900, 4, EdgeMode::wrapped) ==
-            lab_to_rgb(
-                run_matching_sequence(
-                    rgb_to_lab(target, "sRGB"),
-                    compute_lab_stats(
-                        rgb_to_lab(preview_images(reference, target, 900).reference, "sRGB")),
-                    compute_lab_stats(rgb_to_lab(target, "sRGB")), 1.5, 3.0, EdgeMode::wrapped),
-                "sRGB"))
+            matched_whole(at_working_size.reference, at_working_size.target, 1.5, 3.0,
+                          EdgeMode::wrapped))
             << rows << "x" << cols;
     }
 }

@@ -11,6 +11,7 @@
 #include "colour/colour.hpp"
 #include "matching/matching.hpp"
 #include "matching/strip_runner.hpp"
+#include "matching/structure_strip.hpp"
 #include "matching/task_pool.hpp"
 #include "support/test_images.hpp"
 
@@ -85,6 +86,87 @@ TEST(StripWorker, ContextRowsMakeAStripEqualToItsRowsOfTheWhole) {
         EXPECT_LE(task.rows.rows(), count + 80);
         EXPECT_TRUE(process_chunk_worker(task) == whole.row_range(first, first + count))
             << first << "+" << count;
+    }
+}
+
+TEST(StructureStrip, EveryTileWidthGivesTheRowsOfTheWhole) {
+    // Tiles narrower than the blur's reach, about as wide, and wider than the row.
+    const RgbImage tgt = test::veined_rgb(140, 203, 9);
+    const LabStats rs = compute_lab_stats(rgb_to_lab(test::veined_rgb(40, 40, 2), "AdobeRGB"));
+    const LabStats ts = compute_lab_stats(rgb_to_lab(tgt, "AdobeRGB"));
+    const RgbImage whole = unfused(tgt, rs, "AdobeRGB", 1.2, 2.5);
+    const RowMatcher match{Profile::AdobeRGB, RowTransfer(rs, ts, 1.2)};
+    for (auto [first, count] : {std::pair{0, 140}, {20, 75}, {100, 40}}) {
+        const StripTask task = make_strip_task(tgt, first, count, rs, ts, "AdobeRGB", 1.2, 2.5);
+        const RgbRowSource rows(task.rows, match);
+        for (int tile : {1, 7, 39, 40, 41, 68, 102, 203, 1024}) {
+            cv::Mat out(count, tgt.cols(), CV_8UC3);
+            match_strip_with_structure(rows, task.context_above, count, {0, tgt.cols()}, 2.5,
+                                       Profile::AdobeRGB, out, {}, tile);
+            EXPECT_TRUE(RgbImage::adopt(std::move(out)) == whole.row_range(first, first + count))
+                << "rows " << first << "+" << count << ", tiles of " << tile;
+        }
+    }
+}
+
+TEST(StripWorker, ColumnsSharedOutInAnyWayGiveTheWholeStrip) {
+    const RgbImage tgt = test::veined_rgb(300, 150, 12);
+    const LabStats rs = compute_lab_stats(rgb_to_lab(test::veined_rgb(30, 30, 4), "sRGB"));
+    const LabStats ts = compute_lab_stats(rgb_to_lab(tgt, "sRGB"));
+    const std::vector<std::vector<int>> cuts = {
+        {0, 150}, {0, 1, 150}, {0, 40, 41, 149, 150}, {0, 75, 150}, {0, 13, 60, 100, 150}};
+    for (double structure : {0.0, 2.0}) {
+        const StripTask task = make_strip_task(tgt, 90, 130, rs, ts, "sRGB", 1.0, structure);
+        const RgbImage whole = process_chunk_worker(task);
+        for (const std::vector<int>& cut : cuts) {
+            cv::Mat out(130, 150, CV_8UC3, cv::Scalar::all(0));
+            for (std::size_t k = 0; k + 1 < cut.size(); ++k) {
+                process_chunk_worker_columns(task, out, {cut[k], cut[k + 1]});
+            }
+            EXPECT_TRUE(RgbImage::adopt(std::move(out)) == whole)
+                << cut.size() - 1 << " spans, structure " << structure;
+        }
+    }
+    cv::Mat out(130, 150, CV_8UC3);
+    const StripTask task = make_strip_task(tgt, 90, 130, rs, ts, "sRGB", 1.0, 2.0);
+    for (ColumnSpan bad : {ColumnSpan{-1, 10}, ColumnSpan{10, 10}, ColumnSpan{140, 151}}) {
+        EXPECT_THROW(process_chunk_worker_columns(task, out, bad), std::invalid_argument);
+    }
+}
+
+TEST(StripWorker, WritesIntoAViewOfTheRightSizeAndRefusesAnyOther) {
+    const RgbImage tgt = test::veined_rgb(300, 70, 4);
+    const LabStats s = compute_lab_stats(rgb_to_lab(tgt, "sRGB"));
+    const StripTask task = make_strip_task(tgt, 100, 120, s, s, "sRGB", 1.0, 2.0);
+    cv::Mat whole(300, 70, CV_8UC3, cv::Scalar(7, 7, 7));
+    cv::Mat rows = whole.rowRange(100, 220);
+    process_chunk_worker_into(task, rows, {});
+    EXPECT_TRUE(RgbImage::copy_of(whole.rowRange(100, 220)) == process_chunk_worker(task));
+    EXPECT_EQ(cv::countNonZero(whole.rowRange(0, 100).reshape(1) != 7), 0);
+
+    struct Wrong {
+        const char* what;
+        cv::Mat out;
+    };
+    cv::Mat parent(300, 80, CV_8UC3, cv::Scalar(7, 7, 7));
+    Wrong wrong[] = {
+        {"a row short", parent(cv::Rect(0, 0, 70, 119))},
+        {"a row long", parent(cv::Rect(0, 0, 70, 121))},
+        {"too narrow", parent(cv::Rect(0, 0, 69, 120))},
+        {"too wide", parent(cv::Rect(0, 0, 71, 120))},
+        {"four channels", cv::Mat(120, 70, CV_8UC4, cv::Scalar::all(7))},
+        {"sixteen bits", cv::Mat(120, 70, CV_16UC3, cv::Scalar::all(7))},
+        {"empty", cv::Mat()},
+    };
+    for (Wrong& w : wrong) {
+        const cv::Mat before = w.out.clone();
+        const uchar* data = w.out.data;
+        EXPECT_THROW(process_chunk_worker_into(task, w.out, {}), std::invalid_argument) << w.what;
+        EXPECT_EQ(w.out.data, data) << w.what << ": reallocated";
+        if (!before.empty()) {
+            EXPECT_EQ(cv::norm(before.reshape(1), w.out.reshape(1), cv::NORM_INF), 0.0)
+                << w.what << ": written";
+        }
     }
 }
 

@@ -1,0 +1,122 @@
+// Digests of full runs and previews, taken once and checked in every build:
+// the release build with its vector kernels and the build without them must
+// give these bits, and so must any faster kernel that replaces today's.
+//
+// The targets are wider than a blur pass's column chunk (512) and tall enough
+// for several strips, so seams, chunk edges and the mirrored borders all
+// take part. When a change to the results is intended, the failure message
+// gives each new digest.
+
+#include <gtest/gtest.h>
+
+#include "matching/matching.hpp"
+#include "support/digest.hpp"
+
+namespace lumarix {
+namespace {
+
+struct RunCase {
+    const char* cs;
+    double grain, structure;
+    int workers;
+    std::uint64_t digest;
+};
+
+TEST(ResultDigests, FullRuns) {
+    const RgbImage reference = test::hashed_texture_rgb(210, 330, 1);
+    const RgbImage target = test::hashed_texture_rgb(800, 600, 2);  // 3 strips on 3 workers
+    const RunCase cases[] = {
+        {"sRGB", 0.0, 0.0, 1, 0x7404b37d422acf05},
+        {"sRGB", 0.0, 0.0, 3, 0x7404b37d422acf05},
+        {"sRGB", 1.0, 2.0, 1, 0x3d5aaccc6263815c},
+        {"sRGB", 1.0, 2.0, 4, 0x3d5aaccc6263815c},
+        {"AdobeRGB", 0.0, 2.5, 2, 0x103370e24235a3fb},
+        {"AdobeRGB", 1.5, 0.0, 3, 0x4a06e5cd20825d2a},
+        {"ProPhoto", 2.5, 3.7, 1, 0x8957fc282794d751},
+        {"ProPhoto", 2.5, 3.7, 5, 0x8957fc282794d751},
+        {"ProPhoto", 0.01, 0.01, 2, 0xfaba78491483ddfc},
+    };
+    for (const RunCase& c : cases) {
+        testing::internal::CaptureStdout();  // the run's line
+        const RgbImage out =
+            process_multicore(reference, target, c.cs, c.grain, c.structure, c.workers);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(test::hex(test::digest_of(out)), test::hex(c.digest))
+            << c.cs << " grain " << c.grain << " structure " << c.structure << " on " << c.workers
+            << " workers";
+    }
+}
+
+// Rows wide enough to be cut into several column tiles.
+TEST(ResultDigests, FullRunsOfWideTargets) {
+    const RgbImage reference = test::hashed_texture_rgb(210, 330, 6);
+    const RgbImage target = test::hashed_texture_rgb(600, 2300, 7);
+    const RunCase cases[] = {
+        {"sRGB", 1.0, 2.0, 1, 0xe99b754977f45210},
+        {"sRGB", 1.0, 2.0, 2, 0xe99b754977f45210},
+        {"sRGB", 1.0, 2.0, 8, 0xe99b754977f45210},  // 2 strips, each shared by 4 workers
+        {"ProPhoto", 0.0, 3.0, 3, 0x270a5fd402413797},
+        {"ProPhoto", 0.0, 3.0, 16, 0x270a5fd402413797},
+        {"AdobeRGB", 2.0, 0.0, 2, 0x7515a2b3c3c77a4a},
+        {"AdobeRGB", 2.0, 0.0, 7, 0x7515a2b3c3c77a4a},
+    };
+    for (const RunCase& c : cases) {
+        testing::internal::CaptureStdout();  // the run's line
+        const RgbImage out =
+            process_multicore(reference, target, c.cs, c.grain, c.structure, c.workers);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(test::hex(test::digest_of(out)), test::hex(c.digest))
+            << c.cs << " grain " << c.grain << " structure " << c.structure << " on " << c.workers
+            << " workers";
+    }
+}
+
+// Row sums and squared deviations, whose every bit the statistics carry on.
+TEST(ResultDigests, RowMoments) {
+    std::vector<float> L(9000), a(9000), b(9000);
+    for (std::size_t i = 0; i < L.size(); ++i) {
+        const std::uint32_t h = test::mix(static_cast<std::uint32_t>(i));
+        L[i] = static_cast<float>(h % 100000u) / 997.0f;
+        a[i] = static_cast<float>(static_cast<int>(h >> 12) % 20001 - 10000) / 77.0f;
+        b[i] = static_cast<float>(static_cast<int>(h >> 3) % 30001 - 15000) / 131.0f;
+    }
+    test::Digest d;
+    for (int n : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 64, 127, 900, 4097, 8001, 9000}) {
+        for (int offset : {0, 1, 3}) {
+            if (n + offset > 9000) continue;
+            const RowMoments m =
+                row_moments(L.data() + offset, a.data() + offset, b.data() + offset, n);
+            d.add(m.sum.data(), sizeof m.sum);
+            d.add(m.squared_deviation.data(), sizeof m.squared_deviation);
+        }
+    }
+    EXPECT_EQ(test::hex(d.value()), test::hex(0x698037832b09fe48));
+}
+
+TEST(ResultDigests, Previews) {
+    const RgbImage reference = test::hashed_texture_rgb(700, 500, 3);
+    const RgbImage large = test::hashed_texture_rgb(900, 1300, 4);  // previewed at 900 x 623
+    const RgbImage small = test::hashed_texture_rgb(300, 640, 5);   // previewed as it is
+    struct PreviewCase {
+        const RgbImage* target;
+        RunCase run;
+    };
+    const PreviewCase cases[] = {
+        {&large, {"sRGB", 1.0, 2.0, 1, 0x2153d3d880751c83}},
+        {&large, {"AdobeRGB", 0.0, 0.0, 4, 0x56ddc934f36c0a56}},
+        {&large, {"ProPhoto", 2.0, 4.5, 3, 0x74d3c2fe19ac8899}},
+        {&small, {"sRGB", 0.5, 1.5, 2, 0x4c03df31fe4e9ec5}},
+        {&small, {"ProPhoto", 0.0, 3.0, 1, 0x694d9b782d9b5913}},
+    };
+    for (const PreviewCase& p : cases) {
+        const RunCase& c = p.run;
+        const RgbImage out =
+            quick_preview_process(reference, *p.target, c.cs, c.grain, c.structure, 900, c.workers);
+        EXPECT_EQ(test::hex(test::digest_of(out)), test::hex(c.digest))
+            << p.target->cols() << " x " << p.target->rows() << " " << c.cs << " grain " << c.grain
+            << " structure " << c.structure << " on " << c.workers << " workers";
+    }
+}
+
+}  // namespace
+}  // namespace lumarix
