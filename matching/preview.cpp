@@ -54,9 +54,9 @@ PreviewInputs preview_inputs(const PreviewImages& images, std::string_view cs, i
 
 RgbImage preview_process(const PreviewInputs& inputs, double grain_strength,
                          double structure_strength, int workers, EdgeMode edges) {
-    // The preview is small enough to hold whole planes, so the target is
-    // converted once, when the inputs are prepared, and each step runs over all
-    // rows on every worker.
+    // The preview is small enough to hold whole Lab planes, so the target was
+    // converted once, when the inputs were prepared; the matching runs on
+    // every worker.
     return match_lab_image(inputs.target, inputs.reference_stats, inputs.target_stats,
                            inputs.profile, grain_strength, structure_strength, std::max(1, workers),
                            edges);

@@ -3,8 +3,8 @@
 // brought down to the target's working size.
 //
 // An interactive caller prepares once what depends only on the images (both at
-// working size) and on the profile (the reference's statistics), and then runs
-// the preview for each pair of strengths. quick_preview_process does all three
+// working size) and on the profile (the target in Lab, both images'
+// statistics), and then runs the preview for each pair of strengths. quick_preview_process does all three
 // steps in one call; both ways give the same bits.
 
 #include <string_view>
