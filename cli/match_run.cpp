@@ -116,7 +116,7 @@ int run_match(const MatchOptions& o, std::ostream& err, bool show_progress) {
         }
         try {
             auto start = std::chrono::steady_clock::now();
-            const RgbImage target = read_image(target_path);
+            RgbImage target = read_image(target_path);
             const long long decode_ms = ms_since(start);
             check_result_size(o, target, format);
             start = std::chrono::steady_clock::now();
@@ -127,6 +127,7 @@ int run_match(const MatchOptions& o, std::ostream& err, bool show_progress) {
                                : process_multicore(reference, target, o.profile, o.grain,
                                                    o.structure, workers, {}, edges);
             const long long process_ms = ms_since(start);
+            target = RgbImage();  // the write needs only the result: the target's memory goes
             start = std::chrono::steady_clock::now();
             write_image(outputs[i].string(), result, format);
             const long long encode_ms = ms_since(start);
