@@ -46,8 +46,10 @@ RgbImage read_image(const std::string& path) {
     return decode_image_file(path);
 }
 
-void write_image(const std::string& path, const RgbImage& image, const OutputFormat& format) {
-    lumarix::write_image(image, path, *format.record, format.bits == 16, format.quality, std::cout);
+void write_image(const std::string& path, const RgbImage& image, const OutputFormat& format,
+                 int workers) {
+    lumarix::write_image(image, path, *format.record, format.bits == 16, format.quality, std::cout,
+                         workers);
 }
 
 }  // namespace lumarix::cli

@@ -25,7 +25,9 @@ std::string format_names();
 
 // Throws std::runtime_error with the reason when the file cannot be read or decoded.
 RgbImage read_image(const std::string& path);
-// Throws std::runtime_error with the reason; a file already at `path` survives a failure.
-void write_image(const std::string& path, const RgbImage& image, const OutputFormat& format);
+// Throws std::runtime_error with the reason; a file already at `path` survives a failure. PNG
+// and TIFF are encoded on up to `workers` threads (0: the logical processors).
+void write_image(const std::string& path, const RgbImage& image, const OutputFormat& format,
+                 int workers);
 
 }  // namespace lumarix::cli

@@ -1,8 +1,9 @@
 #pragma once
 // The largest image each encoder writes.
 //
-// PNG: libpng writes at most 1,000,000 pixels on a side unless told otherwise, which OpenCV's
-// writer does not do. JPEG: libjpeg writes at most 65,500. TGA: the header's 16-bit fields
+// PNG: 1,000,000 pixels on a side, the most that libpng reads (and writes) unless told otherwise,
+// so that the files our own encoder writes open in libpng's readers. JPEG: libjpeg writes at
+// most 65,500. TGA: the header's 16-bit fields
 // hold at most 65,535, and a larger side would be written cut short without a word. BMP: OpenCV
 // writes a file of less than 2 GiB, its size field being signed 32-bit. TIFF: none that an image
 // can reach.

@@ -8,14 +8,14 @@
 #include <opencv2/imgproc.hpp>
 
 #include "export/encode_limits.hpp"
+#include "export/pixel_rows.hpp"
+#include "export/png_encoder.hpp"
 #include "export/stb_codecs.hpp"
+#include "export/tiff_encoder.hpp"
 
 namespace lumarix {
 
 namespace {
-
-// libtiff's code for Deflate (Adobe's registered value).
-constexpr int kTiffDeflate = 8;
 
 std::vector<std::uint8_t> encode_with_opencv(const cv::Mat& rgb, const char* ext,
                                              const std::vector<int>& params) {
@@ -43,7 +43,8 @@ int jpeg_quality(double quality) {
     return static_cast<int>(std::trunc(quality));
 }
 
-std::vector<std::uint8_t> encode_8bit(const RgbImage& image, FileType type, double quality) {
+std::vector<std::uint8_t> encode_8bit(const RgbImage& image, FileType type, double quality,
+                                      int workers) {
     if (image.empty()) throw EncodeError("there is no image to encode");
     check_encodable_size(type, 8, image.cols(), image.rows());
     switch (type) {
@@ -52,10 +53,9 @@ std::vector<std::uint8_t> encode_8bit(const RgbImage& image, FileType type, doub
                 image.mat(), ".jpg",
                 {cv::IMWRITE_JPEG_QUALITY, jpeg_quality(quality), cv::IMWRITE_JPEG_OPTIMIZE, 1});
         case FileType::PNG:
-            return encode_with_opencv(image.mat(), ".png", {cv::IMWRITE_PNG_COMPRESSION, 6});
+            return encode_png(rows_of(image.mat()), workers);
         case FileType::TIFF:
-            return encode_with_opencv(image.mat(), ".tif",
-                                      {cv::IMWRITE_TIFF_COMPRESSION, kTiffDeflate});
+            return encode_tiff(rows_of(image.mat()), workers);
         case FileType::TGA:
             return encode_tga(image);
         case FileType::BMP:
@@ -64,14 +64,14 @@ std::vector<std::uint8_t> encode_8bit(const RgbImage& image, FileType type, doub
     throw EncodeError("unknown image type");
 }
 
-std::vector<std::uint8_t> encode_16bit(const cv::Mat& rgb16, FileType type) {
+std::vector<std::uint8_t> encode_16bit(const cv::Mat& rgb16, FileType type, int workers) {
     if (rgb16.type() != CV_16UC3) throw EncodeError("a 16-bit RGB image is needed");
     check_encodable_size(type, 16, rgb16.cols, rgb16.rows);
     switch (type) {
         case FileType::PNG:
-            return encode_with_opencv(rgb16, ".png", {cv::IMWRITE_PNG_COMPRESSION, 6});
+            return encode_png(rows_of(rgb16), workers);
         case FileType::TIFF:
-            return encode_with_opencv(rgb16, ".tif", {cv::IMWRITE_TIFF_COMPRESSION, kTiffDeflate});
+            return encode_tiff(rows_of(rgb16), workers);
         default:
             throw EncodeError(std::string(type_name(type)) + " cannot hold 16 bits per channel");
     }

@@ -24,15 +24,15 @@ std::string fallback_line(const std::string& reason) {
 }  // namespace
 
 void save_img(const RgbImage& image, const std::filesystem::path& path, const FormatRecord& record,
-              double quality) {
-    write_file_safely(path, encode_8bit(image, record.type, quality));
+              double quality, int workers) {
+    write_file_safely(path, encode_8bit(image, record.type, quality, workers));
 }
 
 void write_image(const RgbImage& image, const std::filesystem::path& path,
-                 const FormatRecord& record, bool want_16bit, double quality,
-                 std::ostream& console) {
+                 const FormatRecord& record, bool want_16bit, double quality, std::ostream& console,
+                 int workers) {
     if (!want_16bit || !record.supports_16bit) {
-        save_img(image, path, record, quality);
+        save_img(image, path, record, quality, workers);
         return;
     }
     if (image.empty()) throw EncodeError("there is no image to encode");
@@ -40,16 +40,16 @@ void write_image(const RgbImage& image, const std::filesystem::path& path,
     check_encodable_size(record.type, 16, image.cols(), image.rows());
     const cv::Mat deep = to_16bit(image);
     if (record.type != FileType::PNG) {
-        write_file_safely(path, encode_16bit(deep, record.type));
+        write_file_safely(path, encode_16bit(deep, record.type, workers));
         return;
     }
     try {
-        write_file_safely(path, encode_16bit(deep, record.type));
+        write_file_safely(path, encode_16bit(deep, record.type, workers));
         return;
     } catch (const std::exception& e) {
         console << fallback_line(e.what()) << std::endl;
     }
-    save_img(from_16bit(deep), path, record, quality);
+    save_img(from_16bit(deep), path, record, quality, workers);
 }
 
 }  // namespace lumarix

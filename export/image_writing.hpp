@@ -15,16 +15,19 @@ inline constexpr std::string_view kPngFallbackLine = "⚠️ PNG 16-bit fallback
 
 // Writes an 8-bit image to `path` with the encoder of `record` (never chosen by the path's
 // extension). `quality` is the JPEG quality setting, 10 to 100, read as a whole number; other
-// formats ignore it. Throws EncodeError, FileWriteError or std::invalid_argument.
+// formats ignore it. PNG and TIFF are encoded on up to `workers` threads (0: the logical
+// processors), the same bytes for any count. Throws EncodeError, FileWriteError or
+// std::invalid_argument.
 void save_img(const RgbImage& image, const std::filesystem::path& path, const FormatRecord& record,
-              double quality);
+              double quality, int workers = 0);
 
 // The write of a save. With `want_16bit` and a record that supports 16 bits, the image is
 // written with each value v as v * 257: TIFF with Deflate, PNG at zlib level 6. When the 16-bit
 // PNG cannot be made or written, the fallback line goes to `console` and the image is written at
-// 8 bits by save_img. Otherwise the 8-bit image is written by save_img.
+// 8 bits by save_img. Otherwise the 8-bit image is written by save_img. `workers` as for
+// save_img.
 void write_image(const RgbImage& image, const std::filesystem::path& path,
-                 const FormatRecord& record, bool want_16bit, double quality,
-                 std::ostream& console);
+                 const FormatRecord& record, bool want_16bit, double quality, std::ostream& console,
+                 int workers = 0);
 
 }  // namespace lumarix

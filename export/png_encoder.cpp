@@ -1,0 +1,99 @@
+#include "export/png_encoder.hpp"
+
+#include <zlib.h>
+
+#include <array>
+#include <cstring>
+#include <string_view>
+
+#include "export/chunked_deflate.hpp"
+#include "export/encode_jobs.hpp"
+#include "export/png_filtered_rows.hpp"
+
+namespace lumarix {
+
+namespace {
+
+constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+constexpr std::uint8_t kColourTypeRgb = 2;
+// A chunk's length, type and CRC.
+constexpr std::size_t kChunkFrame = 12;
+
+std::uint32_t crc_of(std::string_view type, const std::uint8_t* data, std::size_t size) {
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.data()), 4);
+    // (zlib reads a null pointer as a request for the initial value.)
+    return static_cast<std::uint32_t>(size == 0 ? crc : crc32_z(crc, data, size));
+}
+
+// Writes forward into a file of known size.
+struct FileWriter {
+    std::uint8_t* at;
+
+    void bytes(const std::uint8_t* data, std::size_t size) {
+        if (size > 0) std::memcpy(at, data, size);
+        at += size;
+    }
+    void big_endian(std::uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            *at++ = static_cast<std::uint8_t>(value >> shift);
+    }
+    void chunk(std::string_view type, const std::uint8_t* data, std::size_t size,
+               std::uint32_t crc) {
+        big_endian(static_cast<std::uint32_t>(size));
+        bytes(reinterpret_cast<const std::uint8_t*>(type.data()), 4);
+        bytes(data, size);
+        big_endian(crc);
+    }
+};
+
+std::array<std::uint8_t, 13> header_of(const PixelRows& rows) {
+    const auto w = static_cast<std::uint32_t>(rows.width);
+    const auto h = static_cast<std::uint32_t>(rows.height);
+    return {static_cast<std::uint8_t>(w >> 24),
+            static_cast<std::uint8_t>(w >> 16),
+            static_cast<std::uint8_t>(w >> 8),
+            static_cast<std::uint8_t>(w),
+            static_cast<std::uint8_t>(h >> 24),
+            static_cast<std::uint8_t>(h >> 16),
+            static_cast<std::uint8_t>(h >> 8),
+            static_cast<std::uint8_t>(h),
+            static_cast<std::uint8_t>(rows.bits),
+            kColourTypeRgb,
+            0,   // deflate
+            0,   // filter method 0
+            0};  // not interlaced
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encode_png(const PixelRows& rows, int workers) {
+    const PngFilteredRows filtered(rows, workers);
+    std::vector<std::vector<std::uint8_t>> pieces =
+        deflate_in_chunks(filtered.size(), workers, [&filtered]() -> DataReader {
+            return [&filtered, scratch = PngFilteredRows::Scratch{}](
+                       std::uint64_t begin, std::uint64_t end, std::uint8_t* out) mutable {
+                filtered.read(begin, end, out, scratch);
+            };
+        });
+
+    std::vector<std::uint32_t> crcs(pieces.size());
+    run_encode_jobs(
+        pieces.size(), workers, [] { return 0; },
+        [&](int&, std::size_t j) { crcs[j] = crc_of("IDAT", pieces[j].data(), pieces[j].size()); });
+
+    const std::array<std::uint8_t, 13> header = header_of(rows);
+    std::size_t size = kSignature.size() + kChunkFrame + header.size() + kChunkFrame;
+    for (const auto& piece : pieces) size += kChunkFrame + piece.size();
+    std::vector<std::uint8_t> file(size);
+    FileWriter out{file.data()};
+    out.bytes(kSignature.data(), kSignature.size());
+    out.chunk("IHDR", header.data(), header.size(), crc_of("IHDR", header.data(), header.size()));
+    for (std::size_t j = 0; j < pieces.size(); ++j) {
+        out.chunk("IDAT", pieces[j].data(), pieces[j].size(), crcs[j]);
+        std::vector<std::uint8_t>().swap(pieces[j]);
+    }
+    out.chunk("IEND", nullptr, 0, crc_of("IEND", nullptr, 0));
+    return file;
+}
+
+}  // namespace lumarix
