@@ -7,7 +7,7 @@
 
 #include "app/app.hpp"
 #include "app/command_line.hpp"
-#include "matching/thread_limits.hpp"
+#include "parallel/thread_limits.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "app/text_fill.hpp"
 #include "app/toolkit/bindings.hpp"
 #include "matching/preview.hpp"
-#include "matching/thread_limits.hpp"
+#include "parallel/thread_limits.hpp"
 
 namespace lumarix {
 

@@ -9,7 +9,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "matching/parallel_rows.hpp"
+#include "parallel/parallel_rows.hpp"
 
 namespace lumarix {
 

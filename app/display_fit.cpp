@@ -7,7 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "app/area_resize.hpp"
-#include "matching/thread_limits.hpp"
+#include "parallel/thread_limits.hpp"
 
 namespace lumarix {
 

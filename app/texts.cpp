@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "matching/thread_limits.hpp"
+#include "parallel/thread_limits.hpp"
 
 namespace lumarix {
 

@@ -9,7 +9,7 @@
 
 #include "matching/preview.hpp"
 #include "matching/strip_plan.hpp"
-#include "matching/task_pool.hpp"
+#include "parallel/task_pool.hpp"
 
 namespace lumarix::bench {
 namespace {

@@ -16,7 +16,7 @@
 #include "bench_images.hpp"
 #include "export/bit_depth.hpp"
 #include "export/image_encoding.hpp"
-#include "matching/thread_limits.hpp"
+#include "parallel/thread_limits.hpp"
 
 namespace lumarix {
 namespace {

@@ -32,7 +32,7 @@
 #include "colour/colour.hpp"
 #include "colour/lab_rows.hpp"
 #include "matching/matching.hpp"
-#include "matching/task_pool.hpp"
+#include "parallel/task_pool.hpp"
 
 namespace lumarix {
 namespace {

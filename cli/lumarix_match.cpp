@@ -8,7 +8,7 @@
 #include "cli/match_options.hpp"
 #include "cli/match_run.hpp"
 #include "export/interrupt_cleanup.hpp"
-#include "matching/thread_limits.hpp"
+#include "parallel/thread_limits.hpp"
 
 int main(int argc, char** argv) {
     lumarix::set_thread_limit_variables();

@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "matching/task_pool.hpp"
-#include "matching/thread_limits.hpp"
+#include "parallel/task_pool.hpp"
+#include "parallel/thread_limits.hpp"
 
 namespace lumarix {
 

@@ -6,7 +6,7 @@
 
 #include "colour/rgb_image.hpp"
 #include "matching/edge_mode.hpp"
-#include "matching/thread_limits.hpp"
+#include "parallel/thread_limits.hpp"
 
 namespace lumarix {
 

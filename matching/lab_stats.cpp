@@ -6,8 +6,8 @@
 
 #include "colour/lab_rows.hpp"
 #include "colour/simd_clones.hpp"
-#include "matching/parallel_rows.hpp"
 #include "matching/run_stop.hpp"
+#include "parallel/parallel_rows.hpp"
 
 namespace lumarix {
 

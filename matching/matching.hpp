@@ -7,4 +7,4 @@
 #include "matching/preview.hpp"
 #include "matching/strip_plan.hpp"
 #include "matching/strip_worker.hpp"
-#include "matching/thread_limits.hpp"
+#include "parallel/thread_limits.hpp"

@@ -4,8 +4,8 @@
 //
 // An interactive caller prepares once what depends only on the images (both at
 // working size) and on the profile (the target in Lab, both images'
-// statistics), and then runs the preview for each pair of strengths. quick_preview_process does all three
-// steps in one call; both ways give the same bits.
+// statistics), and then runs the preview for each pair of strengths. quick_preview_process does all
+// three steps in one call; both ways give the same bits.
 
 #include <string_view>
 
@@ -14,7 +14,7 @@
 #include "colour/rgb_image.hpp"
 #include "matching/edge_mode.hpp"
 #include "matching/lab_stats.hpp"
-#include "matching/thread_limits.hpp"
+#include "parallel/thread_limits.hpp"
 
 namespace lumarix {
 

@@ -5,7 +5,7 @@
 
 #include "matching/huge_pages.hpp"
 #include "matching/strip_worker.hpp"
-#include "matching/task_pool.hpp"
+#include "parallel/task_pool.hpp"
 
 namespace lumarix {
 

@@ -5,11 +5,11 @@
 
 #include "colour/lab_rows.hpp"
 #include "matching/gaussian_blur.hpp"
-#include "matching/parallel_rows.hpp"
 #include "matching/pixel_ops.hpp"
 #include "matching/row_source.hpp"
 #include "matching/row_transfer.hpp"
 #include "matching/structure_strip.hpp"
+#include "parallel/parallel_rows.hpp"
 
 namespace lumarix {
 namespace {

@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "app/texts.hpp"
-#include "matching/thread_limits.hpp"
+#include "parallel/thread_limits.hpp"
 #include "tests/app/widget_probe.hpp"
 
 namespace lumarix {

@@ -5,7 +5,7 @@
 #include "app/display_fit.hpp"
 #include "app/texts.hpp"
 #include "matching/full_resolution.hpp"
-#include "matching/thread_limits.hpp"
+#include "parallel/thread_limits.hpp"
 #include "support/test_images.hpp"
 #include "tests/app/workflow.hpp"
 

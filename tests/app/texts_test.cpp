@@ -8,7 +8,7 @@
 #include <QString>
 
 #include "app/texts.hpp"
-#include "matching/thread_limits.hpp"
+#include "parallel/thread_limits.hpp"
 
 namespace lumarix {
 namespace {

@@ -12,7 +12,7 @@
 #include "matching/matching.hpp"
 #include "matching/strip_runner.hpp"
 #include "matching/structure_strip.hpp"
-#include "matching/task_pool.hpp"
+#include "parallel/task_pool.hpp"
 #include "support/test_images.hpp"
 
 namespace lumarix {

@@ -1,4 +1,4 @@
-#include "matching/thread_limits.hpp"
+#include "parallel/thread_limits.hpp"
 
 #include <cstdlib>
 #include <string>

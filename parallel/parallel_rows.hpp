@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "matching/task_pool.hpp"
+#include "parallel/task_pool.hpp"
 
 namespace lumarix {
 
