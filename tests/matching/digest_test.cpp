@@ -22,6 +22,20 @@ struct RunCase {
     std::uint64_t digest;
 };
 
+template <std::size_t N>
+void expect_full_run_digests(const RgbImage& reference, const RgbImage& target,
+                             const RunCase (&cases)[N]) {
+    for (const RunCase& c : cases) {
+        testing::internal::CaptureStdout();  // the run's line
+        const RgbImage out =
+            process_multicore(reference, target, c.cs, c.grain, c.structure, c.workers);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(test::hex(test::digest_of(out)), test::hex(c.digest))
+            << c.cs << " grain " << c.grain << " structure " << c.structure << " on " << c.workers
+            << " workers";
+    }
+}
+
 TEST(ResultDigests, FullRuns) {
     const RgbImage reference = test::hashed_texture_rgb(210, 330, 1);
     const RgbImage target = test::hashed_texture_rgb(800, 600, 2);  // 3 strips on 3 workers
@@ -36,15 +50,7 @@ TEST(ResultDigests, FullRuns) {
         {"ProPhoto", 2.5, 3.7, 5, 0x8957fc282794d751},
         {"ProPhoto", 0.01, 0.01, 2, 0xfaba78491483ddfc},
     };
-    for (const RunCase& c : cases) {
-        testing::internal::CaptureStdout();  // the run's line
-        const RgbImage out =
-            process_multicore(reference, target, c.cs, c.grain, c.structure, c.workers);
-        testing::internal::GetCapturedStdout();
-        EXPECT_EQ(test::hex(test::digest_of(out)), test::hex(c.digest))
-            << c.cs << " grain " << c.grain << " structure " << c.structure << " on " << c.workers
-            << " workers";
-    }
+    expect_full_run_digests(reference, target, cases);
 }
 
 // Rows wide enough to be cut into several column tiles.
@@ -60,15 +66,7 @@ TEST(ResultDigests, FullRunsOfWideTargets) {
         {"AdobeRGB", 2.0, 0.0, 2, 0x7515a2b3c3c77a4a},
         {"AdobeRGB", 2.0, 0.0, 7, 0x7515a2b3c3c77a4a},
     };
-    for (const RunCase& c : cases) {
-        testing::internal::CaptureStdout();  // the run's line
-        const RgbImage out =
-            process_multicore(reference, target, c.cs, c.grain, c.structure, c.workers);
-        testing::internal::GetCapturedStdout();
-        EXPECT_EQ(test::hex(test::digest_of(out)), test::hex(c.digest))
-            << c.cs << " grain " << c.grain << " structure " << c.structure << " on " << c.workers
-            << " workers";
-    }
+    expect_full_run_digests(reference, target, cases);
 }
 
 // Row sums and squared deviations, whose every bit the statistics carry on.
