@@ -3,13 +3,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "colour/failures.hpp"
+
 namespace lumarix {
 
 Profile profile_from_key(std::string_view key) {
     for (std::size_t i = 0; i < M_RGB2XYZ.size(); ++i) {
         if (M_RGB2XYZ[i].key == key) return static_cast<Profile>(i);
     }
-    throw std::invalid_argument("unknown colour profile: " + std::string(key));
+    throw InputError("unknown colour profile: " + std::string(key));
 }
 
 std::string_view profile_key(Profile profile) {

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <stdexcept>
+#include "colour/failures.hpp"
 
 namespace lumarix {
 
 // Raised when an image file cannot be decoded; the message says why.
-class ImageDecodeError : public std::runtime_error {
+class ImageDecodeError : public ImageFileError {
   public:
-    using std::runtime_error::runtime_error;
+    using ImageFileError::ImageFileError;
 };
 
 }  // namespace lumarix

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <stdexcept>
+#include "colour/failures.hpp"
 
 namespace lumarix {
 
 // Raised when a file cannot be written; the message names the file and the reason.
-class FileWriteError : public std::runtime_error {
+class FileWriteError : public ImageFileError {
   public:
-    using std::runtime_error::runtime_error;
+    using ImageFileError::ImageFileError;
 };
 
 }  // namespace lumarix

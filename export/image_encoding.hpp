@@ -2,20 +2,20 @@
 // Encoding images into file bytes in memory, by format record (never by file name).
 
 #include <cstdint>
-#include <stdexcept>
 #include <vector>
 
 #include <opencv2/core/mat.hpp>
 
+#include "colour/failures.hpp"
 #include "colour/rgb_image.hpp"
 #include "export/formats.hpp"
 
 namespace lumarix {
 
 // Raised when an image cannot be encoded.
-class EncodeError : public std::runtime_error {
+class EncodeError : public ImageFileError {
   public:
-    using std::runtime_error::runtime_error;
+    using ImageFileError::ImageFileError;
 };
 
 inline constexpr int kMinJpegQuality = 10;

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "colour/failures.hpp"
 #include "matching/lab_stats.hpp"
 #include "matching/strength_text.hpp"
 #include "matching/strip_runner.hpp"
@@ -22,8 +23,8 @@ RgbImage process_multicore(const RgbImage& src_rgb, const RgbImage& tgt_rgb, std
     std::fflush(stdout);
 
     const Profile profile = profile_from_key(cs);
-    if (src_rgb.empty()) throw std::invalid_argument("no reference image");
-    if (tgt_rgb.empty()) throw std::invalid_argument("no target image");
+    if (src_rgb.empty()) throw InputError("no reference image");
+    if (tgt_rgb.empty()) throw InputError("no target image");
     const LabStats src_stats = compute_lab_stats_of_rgb(src_rgb, profile, workers, stop);
     const LabStats tgt_stats = compute_lab_stats_of_rgb(tgt_rgb, profile, workers, stop);
     return match_in_strips(tgt_rgb, src_stats, tgt_stats,

@@ -6,6 +6,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "colour/failures.hpp"
 #include "matching/lab_stats.hpp"
 #include "matching/whole_image_matcher.hpp"
 
@@ -21,23 +22,22 @@ RgbImage resized(const RgbImage& img, int width, int height) {
 }  // namespace
 
 PreviewSize preview_working_size(int cols, int rows, int preview_size) {
-    if (preview_size < 1) throw std::invalid_argument("the preview size must be at least 1 pixel");
-    if (cols < 1 || rows < 1) throw std::invalid_argument("no target image to preview");
+    if (preview_size < 1) throw InputError("the preview size must be at least 1 pixel");
+    if (cols < 1 || rows < 1) throw InputError("no target image to preview");
     const double scale = static_cast<double>(preview_size) / std::max(cols, rows);
     if (!(scale < 1.0)) return {cols, rows, false};
     const int width = static_cast<int>(cols * scale);
     const int height = static_cast<int>(rows * scale);
     if (width < 1 || height < 1) {
-        throw std::invalid_argument("a " + std::to_string(cols) + " x " + std::to_string(rows) +
-                                    " target is too elongated for a " +
-                                    std::to_string(preview_size) +
-                                    "-pixel preview: its shorter side would be 0 pixels");
+        throw InputError("a " + std::to_string(cols) + " x " + std::to_string(rows) +
+                         " target is too elongated for a " + std::to_string(preview_size) +
+                         "-pixel preview: its shorter side would be 0 pixels");
     }
     return {width, height, true};
 }
 
 PreviewImages preview_images(const RgbImage& src_rgb, const RgbImage& tgt_rgb, int preview_size) {
-    if (src_rgb.empty()) throw std::invalid_argument("no reference image");
+    if (src_rgb.empty()) throw InputError("no reference image");
     const PreviewSize size = preview_working_size(tgt_rgb.cols(), tgt_rgb.rows(), preview_size);
     if (!size.resized) return {src_rgb, tgt_rgb};
     return {resized(src_rgb, size.width, size.height), resized(tgt_rgb, size.width, size.height)};
@@ -45,7 +45,7 @@ PreviewImages preview_images(const RgbImage& src_rgb, const RgbImage& tgt_rgb, i
 
 PreviewInputs preview_inputs(const PreviewImages& images, std::string_view cs, int workers) {
     const Profile profile = profile_from_key(cs);
-    if (images.target.empty()) throw std::invalid_argument("no target image to preview");
+    if (images.target.empty()) throw InputError("no target image to preview");
     workers = std::max(1, workers);
     LabWithStats target = lab_with_stats(images.target, profile, workers);
     return {std::move(target.lab), profile,
@@ -66,7 +66,7 @@ RgbImage quick_preview_process(const RgbImage& src_rgb, const RgbImage& tgt_rgb,
                                std::string_view cs, double grain_strength,
                                double structure_strength, int preview_size, int workers,
                                EdgeMode edges) {
-    if (src_rgb.empty()) throw std::invalid_argument("no reference image");
+    if (src_rgb.empty()) throw InputError("no reference image");
     profile_from_key(cs);  // an unknown key is refused before any resizing
     const PreviewImages images = preview_images(src_rgb, tgt_rgb, preview_size);
     return preview_process(preview_inputs(images, cs, workers), grain_strength, structure_strength,
