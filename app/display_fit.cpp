@@ -4,7 +4,6 @@
 
 #include <QImage>
 #include <QPixmap>
-#include <opencv2/imgproc.hpp>
 
 #include "app/area_resize.hpp"
 #include "parallel/thread_limits.hpp"
@@ -29,13 +28,8 @@ RgbImage fitted_for_display(const RgbImage& image, QSize box) {
     const QSize own(image.cols(), image.rows());
     const QSize shown = displayed_size(own, box);
     if (shown == own) return image;
-    const cv::Size size(shown.width(), shown.height());
-    if (area_resize_is_own(image.mat().size(), size)) {
-        return RgbImage::adopt(area_resize(image.mat(), size, logical_processor_count()));
-    }
-    cv::Mat out;
-    cv::resize(image.mat(), out, size, 0.0, 0.0, cv::INTER_AREA);
-    return RgbImage::adopt(std::move(out));
+    return RgbImage::adopt(area_resize(image.mat(), cv::Size(shown.width(), shown.height()),
+                                       logical_processor_count()));
 }
 
 void show_fitted(QLabel& panel, const RgbImage& image, QSize box) {

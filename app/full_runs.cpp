@@ -29,14 +29,17 @@ void FullRuns::start(const RunTicket& ticket, RunInputs inputs) {
         } catch (...) {
             notice.failure = describe_current_failure();
         }
-        mailbox_.post([this, notice = std::move(notice)]() mutable { deliver(std::move(notice)); });
+        post(std::move(notice));
     };
     try {
         threads_.emplace(ticket.run, std::jthread(std::move(body)));
     } catch (...) {
-        RunNotice notice{ticket, {}, describe_current_failure()};
-        mailbox_.post([this, notice = std::move(notice)]() mutable { deliver(std::move(notice)); });
+        post({ticket, {}, describe_current_failure()});
     }
+}
+
+void FullRuns::post(RunNotice notice) {
+    mailbox_.post([this, notice = std::move(notice)]() mutable { deliver(std::move(notice)); });
 }
 
 void FullRuns::stop_runs_before(const std::optional<RunTicket>& ticket) {

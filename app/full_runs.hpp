@@ -64,6 +64,8 @@ class FullRuns {
     std::size_t in_progress() const { return threads_.size(); }
 
   private:
+    // Hands `notice` to the interface thread, from any thread.
+    void post(RunNotice notice);
     void deliver(RunNotice notice);
 
     NoticeHandler on_notice_;

@@ -30,18 +30,8 @@ std::optional<std::uint64_t> read_number(const char* path) {
 }  // namespace
 
 std::int64_t max_decoded_side(FileType kind) {
-    switch (kind) {
-        case FileType::PNG:
-            return 1'000'000;
-        case FileType::JPEG:
-            return 65'500;
-        case FileType::TGA:
-            return 65'535;
-        case FileType::TIFF:
-        case FileType::BMP:
-            break;
-    }
-    return std::int64_t{1} << 20;
+    // OpenCV's own reader refuses a side over 2^20 for the other kinds.
+    return format_side_limit(kind).value_or(std::int64_t{1} << 20);
 }
 
 std::optional<std::uint64_t> free_memory_now() {

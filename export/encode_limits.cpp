@@ -19,18 +19,7 @@ std::string size_text(std::int64_t width, std::int64_t height) {
 }  // namespace
 
 std::int64_t max_encoded_side(FileType type) {
-    switch (type) {
-        case FileType::PNG:
-            return 1'000'000;
-        case FileType::JPEG:
-            return 65'500;
-        case FileType::TGA:
-            return 65'535;
-        case FileType::TIFF:
-        case FileType::BMP:
-            break;
-    }
-    return INT_MAX;
+    return format_side_limit(type).value_or(INT_MAX);
 }
 
 void check_encodable_size(FileType type, int bits, std::int64_t width, std::int64_t height) {

@@ -21,6 +21,21 @@ std::string_view type_name(FileType type) {
     return "unknown";
 }
 
+std::optional<std::int64_t> format_side_limit(FileType type) {
+    switch (type) {
+        case FileType::PNG:
+            return 1'000'000;
+        case FileType::JPEG:
+            return 65'500;
+        case FileType::TGA:
+            return 65'535;
+        case FileType::TIFF:
+        case FileType::BMP:
+            break;
+    }
+    return std::nullopt;
+}
+
 const FormatRecord& format_at(std::string_view key) {
     for (const FormatEntry& entry : FORMATS) {
         if (entry.key == key) return entry.record;

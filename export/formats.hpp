@@ -2,6 +2,8 @@
 // The export format table and the lookup from a format selector label to its record.
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -65,6 +67,11 @@ inline constexpr FormatLabels kEnglishFormatLabels{kFormatPng, kFormatJpeg, kFor
 // position; any other label is taken as a key itself. Throws std::out_of_range when the
 // result is no key of FORMATS.
 const FormatRecord& lookup_format(std::string_view label, const FormatLabels& labels);
+
+// The longest side that a format's own library or header allows, in reading and in writing
+// alike: libpng's default of 1,000,000, libjpeg's 65,500, the 16-bit fields of a TGA header.
+// None for TIFF and BMP, whose limits lie elsewhere.
+std::optional<std::int64_t> format_side_limit(FileType type);
 
 // The record at `key`. Throws std::out_of_range for an unknown key.
 const FormatRecord& format_at(std::string_view key);

@@ -98,17 +98,25 @@ class TileRows {
             mirror_row_ends(L, x0_, x1_, w, kReach);
         } else {
             // Round the row's ends: the columns there may lie outside the tile.
-            for (int c = first; c < std::min(0, x1_ + kReach); ++c) {
-                rows_.lightness(r, edge_index(c, w, edges_), 1, L + (c - first));
-            }
-            for (int c = std::max(w, first); c < x1_ + kReach; ++c) {
-                rows_.lightness(r, edge_index(c, w, edges_), 1, L + (c - first));
-            }
+            wrapped_lightness(r, first, std::min(0, x1_ + kReach), first, L);
+            wrapped_lightness(r, std::max(w, first), x1_ + kReach, first, L);
         }
         blur_padded_row(L, n, GaussianKernel::coarse(), coarse_.row(r));
         // Only rows within the fine blur's reach of the strip's own rows need it.
         if (r >= top_ - kFineReach && r < bottom_ + kFineReach) {
             blur_padded_row(L + (kReach - kFineReach), n, GaussianKernel::fine(), fine_.row(r));
+        }
+    }
+
+    // The lightness of columns [c0, c1) past the row's ends, taken round them in runs
+    // of the row's own columns; L[0] holds column `first`.
+    void wrapped_lightness(int r, int c0, int c1, int first, float* L) const {
+        const int w = rows_.cols();
+        for (int c = c0; c < c1;) {
+            const int from = edge_index(c, w, EdgeMode::wrapped);
+            const int n = std::min(c1 - c, w - from);
+            rows_.lightness(r, from, n, L + (c - first));
+            c += n;
         }
     }
 

@@ -23,11 +23,7 @@ class FullRun : public ::testing::Test {
   protected:
     explicit FullRun(Runs runs = Runs::gated) : flow(runs) {}
 
-    void SetUp() override {
-        flow.load_reference(reference);
-        flow.load_target(target);
-        ASSERT_TRUE(flow.wait_for_preview());
-    }
+    void SetUp() override { ASSERT_TRUE(flow.load_both(reference, target)); }
 
     RgbImage expected(double grain = 0.0, const RgbImage& of = RgbImage()) const {
         ::testing::internal::CaptureStdout();

@@ -61,9 +61,7 @@ TEST(Loading, ACancelOrAFileThatCannotBeDecodedChangesNothingButTheStatusSaysWhy
     Workflow flow;
     const RgbImage reference = test::veined_rgb(40, 50, 1);
     const RgbImage target = test::veined_rgb(30, 20, 2);
-    flow.load_reference(reference);
-    flow.load_target(target);
-    ASSERT_TRUE(flow.wait_for_preview());
+    ASSERT_TRUE(flow.load_both(reference, target));
     const QString status = flow.status();
     const QImage shown = picture_of(*flow.w().tgt_panel);
     const RgbImage preview = flow.app().images.res();

@@ -35,9 +35,7 @@ TEST(PreviewSchedule, ChangesCloserThanTheDelayGiveOnePreviewAfterTheLast) {
 class PreviewFlow : public ::testing::Test {
   protected:
     void SetUp() override {
-        flow.load_reference(reference);
-        flow.load_target(target);
-        ASSERT_TRUE(flow.wait_for_preview());
+        ASSERT_TRUE(flow.load_both(reference, target));
         ASSERT_EQ(flow.status(), en("status_preview_ready"));
     }
 

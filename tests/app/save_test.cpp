@@ -32,9 +32,7 @@ RgbImage decoded(const QString& path) {
 class Saving : public ::testing::Test {
   protected:
     void SetUp() override {
-        flow.load_reference(test::veined_rgb(200, 300, 1));
-        flow.load_target(test::veined_rgb(400, 500, 2));
-        ASSERT_TRUE(flow.wait_for_preview());
+        ASSERT_TRUE(flow.load_both(test::veined_rgb(200, 300, 1), test::veined_rgb(400, 500, 2)));
     }
     void save_as(const QString& path) {
         flow.dialogs->save_answers.push_back(path);

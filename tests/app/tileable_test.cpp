@@ -19,11 +19,7 @@ using testing::Workflow;
 class Tileable : public ::testing::Test {
   protected:
     explicit Tileable(Runs runs = Runs::real) : flow(runs) {}
-    void SetUp() override {
-        flow.load_reference(reference);
-        flow.load_target(target);
-        ASSERT_TRUE(flow.wait_for_preview());
-    }
+    void SetUp() override { ASSERT_TRUE(flow.load_both(reference, target)); }
     QCheckBox& box() { return *flow.w().tileable_check; }
 
     const RgbImage reference = test::veined_rgb(200, 300, 1);

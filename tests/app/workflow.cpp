@@ -32,6 +32,12 @@ void Workflow::load_target_file(const QString& path) {
     QTest::mouseClick(w().btn_load_tgt, Qt::LeftButton);
 }
 
+bool Workflow::load_both(const RgbImage& reference, const RgbImage& target) {
+    load_reference(reference);
+    load_target(target);
+    return wait_for_preview();
+}
+
 bool Workflow::wait_for_preview() {
     return QTest::qWaitFor([&] { return !app().preview_pending(); }, 30000);
 }

@@ -31,6 +31,8 @@ struct Workflow {
     void load_reference(const RgbImage& image);
     void load_target(const RgbImage& image);
     void load_target_file(const QString& path);
+    // Loads both images and runs the event loop until the preview they schedule is shown.
+    bool load_both(const RgbImage& reference, const RgbImage& target);
     // Runs the event loop until no preview is pending (it has been computed).
     bool wait_for_preview();
     // Runs the event loop until every run's notice has been handled.

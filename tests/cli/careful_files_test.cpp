@@ -22,6 +22,7 @@
 
 #include "export/image_decoding.hpp"
 #include "match_child.hpp"
+#include "match_folder.hpp"
 #include "support/test_images.hpp"
 
 namespace lumarix {
@@ -42,26 +43,12 @@ bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-class CarefulFiles : public testing::Test {
+class CarefulFiles : public test::MatchFolderTest {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("lumarix-files-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        MatchFolderTest::SetUp();
         // Open to the unprivileged user that some tests run as.
         fs::permissions(dir_, fs::perms::all);
-        write(path("ref.png"), test::veined_rgb(60, 80, 1));
-        write(path("tgt.png"), test::veined_rgb(50, 70, 2));
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-    static void write(const std::string& file, const RgbImage& img) {
-        cv::Mat bgr;
-        cv::cvtColor(img.mat(), bgr, cv::COLOR_RGB2BGR);
-        ASSERT_TRUE(cv::imwrite(file, bgr));
     }
     MatchChild child(Args args) const {
         MatchChild c;
@@ -101,7 +88,6 @@ class CarefulFiles : public testing::Test {
         return false;
     }
 
-    fs::path dir_;
     std::string expected_;
 };
 

@@ -12,6 +12,7 @@
 #include "export/formats.hpp"
 #include "export/image_decoding.hpp"
 #include "export/image_writing.hpp"
+#include "match_folder.hpp"
 #include "matching/full_resolution.hpp"
 #include "matching/preview.hpp"
 #include "support/test_images.hpp"
@@ -25,25 +26,8 @@ struct Result {
     std::string err;
 };
 
-class LumarixMatch : public testing::Test {
+class LumarixMatch : public test::MatchFolderTest {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("lumarix-match-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        write(path("ref.png"), test::veined_rgb(60, 80, 1));
-        write(path("tgt.png"), test::veined_rgb(50, 70, 2));
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-    static void write(const std::string& file, const RgbImage& img) {
-        cv::Mat bgr;
-        cv::cvtColor(img.mat(), bgr, cv::COLOR_RGB2BGR);
-        ASSERT_TRUE(cv::imwrite(file, bgr));
-    }
     Result run(const std::string& args) const {
         const std::string err_file = path("stderr.txt");
         const std::string cmd =
@@ -54,8 +38,6 @@ class LumarixMatch : public testing::Test {
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, err};
     }
     std::string base() const { return "-r " + path("ref.png") + " -o " + path("out.png") + " "; }
-
-    fs::path dir_;
 };
 
 TEST_F(LumarixMatch, UsageErrorsExitWithTwoAndAHint) {
