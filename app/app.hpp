@@ -124,7 +124,7 @@ class App {
     void show_blank(QLabel& panel);
     void handle_run_notice(RunNotice notice);
     // The settings a preview or a run starting now makes its result with.
-    MatchRecipe current_recipe() const;
+    MatchParams current_params() const;
     // Lets the event loop handle what is pending, so the new status line is painted.
     void paint_pending();
 

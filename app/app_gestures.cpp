@@ -94,11 +94,11 @@ void App::label_save() {
                                   {shortcut->second.toString(QKeySequence::NativeText)});
     // A later preview does not replace what Save writes: say which image it is.
     QString saves;
-    if (const auto& recipe = images.full_result_recipe()) {
+    if (const auto& params = images.full_result_params()) {
         saves = fill_text(hint("tip_saves_full"),
-                          {profile_text_of(recipe->profile_key, lookup()),
-                           one_decimal(recipe->grain), one_decimal(recipe->structure)});
-        if (recipe->edges == EdgeMode::wrapped) saves += QStringLiteral(" ") + _t("tileable") + '.';
+                          {profile_text_of(params->profile, lookup()), one_decimal(params->grain),
+                           one_decimal(params->structure)});
+        if (params->edges == EdgeMode::wrapped) saves += QStringLiteral(" ") + _t("tileable") + '.';
     } else if (!images.res().empty()) {
         saves = fill_text(hint("tip_saves_preview"), {QString::number(images.res().cols()),
                                                       QString::number(images.res().rows())});

@@ -16,8 +16,8 @@ constexpr int kPreviewErrorCharacters = 80;
 constexpr int kRunErrorCharacters = 100;
 }  // namespace
 
-MatchRecipe App::current_recipe() const {
-    return {profile_key_of(settings.cs_var.get(), lookup()), settings.grain_var.get(),
+MatchParams App::current_params() const {
+    return {profile_of(settings.cs_var.get(), lookup()), settings.grain_var.get(),
             settings.structure_var.get(),
             settings.tileable_var.get() ? EdgeMode::wrapped : EdgeMode::mirrored};
 }
@@ -38,11 +38,9 @@ void App::_update_preview() {
         fill_text(_t("status_processing"), {one_decimal(grain), one_decimal(structure)}));
     paint_pending();
     try {
-        const MatchRecipe recipe = current_recipe();
-        const PreviewInputs& inputs = preview_preparation_.inputs(images, recipe.profile_key);
-        images.set_preview(
-            preview_process(inputs, grain, structure, logical_processor_count(), recipe.edges),
-            recipe);
+        const MatchParams params = current_params();
+        const PreviewInputs& inputs = preview_preparation_.inputs(images, params.profile);
+        images.set_preview(preview_process(inputs, params), params);
         _show(images.res(), *widgets.tgt_panel);
         settings.status.set(_t("status_preview_ready"));
         widgets.save_btn->setEnabled(true);
@@ -61,8 +59,8 @@ void App::_run_full_process() {
     settings.status.set(
         QStringLiteral("\u23F3 Full processing on %1 cores...").arg(logical_processor_count()));
     paint_pending();
-    const MatchRecipe recipe = current_recipe();
-    runs_.start(images.start_run(recipe), {images.src(), images.tgt(), recipe});
+    const MatchParams params = current_params();
+    runs_.start(images.start_run(params), {images.src(), images.tgt(), params});
 }
 
 void App::handle_run_notice(RunNotice notice) {

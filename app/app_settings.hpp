@@ -3,7 +3,7 @@
 
 #include "app/toolkit/observable.hpp"
 #include "export/image_encoding.hpp"
-#include "matching/match_defaults.hpp"
+#include "matching/match_params.hpp"
 
 namespace lumarix {
 

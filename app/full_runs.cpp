@@ -1,5 +1,7 @@
 #include "app/full_runs.hpp"
 
+#include <cstdio>
+#include <string>
 #include <utility>
 
 #include "matching/full_resolution.hpp"
@@ -7,9 +9,11 @@
 namespace lumarix {
 
 RgbImage match_at_full_resolution(const RunInputs& inputs, const std::stop_token& stop) {
-    const MatchRecipe& r = inputs.recipe;
-    return process_multicore(inputs.reference, inputs.target, r.profile_key, r.grain, r.structure,
-                             logical_processor_count(), stop, r.edges);
+    const int workers = logical_processor_count();
+    const std::string line = full_run_line(workers, inputs.params) + "\n";
+    std::fputs(line.c_str(), stdout);
+    std::fflush(stdout);
+    return process_multicore(inputs.reference, inputs.target, inputs.params, workers, stop);
 }
 
 FullRuns::FullRuns(NoticeHandler on_notice, RunWork work)

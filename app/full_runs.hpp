@@ -28,7 +28,7 @@ namespace lumarix {
 struct RunInputs {
     RgbImage reference;
     RgbImage target;
-    MatchRecipe recipe;
+    MatchParams params;
 };
 
 struct RunNotice {

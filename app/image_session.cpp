@@ -15,21 +15,21 @@ void ImageSession::load_target(RgbImage image, QString path) {
     target_path_ = std::move(path);
     res_ = RgbImage();
     full_res_result_ = RgbImage();
-    full_result_recipe_.reset();
-    preview_recipe_.reset();
+    full_result_params_.reset();
+    preview_params_.reset();
     ++target_load_;
 }
 
-void ImageSession::set_preview(RgbImage image, MatchRecipe recipe) {
+void ImageSession::set_preview(RgbImage image, MatchParams params) {
     res_ = std::move(image);
-    preview_recipe_ = std::move(recipe);
+    preview_params_ = std::move(params);
 }
 
 void ImageSession::clear() {
     src_ = tgt_ = res_ = full_res_result_ = RgbImage();
     target_path_.clear();
-    full_result_recipe_.reset();
-    preview_recipe_.reset();
+    full_result_params_.reset();
+    preview_params_.reset();
     ++reference_load_;
     ++target_load_;
 }
@@ -38,8 +38,8 @@ const RgbImage& ImageSession::image_to_save() const {
     return full_res_result_.empty() ? res_ : full_res_result_;
 }
 
-RunTicket ImageSession::start_run(MatchRecipe recipe) {
-    return {++runs_started_, target_load_, std::move(recipe)};
+RunTicket ImageSession::start_run(MatchParams params) {
+    return {++runs_started_, target_load_, std::move(params)};
 }
 
 bool ImageSession::is_current(const RunTicket& run) const {
@@ -57,7 +57,7 @@ void ImageSession::set_full_result(const RunTicket& run, RgbImage image) {
         throw std::logic_error("a full result of an earlier target load");
     }
     full_res_result_ = std::move(image);
-    full_result_recipe_ = run.recipe;
+    full_result_params_ = run.params;
 }
 
 }  // namespace lumarix

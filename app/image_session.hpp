@@ -18,22 +18,14 @@
 #include <QString>
 
 #include "colour/rgb_image.hpp"
-#include "matching/edge_mode.hpp"
+#include "matching/match_params.hpp"
 
 namespace lumarix {
-
-// What a preview or a full run makes its result with, besides the images.
-struct MatchRecipe {
-    std::string profile_key = "sRGB";
-    double grain = 0.0;
-    double structure = 0.0;
-    EdgeMode edges = EdgeMode::mirrored;
-};
 
 struct RunTicket {
     std::uint64_t run = 0;          // runs are numbered from 1 in the order they start
     std::uint64_t target_load = 0;  // the target load the run works on
-    MatchRecipe recipe;
+    MatchParams params;
 };
 
 class ImageSession {
@@ -43,8 +35,8 @@ class ImageSession {
     const RgbImage& res() const { return res_; }
     const RgbImage& full_res_result() const { return full_res_result_; }
     // What the full-resolution result and the preview were made with, while there are any.
-    const std::optional<MatchRecipe>& full_result_recipe() const { return full_result_recipe_; }
-    const std::optional<MatchRecipe>& preview_recipe() const { return preview_recipe_; }
+    const std::optional<MatchParams>& full_result_params() const { return full_result_params_; }
+    const std::optional<MatchParams>& preview_params() const { return preview_params_; }
     bool both_loaded() const { return !src_.empty() && !tgt_.empty(); }
 
     // Count the loads of each image; a clear counts as a load of both.
@@ -56,7 +48,7 @@ class ImageSession {
     // A new target empties both results. `path` is the file it came from, if any.
     void load_target(RgbImage image, QString path = {});
     const QString& target_path() const { return target_path_; }
-    void set_preview(RgbImage image, MatchRecipe recipe = {});
+    void set_preview(RgbImage image, MatchParams params = {});
     // Empties every image and result.
     void clear();
 
@@ -64,7 +56,7 @@ class ImageSession {
     // preview; empty when there is neither.
     const RgbImage& image_to_save() const;
 
-    RunTicket start_run(MatchRecipe recipe = {});
+    RunTicket start_run(MatchParams params = {});
     bool is_current(const RunTicket& run) const;
     // Takes the notice of `run`: false, changing nothing, when the run is no
     // longer current. Otherwise every run started before it stops being current.
@@ -75,8 +67,8 @@ class ImageSession {
 
   private:
     RgbImage src_, tgt_, res_, full_res_result_;
-    std::optional<MatchRecipe> full_result_recipe_;
-    std::optional<MatchRecipe> preview_recipe_;
+    std::optional<MatchParams> full_result_params_;
+    std::optional<MatchParams> preview_params_;
     QString target_path_;
     std::uint64_t reference_load_ = 0;
     std::uint64_t target_load_ = 0;

@@ -2,7 +2,7 @@
 
 namespace lumarix {
 
-const PreviewInputs& PreviewPreparation::inputs(const ImageSession& images, std::string_view cs) {
+const PreviewInputs& PreviewPreparation::inputs(const ImageSession& images, Profile profile) {
     const Loads loads{images.reference_load(), images.target_load()};
     if (images_made_for_ != loads) {
         images_made_for_.reset();
@@ -10,10 +10,10 @@ const PreviewInputs& PreviewPreparation::inputs(const ImageSession& images, std:
         images_ = preview_images(images.src(), images.tgt(), preview_size_);
         images_made_for_ = loads;
     }
-    if (inputs_made_for_ != cs) {
+    if (inputs_made_for_ != profile) {
         inputs_made_for_.reset();
-        inputs_ = preview_inputs(images_, cs);
-        inputs_made_for_ = std::string(cs);
+        inputs_ = preview_inputs(images_, profile);
+        inputs_made_for_ = profile;
     }
     return *inputs_;
 }

@@ -5,11 +5,9 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <string_view>
 
 #include "app/image_session.hpp"
-#include "matching/match_defaults.hpp"
+#include "matching/match_params.hpp"
 #include "matching/preview.hpp"
 
 namespace lumarix {
@@ -19,11 +17,11 @@ class PreviewPreparation {
     explicit PreviewPreparation(int preview_size = kInteractivePreviewSize)
         : preview_size_(preview_size) {}
 
-    // The inputs for a preview of the session's images under the profile `cs`,
+    // The inputs for a preview of the session's images under `profile`,
     // prepared afresh only when an image was loaded or the profile changed since
     // the last call. Throws as the preview's preparation does (no reference, no
-    // target, a target too elongated, an unknown profile).
-    const PreviewInputs& inputs(const ImageSession& images, std::string_view cs);
+    // target, a target too elongated).
+    const PreviewInputs& inputs(const ImageSession& images, Profile profile);
 
   private:
     struct Loads {
@@ -34,7 +32,7 @@ class PreviewPreparation {
     int preview_size_;
     std::optional<Loads> images_made_for_;
     PreviewImages images_;
-    std::optional<std::string> inputs_made_for_;  // the profile key
+    std::optional<Profile> inputs_made_for_;
     std::optional<PreviewInputs> inputs_;
 };
 

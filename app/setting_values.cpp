@@ -2,15 +2,21 @@
 
 namespace lumarix {
 
-std::string profile_key_of(const QString& shown, const TextLookup& t) {
-    if (shown == t("profile_adobe")) return "AdobeRGB";
-    if (shown == t("profile_prophoto")) return "ProPhoto";
-    return "sRGB";
+Profile profile_of(const QString& shown, const TextLookup& t) {
+    if (shown == t("profile_adobe")) return Profile::AdobeRGB;
+    if (shown == t("profile_prophoto")) return Profile::ProPhoto;
+    return Profile::sRGB;
 }
 
-QString profile_text_of(const std::string& key, const TextLookup& t) {
-    if (key == "AdobeRGB") return t("profile_adobe");
-    if (key == "ProPhoto") return t("profile_prophoto");
+QString profile_text_of(Profile profile, const TextLookup& t) {
+    switch (profile) {
+        case Profile::AdobeRGB:
+            return t("profile_adobe");
+        case Profile::ProPhoto:
+            return t("profile_prophoto");
+        case Profile::sRGB:
+            break;
+    }
     return t("profile_srgb");
 }
 

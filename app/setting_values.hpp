@@ -7,16 +7,16 @@
 #include <QString>
 
 #include "app/layout_parts.hpp"
+#include "colour/profiles.hpp"
 #include "export/formats.hpp"
 
 namespace lumarix {
 
-// "sRGB", "AdobeRGB" or "ProPhoto" for a profile text of the current language;
-// "sRGB" for any other text.
-std::string profile_key_of(const QString& shown, const TextLookup& t);
+// The profile of a profile text of the current language; sRGB for any other text.
+Profile profile_of(const QString& shown, const TextLookup& t);
 
-// The profile text of the current language for a profile key.
-QString profile_text_of(const std::string& key, const TextLookup& t);
+// The profile text of the current language for a profile.
+QString profile_text_of(Profile profile, const TextLookup& t);
 
 // The export record of a format selector label: a label of the current language
 // stands for its format, and any other label is taken as a table key.

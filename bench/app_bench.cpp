@@ -13,6 +13,7 @@
 #include "app/app.hpp"
 #include "app/display_fit.hpp"
 #include "bench_images.hpp"
+#include "matching/match_params.hpp"
 #include "matching/preview.hpp"
 
 namespace lumarix {
@@ -57,7 +58,8 @@ void BM_PreviewTimerToPicture_24MP(benchmark::State& state) {
 // Baseline: the preview pipeline in one call, preparing its inputs each time.
 void BM_PreviewUnprepared_24MP(benchmark::State& state) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(quick_preview_process(reference12(), target24(), "sRGB", 1.0, 2.0,
+        benchmark::DoNotOptimize(quick_preview_process(reference12(), target24(),
+                                                       MatchParams{Profile::sRGB, 1.0, 2.0},
                                                        kInteractivePreviewSize));
     }
 }
@@ -69,7 +71,8 @@ void BM_PreviewFirstAfterLoad_24MP(benchmark::State& state) {
         ImageSession images;
         images.load_reference(reference12());
         images.load_target(target24());
-        benchmark::DoNotOptimize(preview_process(preparation.inputs(images, "sRGB"), 1.0, 2.0));
+        benchmark::DoNotOptimize(preview_process(preparation.inputs(images, Profile::sRGB),
+                                                 MatchParams{Profile::sRGB, 1.0, 2.0}));
     }
 }
 

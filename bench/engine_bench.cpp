@@ -11,14 +11,11 @@
 // ratios rather than times. No timing here is an assertion.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <ext/stdio_filebuf.h>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -31,7 +28,9 @@
 #include "bench_images.hpp"
 #include "colour/colour.hpp"
 #include "colour/lab_rows.hpp"
+#include "matching/match_params.hpp"
 #include "matching/matching.hpp"
+#include "matching/strip_plan.hpp"
 #include "parallel/task_pool.hpp"
 
 namespace lumarix {
@@ -135,8 +134,9 @@ void BM_FullRun48MP_AgainstFloor(benchmark::State& state) {
     measure(
         state, "full/floor", workers, static_cast<double>(full_target().pixel_count()),
         [&] {
-            benchmark::DoNotOptimize(process_multicore(full_reference(), full_target(), "sRGB",
-                                                       kGrain, kStructure, workers));
+            benchmark::DoNotOptimize(
+                process_multicore(full_reference(), full_target(),
+                                  MatchParams{Profile::sRGB, kGrain, kStructure}, workers));
         },
         floor);
 }
@@ -146,8 +146,9 @@ void BM_FullRun48MP_AgainstArrays(benchmark::State& state) {
     measure(
         state, "full/array", workers, static_cast<double>(full_target().pixel_count()),
         [&] {
-            benchmark::DoNotOptimize(process_multicore(full_reference(), full_target(), "sRGB",
-                                                       kGrain, kStructure, workers));
+            benchmark::DoNotOptimize(
+                process_multicore(full_reference(), full_target(),
+                                  MatchParams{Profile::sRGB, kGrain, kStructure}, workers));
         },
         [&] {
             benchmark::DoNotOptimize(bench::array_full_run(
@@ -160,15 +161,16 @@ void BM_FullRun48MP_AgainstArrays(benchmark::State& state) {
 // implementation's preview, which does every step at each call.
 void BM_PreparedPreview24MP(benchmark::State& state) {
     const int workers = workers_of(state);
-    const PreviewInputs inputs =
-        preview_inputs(preview_images(preview_reference(), preview_target(), 900), "sRGB", workers);
+    const PreviewInputs inputs = preview_inputs(
+        preview_images(preview_reference(), preview_target(), 900), Profile::sRGB, workers);
     double grain = 0.0;
     measure(
         state, "preview/array", workers,
         static_cast<double>(inputs.target.rows()) * inputs.target.cols(),
         [&] {
             grain = grain > 3.0 ? 0.0 : grain + 0.5;  // a new picture each time
-            benchmark::DoNotOptimize(preview_process(inputs, grain, kStructure, workers));
+            benchmark::DoNotOptimize(
+                preview_process(inputs, MatchParams{Profile::sRGB, grain, kStructure}, workers));
         },
         [&] {
             benchmark::DoNotOptimize(bench::array_preview(preview_reference(), preview_target(),
@@ -184,7 +186,8 @@ void BM_WholePreview24MP(benchmark::State& state) {
         state, "whole preview/array", workers, 900.0 * 600.0,
         [&] {
             benchmark::DoNotOptimize(quick_preview_process(
-                preview_reference(), preview_target(), "sRGB", kGrain, kStructure, 900, workers));
+                preview_reference(), preview_target(),
+                MatchParams{Profile::sRGB, kGrain, kStructure}, 900, workers));
         },
         [&] {
             benchmark::DoNotOptimize(bench::array_preview(preview_reference(), preview_target(),
@@ -199,11 +202,12 @@ void BM_FullRunScaling(benchmark::State& state) {
     const int height = static_cast<int>(std::lround(mp * 1e6 / width));
     const RgbImage& tgt = image_of(width, height, 5);
     const int workers = workers_of(state);
-    measure(state, "scaling " + std::to_string(mp), workers, static_cast<double>(tgt.pixel_count()),
-            [&] {
-                benchmark::DoNotOptimize(
-                    process_multicore(full_reference(), tgt, "sRGB", kGrain, kStructure, workers));
-            });
+    measure(
+        state, "scaling " + std::to_string(mp), workers, static_cast<double>(tgt.pixel_count()),
+        [&] {
+            benchmark::DoNotOptimize(process_multicore(
+                full_reference(), tgt, MatchParams{Profile::sRGB, kGrain, kStructure}, workers));
+        });
 }
 
 // The row kernels alone, one thread, buffers reused.
@@ -264,7 +268,8 @@ const Pairs* find(const std::string& name, int workers) {
 // How closely the array implementation computes the engine's image.
 void print_agreement(std::FILE* out) {
     const RgbImage& tgt = image_of(1600, 1200, 7);
-    const RgbImage ours = process_multicore(full_reference(), tgt, "sRGB", kGrain, kStructure, 4);
+    const RgbImage ours =
+        process_multicore(full_reference(), tgt, MatchParams{Profile::sRGB, kGrain, kStructure}, 4);
     const RgbImage theirs =
         bench::array_full_run(full_reference(), tgt, Profile::sRGB, kGrain, kStructure, 4);
     cv::Mat diff;
@@ -320,22 +325,8 @@ void print_summary(std::FILE* out) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    // Every full run prints its line to standard output; the figures go to the
-    // original standard output and the lines to /dev/null.
-    std::fflush(stdout);
-    const int figures_fd = ::dup(1);
-    const int null_fd = ::open("/dev/null", O_WRONLY);
-    if (figures_fd < 0 || null_fd < 0 || ::dup2(null_fd, 1) < 0) return 1;
-    std::FILE* figures = ::fdopen(figures_fd, "w");
-    __gnu_cxx::stdio_filebuf<char> buffer(figures, std::ios::out);
-    std::ostream stream(&buffer);
-    benchmark::ConsoleReporter reporter;
-    reporter.SetOutputStream(&stream);
-    reporter.SetErrorStream(&std::cerr);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    stream.flush();
-    lumarix::print_summary(figures);
-    std::fclose(figures);
+    lumarix::print_summary(stdout);
     return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "bench_images.hpp"
 #include "matching/full_resolution.hpp"
+#include "matching/match_params.hpp"
 
 namespace {
 
@@ -31,11 +32,10 @@ int main(int argc, char** argv) {
     const lumarix::RgbImage target = lumarix::bench::textured_rgb(w, h, 1);
     std::ofstream("/proc/self/clear_refs") << "5";  // resets the peak to what is resident now
     const long before = status_kib("VmHWM:");
-    std::FILE* line = std::freopen("/dev/null", "w", stdout);  // the run's line
-    const lumarix::RgbImage result =
-        lumarix::process_multicore(reference, target, "sRGB", 1.0, 2.0, workers);
+    const lumarix::RgbImage result = lumarix::process_multicore(
+        reference, target, lumarix::MatchParams{lumarix::Profile::sRGB, 1.0, 2.0}, workers);
     const long peak = status_kib("VmHWM:");
-    if (line == nullptr || result.empty() || before < 0 || peak < 0) return 1;
+    if (result.empty() || before < 0 || peak < 0) return 1;
     const double px = static_cast<double>(w) * h;
     std::fprintf(stderr,
                  "full run on %d workers: peak resident %.0f MiB = %.1f bytes per target pixel "

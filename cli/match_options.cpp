@@ -38,6 +38,14 @@ int parse_int(const std::string& option, const std::string& text, int min, int m
     return v;
 }
 
+// A profile key in any letter case.
+Profile parse_profile(const std::string& text) {
+    for (const ProfileMatrix& p : M_RGB2XYZ) {
+        if (lower(text) == lower(std::string(p.key))) return profile_from_key(p.key);
+    }
+    throw UsageError("unknown profile '" + text + "': use sRGB, AdobeRGB or ProPhoto");
+}
+
 bool all_digits(const std::string& s) {
     return !s.empty() &&
            std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
@@ -110,20 +118,11 @@ MatchOptions parse_match_options(const std::vector<std::string>& args) {
             o.output = value();
             output_given = true;
         } else if (arg == "-p" || arg == "--profile") {
-            const std::string name = lower(value());
-            if (name == "srgb") {
-                o.profile = "sRGB";
-            } else if (name == "adobergb") {
-                o.profile = "AdobeRGB";
-            } else if (name == "prophoto") {
-                o.profile = "ProPhoto";
-            } else {
-                throw UsageError("unknown profile '" + name + "': use sRGB, AdobeRGB or ProPhoto");
-            }
+            o.params.profile = parse_profile(value());
         } else if (arg == "-g" || arg == "--grain") {
-            o.grain = parse_finite(arg, value());
+            o.params.grain = parse_finite(arg, value());
         } else if (arg == "-s" || arg == "--structure") {
-            o.structure = parse_finite(arg, value());
+            o.params.structure = parse_finite(arg, value());
         } else if (arg == "--preview") {
             if (has_inline) {
                 o.preview_size = parse_int(arg, inline_value, 1, 1 << 20);
@@ -143,7 +142,7 @@ MatchOptions parse_match_options(const std::vector<std::string>& args) {
         } else if (arg == "-q" || arg == "--quality") {
             o.quality = parse_int(arg, value(), kMinJpegQuality, kMaxJpegQuality);
         } else if (arg == "--tileable") {
-            o.tileable = true;
+            o.params.edges = EdgeMode::wrapped;
         } else if (arg == "--timings") {
             o.timings = true;
         } else if (arg == "--") {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "export/image_encoding.hpp"
-#include "matching/match_defaults.hpp"
+#include "matching/match_params.hpp"
 
 namespace lumarix::cli {
 
@@ -15,15 +15,12 @@ struct MatchOptions {
     std::string reference;
     std::string output;
     std::vector<std::string> targets;
-    std::string profile = "sRGB";  // a profile key
-    double grain = kDefaultGrainStrength;
-    double structure = kDefaultStructureStrength;
+    MatchParams params;
     std::optional<int> preview_size;  // set: the preview pipeline at this size
     int workers = 0;                  // 0: the logical processors
     std::string format;               // lower-case name; empty: from the output's extension
     int bits = 8;
     int quality = kDefaultJpegQuality;
-    bool tileable = false;  // wrapped edges for the structure blurs
     bool timings = false;
     bool help = false;
     bool version = false;

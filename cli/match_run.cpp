@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <new>
 #include <ostream>
 
@@ -120,12 +121,14 @@ int run_match(const MatchOptions& o, std::ostream& err, bool show_progress) {
             const long long decode_ms = ms_since(start);
             check_result_size(o, target, format);
             start = std::chrono::steady_clock::now();
-            const EdgeMode edges = o.tileable ? EdgeMode::wrapped : EdgeMode::mirrored;
-            const RgbImage result =
-                o.preview_size ? quick_preview_process(reference, target, o.profile, o.grain,
-                                                       o.structure, *o.preview_size, workers, edges)
-                               : process_multicore(reference, target, o.profile, o.grain,
-                                                   o.structure, workers, {}, edges);
+            RgbImage result;
+            if (o.preview_size) {
+                result =
+                    quick_preview_process(reference, target, o.params, *o.preview_size, workers);
+            } else {
+                std::cout << full_run_line(workers, o.params) << std::endl;
+                result = process_multicore(reference, target, o.params, workers);
+            }
             const long long process_ms = ms_since(start);
             target = RgbImage();  // the write needs only the result: the target's memory goes
             start = std::chrono::steady_clock::now();

@@ -33,7 +33,7 @@ LabImage enhance_grain_contrast(const LabImage& lab, double strength) {
 }
 
 LabImage apply_ai_structure(const LabImage& lab, double strength, EdgeMode edges) {
-    if (strength <= kStructureGuard) return lab;
+    if (!passes_gate(strength)) return lab;
     const StructureWeights weights = structure_weights(strength);
     const cv::Mat coarse = gaussian_blur(lab.L(), GaussianKernel::coarse(), edges);
     const cv::Mat fine = gaussian_blur(lab.L(), GaussianKernel::fine(), edges);
@@ -49,12 +49,12 @@ LabImage apply_ai_structure(const LabImage& lab, double strength, EdgeMode edges
 }
 
 LabImage run_matching_sequence(const LabImage& target, const LabStats& reference_stats,
-                               const LabStats& target_stats, double grain_strength,
-                               double structure_strength, EdgeMode edges) {
+                               const LabStats& target_stats, const MatchParams& params) {
     LabImage result = transfer_lab_stats(target, reference_stats, target_stats);
-    if (grain_strength > kEnhancementGate) result = enhance_grain_contrast(result, grain_strength);
-    if (structure_strength > kEnhancementGate)
-        result = apply_ai_structure(result, structure_strength, edges);
+    if (passes_gate(params.grain)) result = enhance_grain_contrast(result, params.grain);
+    if (passes_gate(params.structure)) {
+        result = apply_ai_structure(result, params.structure, params.edges);
+    }
     return result;
 }
 

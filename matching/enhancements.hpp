@@ -6,6 +6,7 @@
 #include "colour/lab_image.hpp"
 #include "matching/edge_mode.hpp"
 #include "matching/lab_stats.hpp"
+#include "matching/match_params.hpp"
 
 namespace lumarix {
 
@@ -21,10 +22,11 @@ LabImage enhance_grain_contrast(const LabImage& lab, double strength = 1.0);
 LabImage apply_ai_structure(const LabImage& lab, double strength = 0.0,
                             EdgeMode edges = EdgeMode::mirrored);
 
-// Transfer, then grain when its strength is above 0.01, then structure when
-// its strength is above 0.01.
+// The matching sequence, one whole-image operation after the other: the
+// reference that the row pipeline must equal bit for bit. Transfer, then grain
+// when its strength is above 0.01, then structure when its strength is above
+// 0.01, with the params' edges. The profile is not used: the images are Lab.
 LabImage run_matching_sequence(const LabImage& target, const LabStats& reference_stats,
-                               const LabStats& target_stats, double grain_strength,
-                               double structure_strength, EdgeMode edges = EdgeMode::mirrored);
+                               const LabStats& target_stats, const MatchParams& params);
 
 }  // namespace lumarix

@@ -1,35 +1,47 @@
 #include "matching/full_resolution.hpp"
 
 #include <algorithm>
-#include <cstdio>
-#include <stdexcept>
-#include <string>
 
 #include "colour/failures.hpp"
 #include "matching/lab_stats.hpp"
+#include "matching/prepared_match.hpp"
 #include "matching/strength_text.hpp"
 #include "matching/strip_runner.hpp"
 
 namespace lumarix {
+namespace {
 
-RgbImage process_multicore(const RgbImage& src_rgb, const RgbImage& tgt_rgb, std::string_view cs,
-                           double grain_strength, double structure_strength, int workers,
-                           const std::stop_token& stop, EdgeMode edges) {
+std::chrono::milliseconds since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start);
+}
+
+}  // namespace
+
+std::string full_run_line(int workers, const MatchParams& params) {
+    return "🔥 CPU cores: " + std::to_string(workers) +
+           " | Grain: " + shortest_decimal(params.grain) +
+           " | Struct: " + shortest_decimal(params.structure);
+}
+
+RgbImage process_multicore(const RgbImage& src_rgb, const RgbImage& tgt_rgb,
+                           const MatchParams& params, int workers, const std::stop_token& stop,
+                           RunReport* report) {
     workers = std::max(1, workers);
-    const std::string line = "🔥 CPU cores: " + std::to_string(workers) +
-                             " | Grain: " + shortest_decimal(grain_strength) +
-                             " | Struct: " + shortest_decimal(structure_strength) + "\n";
-    std::fputs(line.c_str(), stdout);
-    std::fflush(stdout);
-
-    const Profile profile = profile_from_key(cs);
     if (src_rgb.empty()) throw InputError("no reference image");
     if (tgt_rgb.empty()) throw InputError("no target image");
-    const LabStats src_stats = compute_lab_stats_of_rgb(src_rgb, profile, workers, stop);
-    const LabStats tgt_stats = compute_lab_stats_of_rgb(tgt_rgb, profile, workers, stop);
-    return match_in_strips(tgt_rgb, src_stats, tgt_stats,
-                           {std::string(cs), grain_strength, structure_strength, edges},
-                           plan_strips(tgt_rgb.rows(), workers), stop, workers);
+    auto start = std::chrono::steady_clock::now();
+    const LabStats src_stats = compute_lab_stats_of_rgb(src_rgb, params.profile, workers, stop);
+    const LabStats tgt_stats = compute_lab_stats_of_rgb(tgt_rgb, params.profile, workers, stop);
+    const auto statistics = since(start);
+    start = std::chrono::steady_clock::now();
+    StripSharing sharing;
+    RgbImage result =
+        match_in_strips(tgt_rgb, prepare_match(params, src_stats, tgt_stats),
+                        plan_strips(tgt_rgb.rows(), workers), stop, workers, &sharing);
+    if (report)
+        *report = {workers, sharing.strips, sharing.column_shares, statistics, since(start)};
+    return result;
 }
 
 }  // namespace lumarix

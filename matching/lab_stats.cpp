@@ -54,10 +54,12 @@ RowMoments row_moments_avx2(const float* L, const float* a, const float* b, int 
 }  // namespace kernels
 
 RowMoments row_moments(const float* L, const float* a, const float* b, int n) {
+    if (n <= 0) return {};
 #if LUMARIX_HAVE_AVX2_KERNELS
     if (avx2_kernels()) return kernels::row_moments_avx2(L, a, b, n);
 #endif
     RowMoments m;
+    m.count = n;
     const float* ch[3] = {L, a, b};
     for (int c = 0; c < 3; ++c) {
         m.sum[c] = sum_of(ch[c], n);
@@ -66,10 +68,11 @@ RowMoments row_moments(const float* L, const float* a, const float* b, int n) {
     return m;
 }
 
-LabStats combine_row_moments(std::span<const RowMoments> rows, int row_length) {
-    if (rows.empty() || row_length <= 0)
-        throw std::invalid_argument("statistics of an empty image");
-    const double n = static_cast<double>(rows.size()) * row_length;
+LabStats combine_row_moments(std::span<const RowMoments> rows) {
+    std::int64_t pixels = 0;
+    for (const RowMoments& r : rows) pixels += r.count;
+    if (pixels <= 0) throw std::invalid_argument("statistics of an empty image");
+    const double n = static_cast<double>(pixels);
     LabStats s;
     for (int c = 0; c < 3; ++c) {
         double total = 0.0;
@@ -77,8 +80,10 @@ LabStats combine_row_moments(std::span<const RowMoments> rows, int row_length) {
         const double mean = total / n;
         double sq = 0.0;
         for (const RowMoments& r : rows) {
-            const double shift = r.sum[c] / row_length - mean;
-            sq += r.squared_deviation[c] + row_length * (shift * shift);
+            if (r.count == 0) continue;
+            const double count = static_cast<double>(r.count);
+            const double shift = r.sum[c] / count - mean;
+            sq += r.squared_deviation[c] + count * (shift * shift);
         }
         s.mean[c] = static_cast<float>(mean);
         s.deviation[c] = static_cast<float>(std::sqrt(sq / n)) + kDeviationGuard;
@@ -91,7 +96,7 @@ LabStats compute_lab_stats(const LabImage& lab) {
     for (int y = 0; y < lab.rows(); ++y) {
         rows[y] = row_moments(lab.row(0, y), lab.row(1, y), lab.row(2, y), lab.cols());
     }
-    return combine_row_moments(rows, lab.cols());
+    return combine_row_moments(rows);
 }
 
 LabStats compute_lab_stats_of_rgb(const RgbImage& rgb, Profile profile, int workers,
@@ -109,7 +114,7 @@ LabStats compute_lab_stats_of_rgb(const RgbImage& rgb, Profile profile, int work
             rows[y] = row_moments(L, a, b, w);
         }
     });
-    return combine_row_moments(rows, w);
+    return combine_row_moments(rows);
 }
 
 }  // namespace lumarix

@@ -7,6 +7,7 @@
 // therefore gives the same bits.
 
 #include <array>
+#include <cstdint>
 #include <span>
 #include <stop_token>
 
@@ -23,15 +24,18 @@ struct LabStats {
     std::array<float, 3> deviation{};  // population deviation plus kDeviationGuard
 };
 
-// Double-precision moments of one row, per channel.
+// Double-precision moments of one run of pixels (a row, or any part of one),
+// per channel, with the number of pixels they count.
 struct RowMoments {
     std::array<double, 3> sum{};
-    std::array<double, 3> squared_deviation{};  // about the row's own mean
+    std::array<double, 3> squared_deviation{};  // about the run's own mean
+    std::int64_t count = 0;
 };
 
 RowMoments row_moments(const float* L, const float* a, const float* b, int n);
-// `rows` in image order, each of `row_length` pixels.
-LabStats combine_row_moments(std::span<const RowMoments> rows, int row_length);
+// `rows` in image order; they may count different numbers of pixels, and runs
+// of none count for nothing. Throws std::invalid_argument when no pixel is counted.
+LabStats combine_row_moments(std::span<const RowMoments> rows);
 
 // Needs at least one pixel.
 LabStats compute_lab_stats(const LabImage& lab);

@@ -23,6 +23,7 @@ RowMoments row_moments_avx2(const float* L, const float* a, const float* b, int 
     const float* ch[3] = {L, a, b};
     const int whole = n - n % 4;
     RowMoments m;
+    m.count = n;
     __m256d s[3] = {_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd()};
     for (int i = 0; i < whole; i += 4) {
         for (int c = 0; c < 3; ++c) s[c] = _mm256_add_pd(s[c], widened(ch[c] + i));

@@ -4,7 +4,6 @@
 #include "matching/enhancements.hpp"
 #include "matching/full_resolution.hpp"
 #include "matching/lab_stats.hpp"
+#include "matching/match_params.hpp"
 #include "matching/preview.hpp"
-#include "matching/strip_plan.hpp"
-#include "matching/strip_worker.hpp"
 #include "parallel/thread_limits.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 // The per-value arithmetic of the transfer and the two lightness enhancements,
-// shared by the whole-image operations and the fused strip kernel.
+// shared by the whole-image operations and the row pipeline.
 
 #include <algorithm>
 
@@ -8,11 +8,16 @@
 
 namespace lumarix {
 
+// An enhancement takes part in a match only when its strength is above this.
 inline constexpr double kEnhancementGate = 0.01;
+inline bool passes_gate(double strength) {
+    return strength > kEnhancementGate;
+}
+
+// The grain operation on its own acts for any strength above this.
 inline constexpr double kGrainGuard = 0.0;
 inline constexpr double kGrainKnee = 60.0;
 inline constexpr double kGrainDepth = 25.0;
-inline constexpr double kStructureGuard = 0.01;
 inline constexpr double kCoarseWeight = 0.6;
 inline constexpr double kFineWeight = 0.3;
 inline constexpr float kLightnessMin = 0.0f;
@@ -32,6 +37,8 @@ struct ChannelTransfer {
     float operator()(float x) const { return (x - target_mean) * ratio + reference_mean; }
 };
 
+// The divisor carries the guard once more on top of the one in the target's
+// deviation, so that the ratio stays finite for any statistics handed in.
 inline ChannelTransfer channel_transfer(const LabStats& reference, const LabStats& target, int c) {
     const float ratio = reference.deviation[c] / (target.deviation[c] + kDeviationGuard);
     return {target.mean[c], ratio, reference.mean[c]};

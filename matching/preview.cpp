@@ -8,6 +8,7 @@
 
 #include "colour/failures.hpp"
 #include "matching/lab_stats.hpp"
+#include "matching/prepared_match.hpp"
 #include "matching/whole_image_matcher.hpp"
 
 namespace lumarix {
@@ -43,8 +44,7 @@ PreviewImages preview_images(const RgbImage& src_rgb, const RgbImage& tgt_rgb, i
     return {resized(src_rgb, size.width, size.height), resized(tgt_rgb, size.width, size.height)};
 }
 
-PreviewInputs preview_inputs(const PreviewImages& images, std::string_view cs, int workers) {
-    const Profile profile = profile_from_key(cs);
+PreviewInputs preview_inputs(const PreviewImages& images, Profile profile, int workers) {
     if (images.target.empty()) throw InputError("no target image to preview");
     workers = std::max(1, workers);
     LabWithStats target = lab_with_stats(images.target, profile, workers);
@@ -52,25 +52,22 @@ PreviewInputs preview_inputs(const PreviewImages& images, std::string_view cs, i
             compute_lab_stats_of_rgb(images.reference, profile, workers), target.stats};
 }
 
-RgbImage preview_process(const PreviewInputs& inputs, double grain_strength,
-                         double structure_strength, int workers, EdgeMode edges) {
+RgbImage preview_process(const PreviewInputs& inputs, const MatchParams& params, int workers) {
+    if (params.profile != inputs.profile) {
+        throw std::invalid_argument("preview inputs prepared under another profile");
+    }
     // The preview is small enough to hold whole Lab planes, so the target was
     // converted once, when the inputs were prepared; the matching runs on
     // every worker.
-    return match_lab_image(inputs.target, inputs.reference_stats, inputs.target_stats,
-                           inputs.profile, grain_strength, structure_strength, std::max(1, workers),
-                           edges);
+    return match_lab_image(inputs.target,
+                           prepare_match(params, inputs.reference_stats, inputs.target_stats),
+                           std::max(1, workers));
 }
 
 RgbImage quick_preview_process(const RgbImage& src_rgb, const RgbImage& tgt_rgb,
-                               std::string_view cs, double grain_strength,
-                               double structure_strength, int preview_size, int workers,
-                               EdgeMode edges) {
-    if (src_rgb.empty()) throw InputError("no reference image");
-    profile_from_key(cs);  // an unknown key is refused before any resizing
+                               const MatchParams& params, int preview_size, int workers) {
     const PreviewImages images = preview_images(src_rgb, tgt_rgb, preview_size);
-    return preview_process(preview_inputs(images, cs, workers), grain_strength, structure_strength,
-                           workers, edges);
+    return preview_process(preview_inputs(images, params.profile, workers), params, workers);
 }
 
 }  // namespace lumarix

@@ -4,16 +4,15 @@
 //
 // An interactive caller prepares once what depends only on the images (both at
 // working size) and on the profile (the target in Lab, both images'
-// statistics), and then runs the preview for each pair of strengths. quick_preview_process does all
-// three steps in one call; both ways give the same bits.
-
-#include <string_view>
+// statistics), and then runs the preview for each setting of the sliders.
+// quick_preview_process does all three steps in one call; both ways give the
+// same bits.
 
 #include "colour/lab_image.hpp"
 #include "colour/profiles.hpp"
 #include "colour/rgb_image.hpp"
-#include "matching/edge_mode.hpp"
 #include "matching/lab_stats.hpp"
+#include "matching/match_params.hpp"
 #include "parallel/thread_limits.hpp"
 
 namespace lumarix {
@@ -38,27 +37,25 @@ struct PreviewImages {
 };
 PreviewImages preview_images(const RgbImage& src_rgb, const RgbImage& tgt_rgb, int preview_size);
 
-// What a preview needs besides the strengths: everything that depends only on
-// the images and the profile.
+// What a preview needs besides the other settings: everything that depends
+// only on the images and the profile.
 struct PreviewInputs {
     LabImage target;  // the working-size target under `profile`
     Profile profile;
     LabStats reference_stats;  // of the working-size reference under `profile`
     LabStats target_stats;     // of `target`
 };
-// Throws std::invalid_argument for an unknown profile key.
-PreviewInputs preview_inputs(const PreviewImages& images, std::string_view cs,
+PreviewInputs preview_inputs(const PreviewImages& images, Profile profile,
                              int workers = logical_processor_count());
 
-// The preview image for one pair of strengths.
-RgbImage preview_process(const PreviewInputs& inputs, double grain_strength,
-                         double structure_strength, int workers = logical_processor_count(),
-                         EdgeMode edges = EdgeMode::mirrored);
+// The preview image for `params`, whose profile must be the one the inputs
+// were prepared for (std::invalid_argument otherwise).
+RgbImage preview_process(const PreviewInputs& inputs, const MatchParams& params,
+                         int workers = logical_processor_count());
 
 RgbImage quick_preview_process(const RgbImage& src_rgb, const RgbImage& tgt_rgb,
-                               std::string_view cs = "sRGB", double grain_strength = 1.0,
-                               double structure_strength = 2.0, int preview_size = 800,
-                               int workers = logical_processor_count(),
-                               EdgeMode edges = EdgeMode::mirrored);
+                               const MatchParams& params = {},
+                               int preview_size = kInteractivePreviewSize,
+                               int workers = logical_processor_count());
 
 }  // namespace lumarix

@@ -9,22 +9,20 @@
 
 namespace lumarix {
 
-RgbImage match_in_strips(const RgbImage& target, const LabStats& reference_stats,
-                         const LabStats& target_stats, const MatchSettings& settings,
+RgbImage match_in_strips(const RgbImage& target, const PreparedMatch& match,
                          const std::vector<StripSpan>& plan, const std::stop_token& stop,
-                         int workers) {
+                         int workers, StripSharing* sharing) {
     std::vector<StripTask> tasks;
     tasks.reserve(plan.size());
     for (const StripSpan& s : plan) {
-        tasks.push_back(make_strip_task(target, s.first_row, s.row_count, reference_stats,
-                                        target_stats, settings.cs, settings.grain_strength,
-                                        settings.structure_strength, settings.edges));
+        tasks.push_back(make_strip_task(target, s.first_row, s.row_count, match));
     }
     // A target of few strips (few rows) shares each strip's columns among the
     // workers that would otherwise wait.
     const int strips = static_cast<int>(plan.size());
     const int shares =
         std::max(1, std::min(workers / std::max(1, strips), target.cols() / kMinSharedColumns));
+    if (sharing) *sharing = {strips, shares};
     // Every job writes its own rows and columns of the result and nothing else.
     cv::Mat result(target.rows(), target.cols(), CV_8UC3);
     prefer_huge_pages(result.data, result.total() * result.elemSize());
@@ -38,7 +36,7 @@ RgbImage match_in_strips(const RgbImage& target, const LabStats& reference_stats
             jobs.emplace_back([&, i, span] {
                 cv::Mat rows =
                     result.rowRange(plan[i].first_row, plan[i].first_row + plan[i].row_count);
-                process_chunk_worker_columns(tasks[i], rows, span, stop);
+                process_chunk_worker_into(tasks[i], rows, span, stop);
             });
         }
     }

@@ -1,55 +1,37 @@
 #pragma once
-// One strip of a full-resolution run: the matching sequence over the strip's
-// rows, fused row by row so that no whole-strip Lab image is ever held.
+// One strip of a full-resolution run: the row pipeline over the strip's rows
+// of the target, which reads the rows around the strip that its blurs reach.
 
 #include <stop_token>
-#include <string>
 
 #include "colour/rgb_image.hpp"
-#include "matching/gaussian_blur.hpp"
-#include "matching/lab_stats.hpp"
+#include "matching/prepared_match.hpp"
 #include "matching/strip_plan.hpp"
 
 namespace lumarix {
 
-// Context rows a strip needs on each side: the coarse blur's reach.
-inline constexpr int kStripContextRows = kCoarseBlur.ksize / 2;
-
 struct StripTask {
-    // The strip's rows with kStripContextRows rows of the target above and below,
-    // or as many as the target has there; the context rows feed the blurs and are
-    // not returned. Fewer context rows than that mean the target ends there. With
-    // wrapped edges there are always kStripContextRows each side, taken round the
-    // target's ends (row -1 is the last row).
-    RgbImage rows;
-    int context_above = 0;
-    int row_count = 0;
-    LabStats source;  // the reference's
-    LabStats target;  // the whole target's
-    std::string cs = "sRGB";
-    double grain_strength = 0.0;
-    double structure_strength = 0.0;
-    EdgeMode edges = EdgeMode::mirrored;
+    // The whole target: images are immutable values, so every task may hold
+    // it and read the rows it needs, its own and those its blurs reach.
+    RgbImage target;
+    StripSpan strip;
+    PreparedMatch match;
 };
 
-// Builds the task of rows [first_row, first_row + row_count) of `target`.
+// The task of rows [first_row, first_row + row_count) of `target`; throws
+// std::out_of_range for rows outside it.
 StripTask make_strip_task(const RgbImage& target, int first_row, int row_count,
-                          const LabStats& source, const LabStats& target_stats, std::string cs,
-                          double grain_strength, double structure_strength,
-                          EdgeMode edges = EdgeMode::mirrored);
+                          const PreparedMatch& match);
 
 // Returns the strip's processed rows: row_count rows of the target's width.
 // Throws RunStopped, between groups of rows, once `stop` is requested.
 RgbImage process_chunk_worker(const StripTask& task, const std::stop_token& stop = {});
-// The same into `out`, which must already be a row_count x width CV_8UC3
-// matrix (a view of a larger image serves); any other throws
-// std::invalid_argument and leaves it untouched.
-void process_chunk_worker_into(const StripTask& task, cv::Mat& out,
+// The columns `span` of the same rows, written to those columns of `out`,
+// which must already be a row_count x width CV_8UC3 matrix (a view of a larger
+// image serves); anything else throws std::invalid_argument and leaves it
+// untouched. Several workers may share a strip this way: the result is the
+// same however its columns are shared out.
+void process_chunk_worker_into(const StripTask& task, cv::Mat& out, ColumnSpan span,
                                const std::stop_token& stop = {});
-// The same for the columns `span` alone, written to those columns of `out`, so
-// that several workers can share a strip; the result is the same however its
-// columns are shared out.
-void process_chunk_worker_columns(const StripTask& task, cv::Mat& out, ColumnSpan span,
-                                  const std::stop_token& stop = {});
 
 }  // namespace lumarix

@@ -2,16 +2,13 @@
 
 #include <stdexcept>
 
-#include "colour/lab_rows.hpp"
 #include "matching/gaussian_blur.hpp"
 
 namespace lumarix {
 
-StructureRowFinisher::StructureRowFinisher(int max_width, double structure_strength,
-                                           Profile profile)
+StructureRowFinisher::StructureRowFinisher(int max_width, const PreparedMatch& match)
     : max_width_(max_width),
-      weights_(structure_weights(structure_strength)),
-      profile_(profile),
+      match_(match),
       buffer_(static_cast<std::size_t>(2 * kGroupRows + 1) * max_width) {
     for (int g = 0; g < kGroupRows; ++g) {
         coarse_[g] = buffer_.data() + static_cast<std::size_t>(g) * max_width;
@@ -33,8 +30,9 @@ void StructureRowFinisher::finish(int count, int width, const float* const* coar
         const float* l = L[g];
         const float* c = coarse_[g];
         const float* f = fine_[g];
-        for (int x = 0; x < width; ++x) L_out_[x] = structure_value(l[x], c[x], f[x], weights_);
-        lab_row_to_rgb(L_out_, a[g], b[g], width, profile_, out[g]);
+        const StructureWeights w = match_.weights;
+        for (int x = 0; x < width; ++x) L_out_[x] = structure_value(l[x], c[x], f[x], w);
+        match_.finish(L_out_, a[g], b[g], width, out[g]);
     }
 }
 

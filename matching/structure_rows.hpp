@@ -1,14 +1,12 @@
 #pragma once
 // The last part of the matching sequence for a group of output rows whose
 // lightness has already been blurred along the rows: the column passes of both
-// blurs, the structure step, and the way back to RGB. The whole-image matcher
-// and the strip worker both finish their rows here.
+// blurs, the structure step, and the end of the row (back to RGB).
 
 #include <cstdint>
 #include <vector>
 
-#include "colour/profiles.hpp"
-#include "matching/pixel_ops.hpp"
+#include "matching/prepared_match.hpp"
 
 namespace lumarix {
 
@@ -17,8 +15,8 @@ class StructureRowFinisher {
     // Output rows per group: their tap rows stay cached across the group.
     static constexpr int kGroupRows = 8;
 
-    // For rows of up to `max_width` values.
-    StructureRowFinisher(int max_width, double structure_strength, Profile profile);
+    // For rows of up to `max_width` values; `match` must outlive the finisher.
+    StructureRowFinisher(int max_width, const PreparedMatch& match);
 
     // Finishes `count` (at most kGroupRows) output rows of `width` values. Output
     // row g reads the row-blurred tap rows coarse_taps[g .. g + 80] and
@@ -30,8 +28,7 @@ class StructureRowFinisher {
 
   private:
     int max_width_;
-    StructureWeights weights_;
-    Profile profile_;
+    const PreparedMatch& match_;
     std::vector<float> buffer_;
     float* coarse_[kGroupRows];
     float* fine_[kGroupRows];

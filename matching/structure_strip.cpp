@@ -41,12 +41,15 @@ void tap_rows(RowRing& ring, int first, int count, int reach, int held, int prod
     }
 }
 
-// The rings of one tile and how to fill them, row by row.
+// The rings of one tile and how to fill them, row by row. Rows are numbered
+// from the first row held, `first_row` of the source.
 class TileRows {
   public:
-    TileRows(const RowSource& rows, int top, int count, int max_tile, EdgeMode edges)
-        : rows_(rows),
-          edges_(edges),
+    TileRows(const RowSource& source, const PreparedMatch& match, int first_row, int top, int count,
+             int max_tile)
+        : source_(source),
+          match_(match),
+          first_row_(first_row),
           top_(top),
           bottom_(top + count),
           // Rows are made up to `reach` rows ahead of the group being finished;
@@ -79,73 +82,65 @@ class TileRows {
     static constexpr int kReach = kCoarseBlur.ksize / 2;
     static constexpr int kFineReach = kFineBlur.ksize / 2;
 
-    // Row r's lightness over the tile's columns and kReach columns each side
-    // (mirrored past the image's edges), a and b over the tile for the
-    // strip's own rows, and both blurs of the lightness along the row.
+    // Row r's matched lightness over the tile's columns and kReach columns each
+    // side (mirrored past the edges of a bounded source), a and b over the tile
+    // for the region's own rows, and both blurs of the lightness along the row.
     void produce(int r) {
-        const int w = rows_.cols(), n = x1_ - x0_;
+        const int w = source_.cols(), n = x1_ - x0_, row = first_row_ + r;
         const int first = x0_ - kReach;  // the column L_.row(r)[0] holds
-        const int held_from = std::max(0, first), held_to = std::min(w, x1_ + kReach);
+        const bool endless = source_.endless();
+        const int held_from = endless ? first : std::max(0, first);
+        const int held_to = endless ? x1_ + kReach : std::min(w, x1_ + kReach);
         float* L = L_.row(r);
+        float* held = L + (held_from - first);
         if (r >= top_ && r < bottom_) {
-            rows_.lab(r, x0_, n, L + kReach, a_.row(r), b_.row(r));
-            rows_.lightness(r, held_from, x0_ - held_from, L + (held_from - first));
-            rows_.lightness(r, x1_, held_to - x1_, L + kReach + n);
+            source_.lab(row, x0_, n, L + kReach, a_.row(r), b_.row(r));
+            source_.lightness(row, held_from, x0_ - held_from, held);
+            source_.lightness(row, x1_, held_to - x1_, L + kReach + n);
+            match_.transfer(L + kReach, a_.row(r), b_.row(r), n);
+            match_.transfer_lightness(held, x0_ - held_from);
+            match_.transfer_lightness(L + kReach + n, held_to - x1_);
         } else {
-            rows_.lightness(r, held_from, held_to - held_from, L + (held_from - first));
+            source_.lightness(row, held_from, held_to - held_from, held);
+            match_.transfer_lightness(held, held_to - held_from);
         }
-        if (edges_ == EdgeMode::mirrored) {
-            mirror_row_ends(L, x0_, x1_, w, kReach);
-        } else {
-            // Round the row's ends: the columns there may lie outside the tile.
-            wrapped_lightness(r, first, std::min(0, x1_ + kReach), first, L);
-            wrapped_lightness(r, std::max(w, first), x1_ + kReach, first, L);
-        }
+        if (!endless) mirror_row_ends(L, x0_, x1_, w, kReach);
         blur_padded_row(L, n, GaussianKernel::coarse(), coarse_.row(r));
-        // Only rows within the fine blur's reach of the strip's own rows need it.
+        // Only rows within the fine blur's reach of the region's own rows need it.
         if (r >= top_ - kFineReach && r < bottom_ + kFineReach) {
             blur_padded_row(L + (kReach - kFineReach), n, GaussianKernel::fine(), fine_.row(r));
         }
     }
 
-    // The lightness of columns [c0, c1) past the row's ends, taken round them in runs
-    // of the row's own columns; L[0] holds column `first`.
-    void wrapped_lightness(int r, int c0, int c1, int first, float* L) const {
-        const int w = rows_.cols();
-        for (int c = c0; c < c1;) {
-            const int from = edge_index(c, w, EdgeMode::wrapped);
-            const int n = std::min(c1 - c, w - from);
-            rows_.lightness(r, from, n, L + (c - first));
-            c += n;
-        }
-    }
-
-    const RowSource& rows_;
-    EdgeMode edges_;
-    int top_, bottom_;
+    const RowSource& source_;
+    const PreparedMatch& match_;
+    int first_row_, top_, bottom_;
     RowRing L_, a_, b_, coarse_, fine_;
     int x0_ = 0, x1_ = 0, produced_ = 0;
 };
 
 }  // namespace
 
-void match_strip_with_structure(const RowSource& rows, int top, int count, ColumnSpan span,
-                                double structure_strength, Profile profile, cv::Mat& out,
-                                const std::stop_token& stop, int tile_columns, EdgeMode edges) {
-    const int held = rows.rows(), bottom = top + count;
+void match_rows_with_structure(const RowSource& source, RowRegion region,
+                               const PreparedMatch& match, cv::Mat& out,
+                               const std::stop_token& stop, int tile_columns) {
     const int reach = GaussianKernel::coarse().reach();
     const int fine_reach = GaussianKernel::fine().reach();
+    // The rows held: the region and the rows its blurs reach, as far as the source has them.
+    const int first_row = source.endless() ? region.top - reach : std::max(0, region.top - reach);
+    const int end_row = source.endless()
+                            ? region.top + region.count + reach
+                            : std::min(source.rows(), region.top + region.count + reach);
+    const int held = end_row - first_row;
+    const int top = region.top - first_row, bottom = top + region.count;
+    const ColumnSpan span = region.span;
     const int width = span.end - span.begin;
-    if (span.begin < 0 || width < 1 || span.end > rows.cols() || out.rows != count ||
-        out.cols != rows.cols()) {
-        throw std::invalid_argument("columns or output outside the strip");
-    }
     tile_columns = std::max(1, tile_columns);
     const int tiles = (width + tile_columns - 1) / tile_columns;
     const int max_tile = (width + tiles - 1) / tiles;
 
-    TileRows made(rows, top, count, max_tile, edges);
-    StructureRowFinisher finisher(max_tile, structure_strength, profile);
+    TileRows made(source, match, first_row, top, region.count, max_tile);
+    StructureRowFinisher finisher(max_tile, match);
     std::vector<const float*> coarse_taps, fine_taps;
     const float* L_rows[kGroupRows];
     const float* a_rows[kGroupRows];

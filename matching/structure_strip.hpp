@@ -1,31 +1,21 @@
 #pragma once
-// The matching sequence with the structure step over the rows of one strip,
-// streamed row by row through small rings, one span of columns (a tile) at a
-// time so that the rings of a tile stay in the second-level cache.
+// The row pipeline's path with the structure step: the region's rows streamed
+// through small rings of rows, one tile of columns at a time. Used by
+// match_rows, which has checked the region and the output.
 
 #include <stop_token>
 
 #include <opencv2/core/mat.hpp>
 
-#include "colour/profiles.hpp"
-#include "matching/edge_mode.hpp"
-#include "matching/row_source.hpp"
-#include "matching/strip_plan.hpp"
+#include "matching/match_rows.hpp"
 
 namespace lumarix {
 
-// Columns per tile, at most; a span is cut into tiles of nearly equal width.
-inline constexpr int kTileColumns = 1024;
-
-// Writes columns `span` of rows [top, top + count) of `rows` to the same
-// columns of `out` (count rows of the full width, CV_8UC3). The other rows of
-// `rows` are context: they feed the blurs, and where there are fewer than the
-// coarse blur's reach the image ends there. Looks at `stop` between groups of
-// rows. Along the rows the blurs see past the image's edges as `edges` says;
-// with wrapped edges `rows` must hold the context rows round the ends.
-void match_strip_with_structure(const RowSource& rows, int top, int count, ColumnSpan span,
-                                double structure_strength, Profile profile, cv::Mat& out,
-                                const std::stop_token& stop, int tile_columns = kTileColumns,
-                                EdgeMode edges = EdgeMode::mirrored);
+// The rows the blurs reach beyond the region are read from `source`: as far
+// as the coarse blur reaches, or to the source's edge, where the blurs mirror;
+// an endless source gives them all.
+void match_rows_with_structure(const RowSource& source, RowRegion region,
+                               const PreparedMatch& match, cv::Mat& out,
+                               const std::stop_token& stop, int tile_columns);
 
 }  // namespace lumarix

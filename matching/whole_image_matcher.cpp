@@ -4,11 +4,8 @@
 #include <vector>
 
 #include "colour/lab_rows.hpp"
-#include "matching/gaussian_blur.hpp"
-#include "matching/pixel_ops.hpp"
+#include "matching/match_rows.hpp"
 #include "matching/row_source.hpp"
-#include "matching/row_transfer.hpp"
-#include "matching/structure_strip.hpp"
 #include "parallel/parallel_rows.hpp"
 
 namespace lumarix {
@@ -16,26 +13,6 @@ namespace {
 
 // Narrower bands would transfer more lightness for their neighbours than for themselves.
 constexpr int kMinBandColumns = 96;
-
-// The rows of an image with `context` rows before and after them taken round
-// its ends, as a strip of a wrapped image holds them.
-class WrappedRowSource final : public RowSource {
-  public:
-    WrappedRowSource(const RowSource& image, int context) : image_(image), context_(context) {}
-    int rows() const override { return image_.rows() + 2 * context_; }
-    int cols() const override { return image_.cols(); }
-    void lab(int r, int x0, int n, float* L, float* a, float* b) const override {
-        image_.lab(row_of(r), x0, n, L, a, b);
-    }
-    void lightness(int r, int x0, int n, float* L) const override {
-        image_.lightness(row_of(r), x0, n, L);
-    }
-
-  private:
-    int row_of(int r) const { return edge_index(r - context_, image_.rows(), EdgeMode::wrapped); }
-    const RowSource& image_;
-    int context_;
-};
 
 }  // namespace
 
@@ -52,44 +29,27 @@ LabWithStats lab_with_stats(const RgbImage& rgb, Profile profile, int workers) {
             moments[y] = row_moments(L, a, b, w);
         }
     });
-    const LabStats stats = combine_row_moments(moments, w);
+    const LabStats stats = combine_row_moments(moments);
     return {LabImage(std::move(planes[0]), std::move(planes[1]), std::move(planes[2])), stats};
 }
 
-RgbImage match_lab_image(const LabImage& target, const LabStats& reference_stats,
-                         const LabStats& target_stats, Profile profile, double grain_strength,
-                         double structure_strength, int workers, EdgeMode edges) {
+RgbImage match_lab_image(const LabImage& target, const PreparedMatch& match, int workers) {
     const int h = target.rows(), w = target.cols();
-    const RowTransfer transfer(reference_stats, target_stats, grain_strength);
+    const LabPlanes source(target);
     cv::Mat out(h, w, CV_8UC3);
-    if (!(structure_strength > kEnhancementGate)) {
+    if (!match.structure) {
         parallel_rows(h, workers, [&](int begin, int end) {
-            std::vector<float> lab(3 * static_cast<std::size_t>(w));
-            for (int y = begin; y < end; ++y) {
-                float* L = lab.data();
-                for (int c = 0; c < 3; ++c) {
-                    std::copy(target.row(c, y), target.row(c, y) + w, L + c * w);
-                }
-                transfer.apply(L, L + w, L + 2 * w, w);
-                lab_row_to_rgb(L, L + w, L + 2 * w, w, profile, out.ptr<std::uint8_t>(y));
-            }
+            cv::Mat rows = out.rowRange(begin, end);
+            match_rows(source, {begin, end - begin, {0, w}}, match, rows);
         });
-        return RgbImage::adopt(std::move(out));
+    } else {
+        // Only the lightness of the columns within the blur's reach of a band is
+        // transferred by both of its neighbours.
+        const int bands = std::max(1, std::min(workers, w / kMinBandColumns));
+        parallel_rows(w, bands, [&](int x0, int x1) {
+            match_rows(source, {0, h, {x0, x1}}, match, out);
+        });
     }
-
-    // Each worker takes a band of columns over every row, so no row is blurred
-    // twice; only the lightness of the columns within the blur's reach of a band
-    // is transferred by both of its neighbours.
-    const LabRowSource rows(target, transfer);
-    const int context = edges == EdgeMode::wrapped ? GaussianKernel::coarse().reach() : 0;
-    const WrappedRowSource wrapped(rows, context);
-    const RowSource& source = edges == EdgeMode::wrapped ? static_cast<const RowSource&>(wrapped)
-                                                         : static_cast<const RowSource&>(rows);
-    const int bands = std::max(1, std::min(workers, w / kMinBandColumns));
-    parallel_rows(w, bands, [&](int x0, int x1) {
-        match_strip_with_structure(source, context, h, {x0, x1}, structure_strength, profile, out,
-                                   {}, kTileColumns, edges);
-    });
     return RgbImage::adopt(std::move(out));
 }
 

@@ -6,6 +6,7 @@
 #include "app/texts.hpp"
 #include "matching/full_resolution.hpp"
 #include "parallel/thread_limits.hpp"
+#include "support/match_params.hpp"
 #include "support/test_images.hpp"
 #include "tests/app/workflow.hpp"
 
@@ -26,10 +27,8 @@ class FullRun : public ::testing::Test {
     void SetUp() override { ASSERT_TRUE(flow.load_both(reference, target)); }
 
     RgbImage expected(double grain = 0.0, const RgbImage& of = RgbImage()) const {
-        ::testing::internal::CaptureStdout();
-        RgbImage out = process_multicore(reference, of.empty() ? target : of, "sRGB", grain, 2.0);
-        ::testing::internal::GetCapturedStdout();
-        return out;
+        return process_multicore(reference, of.empty() ? target : of,
+                                 test::params("sRGB", grain, 2.0));
     }
 
     const RgbImage reference = test::veined_rgb(300, 400, 1);

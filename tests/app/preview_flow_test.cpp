@@ -7,6 +7,7 @@
 
 #include "app/preview_schedule.hpp"
 #include "matching/preview.hpp"
+#include "support/match_params.hpp"
 #include "support/test_images.hpp"
 #include "tests/app/workflow.hpp"
 
@@ -53,7 +54,7 @@ class PreviewFlow : public ::testing::Test {
 
 TEST_F(PreviewFlow, ATargetLoadShowsThePreviewOfTheWorkingSize) {
     EXPECT_TRUE(flow.app().images.res() ==
-                quick_preview_process(reference, target, "sRGB", 0.0, 2.0, 900));
+                quick_preview_process(reference, target, test::params("sRGB", 0.0, 2.0), 900));
     EXPECT_EQ(flow.app().images.res().cols(), 900);
     EXPECT_EQ(flow.w().tgt_panel->pixmap().size(), QSize(616, 513));
     EXPECT_TRUE(flow.w().save_btn->isEnabled());
@@ -84,7 +85,7 @@ TEST_F(PreviewFlow, TenChangesFiftyMillisecondsApartGiveOnePreviewWithTheLastVal
     EXPECT_EQ(previews[0], QString::fromUtf8("\u23F3 Preview... Grain: %1 | Structure: 2.0")
                                .arg(QString::number(grain, 'f', 1)));
     EXPECT_TRUE(flow.app().images.res() ==
-                quick_preview_process(reference, target, "sRGB", grain, 2.0, 900));
+                quick_preview_process(reference, target, test::params("sRGB", grain, 2.0), 900));
     EXPECT_EQ(shown.back(), en("status_preview_ready"));
 }
 
@@ -98,7 +99,7 @@ TEST_F(PreviewFlow, TheStatusRoundsTheStrengthsWhileThePreviewUsesThemAsTheyAre)
     ASSERT_GE(shown.size(), 2u);
     EXPECT_EQ(shown[0], QString::fromUtf8("\u23F3 Preview... Grain: 1.4 | Structure: 2.0"));
     EXPECT_TRUE(flow.app().images.res() ==
-                quick_preview_process(reference, target, "ProPhoto", 1.37, 2.0, 900));
+                quick_preview_process(reference, target, test::params("ProPhoto", 1.37, 2.0), 900));
 }
 
 TEST_F(PreviewFlow, ANewReferenceKeepsThePreviewUntilTheNextChange) {
@@ -113,7 +114,7 @@ TEST_F(PreviewFlow, ANewReferenceKeepsThePreviewUntilTheNextChange) {
     ASSERT_TRUE(flow.app().preview_pending());
     ASSERT_TRUE(flow.wait_for_preview());
     EXPECT_TRUE(flow.app().images.res() ==
-                quick_preview_process(other, target, "sRGB", 0.0, 2.0, 900));
+                quick_preview_process(other, target, test::params("sRGB", 0.0, 2.0), 900));
 }
 
 TEST(PreviewFailure, ShowsTheCutMessageAndDisablesSaveEvenWithAFullResult) {

@@ -6,6 +6,7 @@
 #include "app/toolkit/settings_grid.hpp"
 #include "matching/full_resolution.hpp"
 #include "matching/preview.hpp"
+#include "support/match_params.hpp"
 #include "support/test_images.hpp"
 #include "tests/app/workflow.hpp"
 
@@ -55,12 +56,13 @@ TEST_F(Tileable, ToggledByTheUserItSchedulesAPreviewWithWrappedEdges) {
     EXPECT_TRUE(flow.app().settings.tileable_var.get());
     ASSERT_TRUE(flow.app().preview_pending());
     ASSERT_TRUE(flow.wait_for_preview());
-    const RgbImage wrapped =
-        quick_preview_process(reference, target, "sRGB", 0.0, 2.0, 900, 3, EdgeMode::wrapped);
+    const RgbImage wrapped = quick_preview_process(
+        reference, target, test::params("sRGB", 0.0, 2.0, EdgeMode::wrapped), 900, 3);
     EXPECT_TRUE(flow.app().images.res() == wrapped);
-    EXPECT_FALSE(wrapped == quick_preview_process(reference, target, "sRGB", 0.0, 2.0, 900, 3));
-    ASSERT_TRUE(flow.app().images.preview_recipe().has_value());
-    EXPECT_EQ(flow.app().images.preview_recipe()->edges, EdgeMode::wrapped);
+    EXPECT_FALSE(wrapped ==
+                 quick_preview_process(reference, target, test::params("sRGB", 0.0, 2.0), 900, 3));
+    ASSERT_TRUE(flow.app().images.preview_params().has_value());
+    EXPECT_EQ(flow.app().images.preview_params()->edges, EdgeMode::wrapped);
 
     flow.app().settings.tileable_var.set(false);  // from code: nothing is scheduled
     EXPECT_FALSE(box().isChecked());
@@ -69,7 +71,7 @@ TEST_F(Tileable, ToggledByTheUserItSchedulesAPreviewWithWrappedEdges) {
     QTest::mouseClick(flow.w().reset_btn, Qt::LeftButton);
     EXPECT_FALSE(box().isChecked());
     ASSERT_TRUE(flow.wait_for_preview());
-    EXPECT_EQ(flow.app().images.preview_recipe()->edges, EdgeMode::mirrored);
+    EXPECT_EQ(flow.app().images.preview_params()->edges, EdgeMode::mirrored);
 }
 
 TEST_F(TileableRun, AFullRunKeepsTheEdgesItStartedWith) {
@@ -81,11 +83,11 @@ TEST_F(TileableRun, AFullRunKeepsTheEdgesItStartedWith) {
     ASSERT_TRUE(flow.wait_for_runs());
     ::testing::internal::CaptureStdout();
     const RgbImage expected =
-        process_multicore(reference, target, "sRGB", 0.0, 2.0, 4, {}, EdgeMode::wrapped);
+        process_multicore(reference, target, test::params("sRGB", 0.0, 2.0, EdgeMode::wrapped), 4);
     ::testing::internal::GetCapturedStdout();
     EXPECT_TRUE(flow.app().images.full_res_result() == expected);
-    ASSERT_TRUE(flow.app().images.full_result_recipe().has_value());
-    EXPECT_EQ(flow.app().images.full_result_recipe()->edges, EdgeMode::wrapped);
+    ASSERT_TRUE(flow.app().images.full_result_params().has_value());
+    EXPECT_EQ(flow.app().images.full_result_params()->edges, EdgeMode::wrapped);
     EXPECT_TRUE(flow.w().save_btn->toolTip().endsWith(QStringLiteral(" Tileable edges.")))
         << flow.w().save_btn->toolTip().toStdString();
 }

@@ -15,6 +15,7 @@
 #include "match_folder.hpp"
 #include "matching/full_resolution.hpp"
 #include "matching/preview.hpp"
+#include "support/match_params.hpp"
 #include "support/test_images.hpp"
 
 namespace lumarix {
@@ -99,15 +100,16 @@ TEST_F(LumarixMatch, TileableSelectsWrappedEdgesForFullRunsAndPreviews) {
     const Case cases[] = {
         {"-g 1 -s 4 --tileable ",
          [](const RgbImage& r, const RgbImage& t) {
-             return process_multicore(r, t, "sRGB", 1.0, 4.0, 2, {}, EdgeMode::wrapped);
+             return process_multicore(r, t, test::params("sRGB", 1.0, 4.0, EdgeMode::wrapped), 2);
          }},
         {"-g 1 -s 4 --preview=40 --tileable ",
          [](const RgbImage& r, const RgbImage& t) {
-             return quick_preview_process(r, t, "sRGB", 1.0, 4.0, 40, 2, EdgeMode::wrapped);
+             return quick_preview_process(r, t, test::params("sRGB", 1.0, 4.0, EdgeMode::wrapped),
+                                          40, 2);
          }},
         {"-g 1 -s 4 ",
          [](const RgbImage& r, const RgbImage& t) {
-             return process_multicore(r, t, "sRGB", 1.0, 4.0, 2);
+             return process_multicore(r, t, test::params("sRGB", 1.0, 4.0), 2);
          }},
     };
     testing::internal::CaptureStdout();
@@ -118,8 +120,9 @@ TEST_F(LumarixMatch, TileableSelectsWrappedEdgesForFullRunsAndPreviews) {
             << c.options;
     }
     testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(decode_image_file(path("out.png")) ==
-                 process_multicore(reference, target, "sRGB", 1.0, 4.0, 2, {}, EdgeMode::wrapped));
+    EXPECT_FALSE(
+        decode_image_file(path("out.png")) ==
+        process_multicore(reference, target, test::params("sRGB", 1.0, 4.0, EdgeMode::wrapped), 2));
 }
 
 TEST_F(LumarixMatch, BadInputFailsWithItsReasonAndLeavesNoOutput) {

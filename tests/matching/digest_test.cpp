@@ -11,6 +11,7 @@
 
 #include "matching/matching.hpp"
 #include "support/digest.hpp"
+#include "support/match_params.hpp"
 
 namespace lumarix {
 namespace {
@@ -26,10 +27,8 @@ template <std::size_t N>
 void expect_full_run_digests(const RgbImage& reference, const RgbImage& target,
                              const RunCase (&cases)[N]) {
     for (const RunCase& c : cases) {
-        testing::internal::CaptureStdout();  // the run's line
-        const RgbImage out =
-            process_multicore(reference, target, c.cs, c.grain, c.structure, c.workers);
-        testing::internal::GetCapturedStdout();
+        const RgbImage out = process_multicore(reference, target,
+                                               test::params(c.cs, c.grain, c.structure), c.workers);
         EXPECT_EQ(test::hex(test::digest_of(out)), test::hex(c.digest))
             << c.cs << " grain " << c.grain << " structure " << c.structure << " on " << c.workers
             << " workers";
@@ -108,8 +107,8 @@ TEST(ResultDigests, Previews) {
     };
     for (const PreviewCase& p : cases) {
         const RunCase& c = p.run;
-        const RgbImage out =
-            quick_preview_process(reference, *p.target, c.cs, c.grain, c.structure, 900, c.workers);
+        const RgbImage out = quick_preview_process(
+            reference, *p.target, test::params(c.cs, c.grain, c.structure), 900, c.workers);
         EXPECT_EQ(test::hex(test::digest_of(out)), test::hex(c.digest))
             << p.target->cols() << " x " << p.target->rows() << " " << c.cs << " grain " << c.grain
             << " structure " << c.structure << " on " << c.workers << " workers";

@@ -5,6 +5,7 @@
 
 #include "colour/colour.hpp"
 #include "matching/matching.hpp"
+#include "support/match_params.hpp"
 #include "support/test_images.hpp"
 
 namespace lumarix {
@@ -57,18 +58,16 @@ Agreement agreement(const RgbImage& a, const RgbImage& b) {
 RgbImage matched_whole(const RgbImage& reference, const RgbImage& target, double grain,
                        double structure, EdgeMode edges) {
     const LabImage tgt = rgb_to_lab(target, "sRGB");
-    const LabImage out =
-        run_matching_sequence(tgt, compute_lab_stats(rgb_to_lab(reference, "sRGB")),
-                              compute_lab_stats(tgt), grain, structure, edges);
+    const LabImage out = run_matching_sequence(
+        tgt, compute_lab_stats(rgb_to_lab(reference, "sRGB")), compute_lab_stats(tgt),
+        test::params("sRGB", grain, structure, edges));
     return lab_to_rgb(out, "sRGB");
 }
 
 RgbImage full_run(const RgbImage& reference, const RgbImage& target, double grain, double structure,
                   int workers, EdgeMode edges) {
-    testing::internal::CaptureStdout();
-    RgbImage out =
-        process_multicore(reference, target, "sRGB", grain, structure, workers, {}, edges);
-    testing::internal::GetCapturedStdout();
+    RgbImage out = process_multicore(reference, target,
+                                     test::params("sRGB", grain, structure, edges), workers);
     return out;
 }
 
@@ -84,10 +83,10 @@ TEST(WrappedEdges, TheSameBitsForEveryWorkerCountAndEveryPipeline) {
                 << rows << "x" << cols << " on " << workers;
         }
         const PreviewImages at_working_size = preview_images(reference, target, 900);
-        EXPECT_TRUE(
-            quick_preview_process(reference, target, "sRGB", 1.5, 3.0, 900, 4, EdgeMode::wrapped) ==
-            matched_whole(at_working_size.reference, at_working_size.target, 1.5, 3.0,
-                          EdgeMode::wrapped))
+        EXPECT_TRUE(quick_preview_process(
+                        reference, target, test::params("sRGB", 1.5, 3.0, EdgeMode::wrapped), 900,
+                        4) == matched_whole(at_working_size.reference, at_working_size.target, 1.5,
+                                            3.0, EdgeMode::wrapped))
             << rows << "x" << cols;
     }
 }
@@ -114,9 +113,10 @@ TEST(WrappedEdges, AWrappedTileIsTheMiddleOfTheMirroredMosaic) {
             mirrored = full_run(reference, mosaic, 1.0, 4.0, 4, EdgeMode::mirrored);
         } else {
             ASSERT_LE(std::max(mosaic.rows(), mosaic.cols()), 900) << c.what;
-            wrapped =
-                quick_preview_process(reference, tile, "sRGB", 1.0, 4.0, 900, 4, EdgeMode::wrapped);
-            mirrored = quick_preview_process(reference, mosaic, "sRGB", 1.0, 4.0, 900, 4);
+            wrapped = quick_preview_process(
+                reference, tile, test::params("sRGB", 1.0, 4.0, EdgeMode::wrapped), 900, 4);
+            mirrored =
+                quick_preview_process(reference, mosaic, test::params("sRGB", 1.0, 4.0), 900, 4);
         }
         const Agreement a = agreement(wrapped, middle_tile(mirrored, c.rows, c.cols));
         EXPECT_GE(a.identical, 0.9999) << c.what;
@@ -124,7 +124,7 @@ TEST(WrappedEdges, AWrappedTileIsTheMiddleOfTheMirroredMosaic) {
         // Mirrored edges on the tile itself are not the same picture near its edges.
         const RgbImage plain =
             c.full ? full_run(reference, tile, 1.0, 4.0, 4, EdgeMode::mirrored)
-                   : quick_preview_process(reference, tile, "sRGB", 1.0, 4.0, 900, 4);
+                   : quick_preview_process(reference, tile, test::params("sRGB", 1.0, 4.0), 900, 4);
         EXPECT_LT(agreement(plain, wrapped).identical, 0.99) << c.what;
     }
 }

@@ -5,6 +5,7 @@
 #include "colour/colour.hpp"
 #include "matching/enhancements.hpp"
 #include "matching/gaussian_blur.hpp"
+#include "support/match_params.hpp"
 #include "support/test_images.hpp"
 
 namespace lumarix {
@@ -134,8 +135,8 @@ TEST(MatchingSequence, GatesAtOneHundredth) {
     const LabImage lab = rgb_to_lab(test::veined_rgb(30, 40, 8), "sRGB");
     const LabStats s = compute_lab_stats(lab);
     const LabImage plain = transfer_lab_stats(lab, s, s);
-    const LabImage gated = run_matching_sequence(lab, s, s, 0.01, 0.01);
-    const LabImage acted = run_matching_sequence(lab, s, s, 0.011, 0.0);
+    const LabImage gated = run_matching_sequence(lab, s, s, test::params("sRGB", 0.01, 0.01));
+    const LabImage acted = run_matching_sequence(lab, s, s, test::params("sRGB", 0.011, 0.0));
     EXPECT_EQ(cv::norm(plain.L(), gated.L(), cv::NORM_INF), 0.0);
     EXPECT_GT(cv::norm(plain.L(), acted.L(), cv::NORM_INF), 0.0);
 }

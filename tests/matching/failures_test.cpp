@@ -9,6 +9,8 @@
 #include "export/image_encoding.hpp"
 #include "export/safe_file_write.hpp"
 #include "matching/matching.hpp"
+#include "matching/prepared_match.hpp"
+#include "matching/strip_worker.hpp"
 #include "support/test_images.hpp"
 
 namespace lumarix {
@@ -48,14 +50,12 @@ TEST(Failures, WhatAPersonCanMendIsUserFacingAndFaultsOfTheProgramAreNot) {
         {"undecodable bytes", [&] { decode_image_bytes(not_an_image); }, true},
         {"nothing to encode", [&] { encode_8bit(RgbImage(), FileType::PNG, 95); }, true},
         {"no folder", [&] { write_file_safely("/nonexistent-folder/x.png", not_an_image); }, true},
-        {"a strip outside its target", [&] { make_strip_task(img, 15, 10, {}, {}, "sRGB", 0, 0); },
+        {"a strip outside its target", [&] { make_strip_task(img, 15, 10, PreparedMatch{}); },
          false},
         {"a Mat of the wrong type", [] { RgbImage::adopt(cv::Mat(2, 2, CV_32FC1)); }, false},
     };
     for (const Case& c : cases) {
-        testing::internal::CaptureStdout();
         const Caught caught = catch_of(c.fail);
-        testing::internal::GetCapturedStdout();
         EXPECT_TRUE(caught.thrown) << c.what;
         EXPECT_EQ(caught.user_facing, c.user_facing) << c.what << ": " << caught.message;
         EXPECT_FALSE(caught.message.empty()) << c.what;

@@ -4,8 +4,11 @@
 #include <stop_token>
 
 #include "matching/matching.hpp"
+#include "matching/prepared_match.hpp"
 #include "matching/run_stop.hpp"
 #include "matching/strength_text.hpp"
+#include "matching/strip_worker.hpp"
+#include "support/match_params.hpp"
 #include "support/test_images.hpp"
 
 namespace lumarix {
@@ -22,36 +25,43 @@ TEST(StrengthText, ShortestRoundTripWithAFraction) {
     for (auto [value, text] : cases) EXPECT_EQ(shortest_decimal(value), text);
 }
 
-TEST(FullResolution, PrintsItsLineAndChecksItsInputs) {
-    const RgbImage img = test::veined_rgb(20, 20, 1);
+TEST(FullResolution, ReportsWhatItDidPrintsNothingAndChecksItsInputs) {
+    const RgbImage img = test::veined_rgb(600, 700, 1);
+    const MatchParams params = test::params("sRGB", 2.0, 0.0);
+    RunReport report;
     testing::internal::CaptureStdout();
-    process_multicore(img, img, "sRGB", 2.0, 0.0, 3);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "🔥 CPU cores: 3 | Grain: 2.0 | Struct: 0.0\n");
-
-    testing::internal::CaptureStdout();
-    EXPECT_THROW(process_multicore(img, img, "Lab", 0, 0, 2), std::invalid_argument);
-    EXPECT_THROW(process_multicore(RgbImage(), img, "sRGB", 0, 0, 2), std::invalid_argument);
-    EXPECT_THROW(process_multicore(img, RgbImage(), "sRGB", 0, 0, 2), std::invalid_argument);
-    testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStderr();
+    process_multicore(img, img, params, 3, {}, &report);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(report.workers, 3);
+    EXPECT_EQ(report.strips, 2);         // 600 rows: strips of at least 256
+    EXPECT_EQ(report.column_shares, 1);  // 3 workers for 2 strips: none to share
+    EXPECT_EQ(full_run_line(report.workers, params), "🔥 CPU cores: 3 | Grain: 2.0 | Struct: 0.0");
+    EXPECT_EQ(full_run_line(16, test::params("sRGB", 0.1 + 0.2, 2.0)),
+              "🔥 CPU cores: 16 | Grain: 0.30000000000000004 | Struct: 2.0");
+    EXPECT_THROW(process_multicore(RgbImage(), img, test::params("sRGB", 0, 0), 2),
+                 std::invalid_argument);
+    EXPECT_THROW(process_multicore(img, RgbImage(), test::params("sRGB", 0, 0), 2),
+                 std::invalid_argument);
 }
 
 TEST(FullResolution, AStopRequestEndsTheRunWithoutAnImage) {
     const RgbImage img = test::veined_rgb(300, 200, 2);
     std::stop_source stop;
     stop.request_stop();
-    testing::internal::CaptureStdout();
     for (double structure : {0.0, 2.0}) {
-        EXPECT_THROW(process_multicore(img, img, "sRGB", 1.0, structure, 3, stop.get_token()),
-                     RunStopped);
-        const StripTask task = make_strip_task(img, 40, 100, {}, {}, "sRGB", 1.0, structure);
+        EXPECT_THROW(
+            process_multicore(img, img, test::params("sRGB", 1.0, structure), 3, stop.get_token()),
+            RunStopped);
+        const StripTask task = make_strip_task(
+            img, 40, 100, prepare_match(test::params("sRGB", 1.0, structure), {}, {}));
         EXPECT_THROW(process_chunk_worker(task, stop.get_token()), RunStopped);
     }
     // A token that is never asked to stop changes nothing.
     std::stop_source idle;
-    EXPECT_TRUE(process_multicore(img, img, "sRGB", 1.0, 2.0, 3, idle.get_token()) ==
-                process_multicore(img, img, "sRGB", 1.0, 2.0, 3));
-    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(process_multicore(img, img, test::params("sRGB", 1.0, 2.0), 3, idle.get_token()) ==
+                process_multicore(img, img, test::params("sRGB", 1.0, 2.0), 3));
 }
 
 TEST(ThreadLimits, AllFiveAreSetToOne) {

@@ -63,11 +63,47 @@ TEST(LabStats, GuardRaisesSmallDeviationsOnly) {
     std::vector<RowMoments> rows(2);
     rows[0].sum = {0, 0, 0};
     rows[1].sum = {8, 1, 0.5};
-    const LabStats s = combine_row_moments(rows, 1);  // values {0, 8}, {0, 1}, {0, 0.5}
+    rows[0].count = rows[1].count = 1;
+    const LabStats s = combine_row_moments(rows);  // values {0, 8}, {0, 1}, {0, 0.5}
     EXPECT_EQ(s.deviation[0], 4.0f);
     EXPECT_GT(s.deviation[1], 0.5f);
     EXPECT_EQ(s.deviation[1], 0.5f + 1e-07f);
-    EXPECT_THROW(combine_row_moments({}, 1), std::invalid_argument);
+    EXPECT_THROW(combine_row_moments({}), std::invalid_argument);
+    EXPECT_THROW(combine_row_moments(std::vector<RowMoments>(3)), std::invalid_argument);
+}
+
+// Runs of any lengths, empty ones among them, combine into the statistics of
+// all their pixels, so a region or a mask needs no reduction of its own.
+TEST(LabStats, RunsOfUnequalLengthsCombineIntoTheWhole) {
+    const LabImage lab = rgb_to_lab(test::veined_rgb(1, 997, 5), "sRGB");
+    const LabStats whole = compute_lab_stats(lab);
+    const float* L = lab.row(0, 0);
+    const float* a = lab.row(1, 0);
+    const float* b = lab.row(2, 0);
+    for (const std::vector<int>& lengths :
+         {std::vector<int>{997}, {1, 996}, {500, 0, 497}, {3, 7, 0, 0, 400, 587}, {0, 997, 0}}) {
+        std::vector<RowMoments> runs;
+        int x = 0;
+        for (int n : lengths) {
+            runs.push_back(row_moments(L + x, a + x, b + x, n));
+            x += n;
+        }
+        ASSERT_EQ(x, 997);
+        const LabStats s = combine_row_moments(runs);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(s.mean[c], whole.mean[c], 1e-4f * (1.0f + std::abs(whole.mean[c])));
+            EXPECT_NEAR(s.deviation[c], whole.deviation[c], 1e-4f * whole.deviation[c]);
+        }
+    }
+    // Empty runs change no bit.
+    std::vector<RowMoments> runs = {row_moments(L, a, b, 400),
+                                    row_moments(L + 400, a + 400, b + 400, 597)};
+    const LabStats two = combine_row_moments(runs);
+    runs.insert(runs.begin() + 1, RowMoments{});
+    runs.push_back(row_moments(L, a, b, 0));
+    const LabStats padded = combine_row_moments(runs);
+    EXPECT_EQ(two.mean, padded.mean);
+    EXPECT_EQ(two.deviation, padded.deviation);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "colour/colour.hpp"
 #include "matching/matching.hpp"
+#include "support/match_params.hpp"
 #include "support/test_images.hpp"
 
 namespace lumarix {
@@ -32,17 +33,17 @@ TEST(PreviewSize, WorkingSizes) {
 TEST(Preview, ResizesBothImagesToTheTargetsWorkingSize) {
     const RgbImage ref = test::veined_rgb(50, 50, 1);  // enlarged and stretched
     const RgbImage tgt = test::veined_rgb(300, 400, 2);
-    const RgbImage out = quick_preview_process(ref, tgt, "sRGB", 1.0, 2.0, 100);
+    const RgbImage out = quick_preview_process(ref, tgt, test::params("sRGB", 1.0, 2.0), 100);
     EXPECT_EQ(out.cols(), 100);
     EXPECT_EQ(out.rows(), 75);
-    EXPECT_THROW(
-        quick_preview_process(ref, test::uniform_rgb(10, 10000, {1, 2, 3}), "sRGB", 0, 0, 900),
-        std::invalid_argument);
+    EXPECT_THROW(quick_preview_process(ref, test::uniform_rgb(10, 10000, {1, 2, 3}),
+                                       test::params("sRGB", 0, 0), 900),
+                 std::invalid_argument);
 }
 
 TEST(Preview, SameImageWithoutEnhancementComesBackEqualOrOneLower) {
     const RgbImage img = test::random_rgb(60, 80, 11);
-    const RgbImage out = quick_preview_process(img, img, "sRGB", 0.0, 0.0, 900);
+    const RgbImage out = quick_preview_process(img, img, test::params("sRGB", 0.0, 0.0), 900);
     for (int y = 0; y < img.rows(); ++y) {
         for (int i = 0; i < img.cols() * 3; ++i) {
             const int d = img.row(y)[i] - out.row(y)[i];
@@ -58,7 +59,7 @@ TEST(Preview, UniformTargetGivesTheReferenceMeanColourDarkenedByGrain) {
         40, 40, [&](int, int) { return cv::Vec3b(dark(gen), dark(gen), dark(gen)); });
     const RgbImage tgt = test::uniform_rgb(30, 30, {200, 200, 200});
     const LabStats s = compute_lab_stats(rgb_to_lab(ref, "sRGB"));
-    const RgbImage out = quick_preview_process(ref, tgt, "sRGB", 2.0, 0.0, 900);
+    const RgbImage out = quick_preview_process(ref, tgt, test::params("sRGB", 2.0, 0.0), 900);
     // Expected: the reference's mean colour with grain applied to its L.
     cv::Mat L(1, 1, CV_32FC1, cv::Scalar(s.mean[0])), a(1, 1, CV_32FC1, cv::Scalar(s.mean[1])),
         b(1, 1, CV_32FC1, cv::Scalar(s.mean[2]));
@@ -76,16 +77,20 @@ TEST(Preview, InputsPreparedOnceServeEveryStrengthAndProfile) {
     const PreviewImages images = preview_images(reference, target, 900);
     ASSERT_EQ(images.target.cols(), 900);
     for (const char* cs : {"sRGB", "ProPhoto"}) {
-        const PreviewInputs inputs = preview_inputs(images, cs, 3);
+        const PreviewInputs inputs = preview_inputs(images, profile_from_key(cs), 3);
         for (auto [grain, structure] : {std::pair{0.0, 2.0}, {1.37, 0.0}, {3.0, 4.5}}) {
-            EXPECT_TRUE(preview_process(inputs, grain, structure, 5) ==
-                        quick_preview_process(reference, target, cs, grain, structure, 900, 2))
+            EXPECT_TRUE(preview_process(inputs, test::params(cs, grain, structure), 5) ==
+                        quick_preview_process(reference, target, test::params(cs, grain, structure),
+                                              900, 2))
                 << cs << " " << grain << " " << structure;
         }
     }
     EXPECT_THROW(preview_images(RgbImage(), target, 900), std::invalid_argument);
     EXPECT_THROW(preview_images(reference, RgbImage(), 900), std::invalid_argument);
-    EXPECT_THROW(preview_inputs(images, "Lab"), std::invalid_argument);
+    // Inputs prepared under one profile do not serve another.
+    EXPECT_THROW(preview_process(preview_inputs(images, Profile::sRGB, 2),
+                                 test::params("ProPhoto", 0.0, 2.0)),
+                 std::invalid_argument);
 }
 
 }  // namespace

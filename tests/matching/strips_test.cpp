@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "colour/colour.hpp"
+#include "matching/match_rows.hpp"
 #include "matching/matching.hpp"
+#include "matching/run_stop.hpp"
 #include "matching/strip_runner.hpp"
-#include "matching/structure_strip.hpp"
+#include "matching/strip_worker.hpp"
 #include "parallel/task_pool.hpp"
+#include "support/match_params.hpp"
 #include "support/test_images.hpp"
 
 namespace lumarix {
@@ -50,7 +53,15 @@ TEST(StripPlan, HeightsAndOrder) {
 RgbImage unfused(const RgbImage& tgt, const LabStats& ref_stats, const char* cs, double g,
                  double s) {
     const LabImage lab = rgb_to_lab(tgt, cs);
-    return lab_to_rgb(run_matching_sequence(lab, ref_stats, compute_lab_stats(lab), g, s), cs);
+    return lab_to_rgb(
+        run_matching_sequence(lab, ref_stats, compute_lab_stats(lab), test::params(cs, g, s)), cs);
+}
+
+// The task of rows [first, first + count) of `tgt`, matched under `cs` with both statistics.
+StripTask strip_task(const RgbImage& tgt, int first, int count, const LabStats& rs,
+                     const LabStats& ts, const char* cs, double grain, double structure) {
+    return make_strip_task(tgt, first, count,
+                           prepare_match(test::params(cs, grain, structure), rs, ts));
 }
 
 TEST(StripWorker, FusedRowsEqualTheWholeImageOperations) {
@@ -71,7 +82,7 @@ TEST(StripWorker, FusedRowsEqualTheWholeImageOperations) {
         const RgbImage tgt = test::veined_rgb(c.rows, c.cols, 5);
         const LabStats rs = compute_lab_stats(rgb_to_lab(ref, c.cs));
         const LabStats ts = compute_lab_stats(rgb_to_lab(tgt, c.cs));
-        const StripTask task = make_strip_task(tgt, 0, c.rows, rs, ts, c.cs, c.grain, c.structure);
+        const StripTask task = strip_task(tgt, 0, c.rows, rs, ts, c.cs, c.grain, c.structure);
         EXPECT_TRUE(process_chunk_worker(task) == unfused(tgt, rs, c.cs, c.grain, c.structure));
     }
 }
@@ -82,8 +93,7 @@ TEST(StripWorker, ContextRowsMakeAStripEqualToItsRowsOfTheWhole) {
     const LabStats ts = compute_lab_stats(rgb_to_lab(tgt, "sRGB"));
     const RgbImage whole = unfused(tgt, rs, "sRGB", 1.0, 3.0);
     for (auto [first, count] : {std::pair{0, 150}, {150, 100}, {250, 150}, {30, 20}, {399, 1}}) {
-        const StripTask task = make_strip_task(tgt, first, count, rs, ts, "sRGB", 1.0, 3.0);
-        EXPECT_LE(task.rows.rows(), count + 80);
+        const StripTask task = strip_task(tgt, first, count, rs, ts, "sRGB", 1.0, 3.0);
         EXPECT_TRUE(process_chunk_worker(task) == whole.row_range(first, first + count))
             << first << "+" << count;
     }
@@ -95,14 +105,12 @@ TEST(StructureStrip, EveryTileWidthGivesTheRowsOfTheWhole) {
     const LabStats rs = compute_lab_stats(rgb_to_lab(test::veined_rgb(40, 40, 2), "AdobeRGB"));
     const LabStats ts = compute_lab_stats(rgb_to_lab(tgt, "AdobeRGB"));
     const RgbImage whole = unfused(tgt, rs, "AdobeRGB", 1.2, 2.5);
-    const RowMatcher match{Profile::AdobeRGB, RowTransfer(rs, ts, 1.2)};
+    const PreparedMatch match = prepare_match(test::params("AdobeRGB", 1.2, 2.5), rs, ts);
+    const RgbRows rows(tgt, Profile::AdobeRGB);
     for (auto [first, count] : {std::pair{0, 140}, {20, 75}, {100, 40}}) {
-        const StripTask task = make_strip_task(tgt, first, count, rs, ts, "AdobeRGB", 1.2, 2.5);
-        const RgbRowSource rows(task.rows, match);
         for (int tile : {1, 7, 39, 40, 41, 68, 102, 203, 1024}) {
             cv::Mat out(count, tgt.cols(), CV_8UC3);
-            match_strip_with_structure(rows, task.context_above, count, {0, tgt.cols()}, 2.5,
-                                       Profile::AdobeRGB, out, {}, tile);
+            match_rows(rows, {first, count, {0, tgt.cols()}}, match, out, {}, tile);
             EXPECT_TRUE(RgbImage::adopt(std::move(out)) == whole.row_range(first, first + count))
                 << "rows " << first << "+" << count << ", tiles of " << tile;
         }
@@ -116,31 +124,31 @@ TEST(StripWorker, ColumnsSharedOutInAnyWayGiveTheWholeStrip) {
     const std::vector<std::vector<int>> cuts = {
         {0, 150}, {0, 1, 150}, {0, 40, 41, 149, 150}, {0, 75, 150}, {0, 13, 60, 100, 150}};
     for (double structure : {0.0, 2.0}) {
-        const StripTask task = make_strip_task(tgt, 90, 130, rs, ts, "sRGB", 1.0, structure);
+        const StripTask task = strip_task(tgt, 90, 130, rs, ts, "sRGB", 1.0, structure);
         const RgbImage whole = process_chunk_worker(task);
         for (const std::vector<int>& cut : cuts) {
             cv::Mat out(130, 150, CV_8UC3, cv::Scalar::all(0));
             for (std::size_t k = 0; k + 1 < cut.size(); ++k) {
-                process_chunk_worker_columns(task, out, {cut[k], cut[k + 1]});
+                process_chunk_worker_into(task, out, {cut[k], cut[k + 1]});
             }
             EXPECT_TRUE(RgbImage::adopt(std::move(out)) == whole)
                 << cut.size() - 1 << " spans, structure " << structure;
         }
     }
     cv::Mat out(130, 150, CV_8UC3);
-    const StripTask task = make_strip_task(tgt, 90, 130, rs, ts, "sRGB", 1.0, 2.0);
+    const StripTask task = strip_task(tgt, 90, 130, rs, ts, "sRGB", 1.0, 2.0);
     for (ColumnSpan bad : {ColumnSpan{-1, 10}, ColumnSpan{10, 10}, ColumnSpan{140, 151}}) {
-        EXPECT_THROW(process_chunk_worker_columns(task, out, bad), std::invalid_argument);
+        EXPECT_THROW(process_chunk_worker_into(task, out, bad), std::invalid_argument);
     }
 }
 
 TEST(StripWorker, WritesIntoAViewOfTheRightSizeAndRefusesAnyOther) {
     const RgbImage tgt = test::veined_rgb(300, 70, 4);
     const LabStats s = compute_lab_stats(rgb_to_lab(tgt, "sRGB"));
-    const StripTask task = make_strip_task(tgt, 100, 120, s, s, "sRGB", 1.0, 2.0);
+    const StripTask task = strip_task(tgt, 100, 120, s, s, "sRGB", 1.0, 2.0);
     cv::Mat whole(300, 70, CV_8UC3, cv::Scalar(7, 7, 7));
     cv::Mat rows = whole.rowRange(100, 220);
-    process_chunk_worker_into(task, rows, {});
+    process_chunk_worker_into(task, rows, {0, 70});
     EXPECT_TRUE(RgbImage::copy_of(whole.rowRange(100, 220)) == process_chunk_worker(task));
     EXPECT_EQ(cv::countNonZero(whole.rowRange(0, 100).reshape(1) != 7), 0);
 
@@ -161,7 +169,8 @@ TEST(StripWorker, WritesIntoAViewOfTheRightSizeAndRefusesAnyOther) {
     for (Wrong& w : wrong) {
         const cv::Mat before = w.out.clone();
         const uchar* data = w.out.data;
-        EXPECT_THROW(process_chunk_worker_into(task, w.out, {}), std::invalid_argument) << w.what;
+        EXPECT_THROW(process_chunk_worker_into(task, w.out, {0, 70}), std::invalid_argument)
+            << w.what;
         EXPECT_EQ(w.out.data, data) << w.what << ": reallocated";
         if (!before.empty()) {
             EXPECT_EQ(cv::norm(before.reshape(1), w.out.reshape(1), cv::NORM_INF), 0.0)
@@ -173,25 +182,24 @@ TEST(StripWorker, WritesIntoAViewOfTheRightSizeAndRefusesAnyOther) {
 TEST(FullResolution, SameImageForEveryWorkerCountAndEqualToASingleStrip) {
     const RgbImage ref = test::veined_rgb(300, 200, 2);
     const RgbImage tgt = test::veined_rgb(4200, 40, 3);  // up to 16 strips of 262 rows
-    testing::internal::CaptureStdout();
-    const RgbImage single = process_multicore(ref, tgt, "sRGB", 1.3, 2.7, 1);
+    const RgbImage single = process_multicore(ref, tgt, test::params("sRGB", 1.3, 2.7), 1);
     for (int workers : {2, 3, 7, 16}) {
-        EXPECT_TRUE(process_multicore(ref, tgt, "sRGB", 1.3, 2.7, workers) == single) << workers;
+        EXPECT_TRUE(process_multicore(ref, tgt, test::params("sRGB", 1.3, 2.7), workers) == single)
+            << workers;
     }
-    testing::internal::GetCapturedStdout();
     const LabStats rs = compute_lab_stats(rgb_to_lab(ref, "sRGB"));
     EXPECT_TRUE(single == unfused(tgt, rs, "sRGB", 1.3, 2.7));
 }
 
 TEST(FullResolution, EqualsThePreviewForTargetsWithinThePreviewSize) {
     const RgbImage ref = test::veined_rgb(1200, 1500, 4);  // used at its own size by both
-    testing::internal::CaptureStdout();
     for (auto [rows, cols] : {std::pair{600, 880}, {900, 300}, {200, 900}}) {
         const RgbImage tgt = test::veined_rgb(rows, cols, 8);
-        const RgbImage preview = quick_preview_process(ref, tgt, "AdobeRGB", 0.8, 2.0, 900, 5);
-        EXPECT_TRUE(process_multicore(ref, tgt, "AdobeRGB", 0.8, 2.0, 4) == preview) << rows;
+        const RgbImage preview =
+            quick_preview_process(ref, tgt, test::params("AdobeRGB", 0.8, 2.0), 900, 5);
+        EXPECT_TRUE(process_multicore(ref, tgt, test::params("AdobeRGB", 0.8, 2.0), 4) == preview)
+            << rows;
     }
-    testing::internal::GetCapturedStdout();
 }
 
 TEST(FullResolution, KeepsTheDifferenceBetweenDarkAndBrightHalves) {
@@ -202,9 +210,7 @@ TEST(FullResolution, KeepsTheDifferenceBetweenDarkAndBrightHalves) {
         return cv::Vec3b(v, v, v);
     });
     const RgbImage ref = test::veined_rgb(100, 100, 1);
-    testing::internal::CaptureStdout();
-    const RgbImage out = process_multicore(ref, tgt, "sRGB", 0.0, 0.0, 2);
-    testing::internal::GetCapturedStdout();
+    const RgbImage out = process_multicore(ref, tgt, test::params("sRGB", 0.0, 0.0), 2);
     const cv::Scalar upper = cv::mean(out.mat().rowRange(0, 512));
     const cv::Scalar lower = cv::mean(out.mat().rowRange(512, 1024));
     EXPECT_GT(lower[0] - upper[0], 20.0);  // per-strip statistics would leave about 0
@@ -293,8 +299,13 @@ TEST(TaskPool, AFailureIsStillReportedWhenNoWorkerCouldStart) {
 TEST(StripRunner, AStripFailureGivesNoImage) {
     const RgbImage tgt = test::veined_rgb(600, 10, 1);
     const LabStats s{};
-    EXPECT_THROW(match_in_strips(tgt, s, s, {"Nope", 0, 0}, plan_strips(600, 2)),
-                 std::invalid_argument);
+    std::stop_source stop;
+    stop.request_stop();
+    for (double structure : {0.0, 2.0}) {
+        EXPECT_THROW(match_in_strips(tgt, prepare_match(test::params("sRGB", 0, structure), s, s),
+                                     plan_strips(600, 2), stop.get_token()),
+                     RunStopped);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+#pragma once
+// The settings of one match, as one typed value: the command line and the
+// application's controls make it, and the preview, the full run and the
+// whole-image operations take it whole. Texts exist only where a person reads
+// or types them.
+//
+// A new setting is one field here, one function where the pipeline commits the
+// value into per-run data (prepared_match.cpp) and the per-value arithmetic it
+// needs (pixel_ops.hpp), the whole-image reference operation (enhancements.cpp),
+// and its bindings in the application and lumarix-match.
+
+#include "colour/profiles.hpp"
+#include "matching/edge_mode.hpp"
+
+namespace lumarix {
+
+inline constexpr double kDefaultGrainStrength = 0.0;
+inline constexpr double kDefaultStructureStrength = 2.0;
+// The working size of the interactive preview: pixels on the target's longer side.
+inline constexpr int kInteractivePreviewSize = 900;
+
+struct MatchParams {
+    // The RGB profile both images are read in and the result is written in.
+    Profile profile = Profile::sRGB;
+    // Darkens lightness below 60 by up to 25 x grain; acts above 0.01.
+    double grain = kDefaultGrainStrength;
+    // The unsharp mask of the lightness at two scales; acts above 0.01.
+    double structure = kDefaultStructureStrength;
+    // How the structure blurs see past the image's edges.
+    EdgeMode edges = EdgeMode::mirrored;
+
+    friend bool operator==(const MatchParams&, const MatchParams&) = default;
+};
+
+}  // namespace lumarix
