@@ -115,5 +115,38 @@ TEST(ResultDigests, Previews) {
     }
 }
 
+// Wrapped edges, in full runs (strips, shared columns) and previews (bands).
+TEST(ResultDigests, WrappedEdges) {
+    const RgbImage reference = test::hashed_texture_rgb(210, 330, 1);
+    const RgbImage target = test::hashed_texture_rgb(800, 600, 2);
+    const RgbImage wide = test::hashed_texture_rgb(600, 2300, 7);
+    struct WrappedCase {
+        const RgbImage* target;
+        bool preview;
+        RunCase run;
+    };
+    const WrappedCase cases[] = {
+        {&target, false, {"sRGB", 1.0, 2.0, 1, 0x05aaaae74f5d64de}},
+        {&target, false, {"sRGB", 1.0, 2.0, 4, 0x05aaaae74f5d64de}},
+        {&target, false, {"AdobeRGB", 0.0, 3.0, 3, 0xf592ad077f7cd9f6}},
+        {&target, false, {"ProPhoto", 2.5, 3.7, 5, 0xe09ef8870685fa93}},
+        {&wide, false, {"sRGB", 1.0, 2.0, 8, 0x92065e7a55ff9d25}},
+        {&wide, false, {"ProPhoto", 0.0, 3.0, 16, 0x1dd4344751a5dbbe}},
+        {&wide, true, {"sRGB", 1.0, 2.0, 3, 0xb264161fd3d0ed61}},
+        {&target, true, {"AdobeRGB", 0.5, 4.5, 1, 0x17c555cceaf13981}},
+    };
+    for (const WrappedCase& w : cases) {
+        const RunCase& c = w.run;
+        const MatchParams params = test::params(c.cs, c.grain, c.structure, EdgeMode::wrapped);
+        const RgbImage out =
+            w.preview ? quick_preview_process(reference, *w.target, params, 900, c.workers)
+                      : process_multicore(reference, *w.target, params, c.workers);
+        EXPECT_EQ(test::hex(test::digest_of(out)), test::hex(c.digest))
+            << (w.preview ? "preview " : "full run ") << w.target->cols() << " x "
+            << w.target->rows() << " " << c.cs << " grain " << c.grain << " structure "
+            << c.structure << " on " << c.workers << " workers";
+    }
+}
+
 }  // namespace
 }  // namespace lumarix
