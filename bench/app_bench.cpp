@@ -58,9 +58,10 @@ void BM_PreviewTimerToPicture_24MP(benchmark::State& state) {
 // Baseline: the preview pipeline in one call, preparing its inputs each time.
 void BM_PreviewUnprepared_24MP(benchmark::State& state) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(quick_preview_process(reference12(), target24(),
-                                                       MatchParams{Profile::sRGB, 1.0, 2.0},
-                                                       kInteractivePreviewSize));
+        benchmark::DoNotOptimize(quick_preview_process(
+            reference12(), target24(),
+            MatchParams{.profile = Profile::sRGB, .grain = 1.0, .structure = 2.0},
+            kInteractivePreviewSize));
     }
 }
 
@@ -71,8 +72,9 @@ void BM_PreviewFirstAfterLoad_24MP(benchmark::State& state) {
         ImageSession images;
         images.load_reference(reference12());
         images.load_target(target24());
-        benchmark::DoNotOptimize(preview_process(preparation.inputs(images, Profile::sRGB),
-                                                 MatchParams{Profile::sRGB, 1.0, 2.0}));
+        benchmark::DoNotOptimize(
+            preview_process(preparation.inputs(images, Profile::sRGB),
+                            MatchParams{.profile = Profile::sRGB, .grain = 1.0, .structure = 2.0}));
     }
 }
 

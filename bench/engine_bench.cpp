@@ -134,9 +134,10 @@ void BM_FullRun48MP_AgainstFloor(benchmark::State& state) {
     measure(
         state, "full/floor", workers, static_cast<double>(full_target().pixel_count()),
         [&] {
-            benchmark::DoNotOptimize(
-                process_multicore(full_reference(), full_target(),
-                                  MatchParams{Profile::sRGB, kGrain, kStructure}, workers));
+            benchmark::DoNotOptimize(process_multicore(
+                full_reference(), full_target(),
+                MatchParams{.profile = Profile::sRGB, .grain = kGrain, .structure = kStructure},
+                workers));
         },
         floor);
 }
@@ -146,9 +147,10 @@ void BM_FullRun48MP_AgainstArrays(benchmark::State& state) {
     measure(
         state, "full/array", workers, static_cast<double>(full_target().pixel_count()),
         [&] {
-            benchmark::DoNotOptimize(
-                process_multicore(full_reference(), full_target(),
-                                  MatchParams{Profile::sRGB, kGrain, kStructure}, workers));
+            benchmark::DoNotOptimize(process_multicore(
+                full_reference(), full_target(),
+                MatchParams{.profile = Profile::sRGB, .grain = kGrain, .structure = kStructure},
+                workers));
         },
         [&] {
             benchmark::DoNotOptimize(bench::array_full_run(
@@ -169,8 +171,10 @@ void BM_PreparedPreview24MP(benchmark::State& state) {
         static_cast<double>(inputs.target.rows()) * inputs.target.cols(),
         [&] {
             grain = grain > 3.0 ? 0.0 : grain + 0.5;  // a new picture each time
-            benchmark::DoNotOptimize(
-                preview_process(inputs, MatchParams{Profile::sRGB, grain, kStructure}, workers));
+            benchmark::DoNotOptimize(preview_process(
+                inputs,
+                MatchParams{.profile = Profile::sRGB, .grain = grain, .structure = kStructure},
+                workers));
         },
         [&] {
             benchmark::DoNotOptimize(bench::array_preview(preview_reference(), preview_target(),
@@ -187,7 +191,8 @@ void BM_WholePreview24MP(benchmark::State& state) {
         [&] {
             benchmark::DoNotOptimize(quick_preview_process(
                 preview_reference(), preview_target(),
-                MatchParams{Profile::sRGB, kGrain, kStructure}, 900, workers));
+                MatchParams{.profile = Profile::sRGB, .grain = kGrain, .structure = kStructure},
+                900, workers));
         },
         [&] {
             benchmark::DoNotOptimize(bench::array_preview(preview_reference(), preview_target(),
@@ -202,12 +207,13 @@ void BM_FullRunScaling(benchmark::State& state) {
     const int height = static_cast<int>(std::lround(mp * 1e6 / width));
     const RgbImage& tgt = image_of(width, height, 5);
     const int workers = workers_of(state);
-    measure(
-        state, "scaling " + std::to_string(mp), workers, static_cast<double>(tgt.pixel_count()),
-        [&] {
-            benchmark::DoNotOptimize(process_multicore(
-                full_reference(), tgt, MatchParams{Profile::sRGB, kGrain, kStructure}, workers));
-        });
+    measure(state, "scaling " + std::to_string(mp), workers, static_cast<double>(tgt.pixel_count()),
+            [&] {
+                benchmark::DoNotOptimize(process_multicore(
+                    full_reference(), tgt,
+                    MatchParams{.profile = Profile::sRGB, .grain = kGrain, .structure = kStructure},
+                    workers));
+            });
 }
 
 // The row kernels alone, one thread, buffers reused.
@@ -268,8 +274,9 @@ const Pairs* find(const std::string& name, int workers) {
 // How closely the array implementation computes the engine's image.
 void print_agreement(std::FILE* out) {
     const RgbImage& tgt = image_of(1600, 1200, 7);
-    const RgbImage ours =
-        process_multicore(full_reference(), tgt, MatchParams{Profile::sRGB, kGrain, kStructure}, 4);
+    const RgbImage ours = process_multicore(
+        full_reference(), tgt,
+        MatchParams{.profile = Profile::sRGB, .grain = kGrain, .structure = kStructure}, 4);
     const RgbImage theirs =
         bench::array_full_run(full_reference(), tgt, Profile::sRGB, kGrain, kStructure, 4);
     cv::Mat diff;

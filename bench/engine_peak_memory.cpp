@@ -33,7 +33,9 @@ int main(int argc, char** argv) {
     std::ofstream("/proc/self/clear_refs") << "5";  // resets the peak to what is resident now
     const long before = status_kib("VmHWM:");
     const lumarix::RgbImage result = lumarix::process_multicore(
-        reference, target, lumarix::MatchParams{lumarix::Profile::sRGB, 1.0, 2.0}, workers);
+        reference, target,
+        lumarix::MatchParams{.profile = lumarix::Profile::sRGB, .grain = 1.0, .structure = 2.0},
+        workers);
     const long peak = status_kib("VmHWM:");
     if (result.empty() || before < 0 || peak < 0) return 1;
     const double px = static_cast<double>(w) * h;

@@ -7,7 +7,13 @@ namespace lumarix {
 
 LabImage transfer_lab_stats(const LabImage& target, const LabStats& reference_stats,
                             const LabStats& target_stats) {
+    return transfer_lab_stats(target, reference_stats, target_stats, MatchParams{});
+}
+
+LabImage transfer_lab_stats(const LabImage& target, const LabStats& reference_stats,
+                            const LabStats& target_stats, const MatchParams& params) {
     const int h = target.rows(), w = target.cols();
+    const float strength = static_cast<float>(params.strength);
     cv::Mat out[3];
     for (int c = 0; c < 3; ++c) {
         const ChannelTransfer move = channel_transfer(reference_stats, target_stats, c);
@@ -15,7 +21,15 @@ LabImage transfer_lab_stats(const LabImage& target, const LabStats& reference_st
         for (int y = 0; y < h; ++y) {
             const float* in = target.row(c, y);
             float* o = out[c].ptr<float>(y);
-            for (int x = 0; x < w; ++x) o[x] = move(in[x]);
+            for (int x = 0; x < w; ++x) {
+                if (!moves_channel(params.channels, c)) {
+                    o[x] = in[x];
+                } else if (strength < 1.0f) {
+                    o[x] = blended_value(in[x], move(in[x]), strength);
+                } else {
+                    o[x] = move(in[x]);
+                }
+            }
         }
     }
     return LabImage(std::move(out[0]), std::move(out[1]), std::move(out[2]));
@@ -50,7 +64,7 @@ LabImage apply_ai_structure(const LabImage& lab, double strength, EdgeMode edges
 
 LabImage run_matching_sequence(const LabImage& target, const LabStats& reference_stats,
                                const LabStats& target_stats, const MatchParams& params) {
-    LabImage result = transfer_lab_stats(target, reference_stats, target_stats);
+    LabImage result = transfer_lab_stats(target, reference_stats, target_stats, params);
     if (passes_gate(params.grain)) result = enhance_grain_contrast(result, params.grain);
     if (passes_gate(params.structure)) {
         result = apply_ai_structure(result, params.structure, params.edges);

@@ -14,6 +14,11 @@ namespace lumarix {
 LabImage transfer_lab_stats(const LabImage& target, const LabStats& reference_stats,
                             const LabStats& target_stats);
 
+// The same transfer for the params' channels, each blended from the target's
+// own values by the params' strength (the other settings are not used).
+LabImage transfer_lab_stats(const LabImage& target, const LabStats& reference_stats,
+                            const LabStats& target_stats, const MatchParams& params);
+
 // Darkens lightness below 60 by up to 25 x strength; acts when strength > 0.
 LabImage enhance_grain_contrast(const LabImage& lab, double strength = 1.0);
 
@@ -23,7 +28,8 @@ LabImage apply_ai_structure(const LabImage& lab, double strength = 0.0,
                             EdgeMode edges = EdgeMode::mirrored);
 
 // The matching sequence, one whole-image operation after the other: the
-// reference that the row pipeline must equal bit for bit. Transfer, then grain
+// reference that the row pipeline must equal bit for bit. Transfer (of the
+// params' channels, at their strength), then grain
 // when its strength is above 0.01, then structure when its strength is above
 // 0.01, with the params' edges. The profile is not used: the images are Lab.
 LabImage run_matching_sequence(const LabImage& target, const LabStats& reference_stats,

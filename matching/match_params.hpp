@@ -19,6 +19,9 @@ inline constexpr double kDefaultStructureStrength = 2.0;
 // The working size of the interactive preview: pixels on the target's longer side.
 inline constexpr int kInteractivePreviewSize = 900;
 
+// Which Lab channels the transfer moves; the others keep the target's own values.
+enum class MatchChannels { all, lightness, colour };
+
 struct MatchParams {
     // The RGB profile both images are read in and the result is written in.
     Profile profile = Profile::sRGB;
@@ -28,6 +31,10 @@ struct MatchParams {
     double structure = kDefaultStructureStrength;
     // How the structure blurs see past the image's edges.
     EdgeMode edges = EdgeMode::mirrored;
+    // How far, from 0 to 1, each moved channel goes from the target's own value
+    // to its matched value, before grain and structure.
+    double strength = 1.0;
+    MatchChannels channels = MatchChannels::all;
 
     friend bool operator==(const MatchParams&, const MatchParams&) = default;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "matching/lab_stats.hpp"
+#include "matching/match_params.hpp"
 
 namespace lumarix {
 
@@ -42,6 +43,24 @@ struct ChannelTransfer {
 inline ChannelTransfer channel_transfer(const LabStats& reference, const LabStats& target, int c) {
     const float ratio = reference.deviation[c] / (target.deviation[c] + kDeviationGuard);
     return {target.mean[c], ratio, reference.mean[c]};
+}
+
+// The target's own value moved a share `strength` of the way to its matched value.
+inline float blended_value(float own, float matched, float strength) {
+    return own + (matched - own) * strength;
+}
+
+// Whether channel c (L, a, b) is moved by a transfer of `channels`.
+inline bool moves_channel(MatchChannels channels, int c) {
+    switch (channels) {
+        case MatchChannels::lightness:
+            return c == 0;
+        case MatchChannels::colour:
+            return c != 0;
+        case MatchChannels::all:
+            break;
+    }
+    return true;
 }
 
 inline float grain_value(float L, double strength) {

@@ -15,6 +15,9 @@ namespace lumarix {
 struct PreparedMatch {
     Profile profile = Profile::sRGB;
     std::array<ChannelTransfer, 3> move{};
+    std::array<bool, 3> moved{true, true, true};  // channels the transfer moves
+    bool blend = false;                           // whether the strength is below 1
+    float strength = 1.0f;
     bool grain = false;  // whether the grain passed its gate
     double grain_strength = 0.0;
     bool structure = false;  // whether the structure passed its gate

@@ -10,7 +10,8 @@ namespace lumarix::test {
 
 inline MatchParams params(std::string_view cs, double grain, double structure,
                           EdgeMode edges = EdgeMode::mirrored) {
-    return {profile_from_key(cs), grain, structure, edges};
+    return {
+        .profile = profile_from_key(cs), .grain = grain, .structure = structure, .edges = edges};
 }
 
 }  // namespace lumarix::test
