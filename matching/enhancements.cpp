@@ -2,6 +2,7 @@
 
 #include "matching/gaussian_blur.hpp"
 #include "matching/pixel_ops.hpp"
+#include "matching/transfer_maps.hpp"
 
 namespace lumarix {
 
@@ -29,6 +30,45 @@ LabImage transfer_lab_stats(const LabImage& target, const LabStats& reference_st
                 } else {
                     o[x] = move(in[x]);
                 }
+            }
+        }
+    }
+    return LabImage(std::move(out[0]), std::move(out[1]), std::move(out[2]));
+}
+
+LabImage transfer_lab(const LabImage& target, const MatchStats& reference_stats,
+                      const MatchStats& target_stats, const MatchParams& params) {
+    if (params.method == MatchMethod::mean_deviation) {
+        return transfer_lab_stats(target, reference_stats.moments, target_stats.moments, params);
+    }
+    const int h = target.rows(), w = target.cols();
+    const float strength = static_cast<float>(params.strength);
+    std::array<ChannelMap, 3> maps;
+    LinearMap linear;
+    if (params.method == MatchMethod::histogram) {
+        for (int c = 0; c < 3; ++c) {
+            maps[c] = histogram_map(reference_stats.histograms[c], target_stats.histograms[c]);
+        }
+    } else {
+        linear = linear_map(reference_stats, target_stats);
+    }
+    cv::Mat out[3];
+    for (int c = 0; c < 3; ++c) out[c].create(h, w, CV_32FC1);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const float own[3] = {target.at(y, x, 0), target.at(y, x, 1), target.at(y, x, 2)};
+            float matched[3];
+            if (params.method == MatchMethod::histogram) {
+                for (int c = 0; c < 3; ++c) matched[c] = maps[c](own[c]);
+            } else {
+                linear(own[0], own[1], own[2], matched);
+            }
+            for (int c = 0; c < 3; ++c) {
+                float v = own[c];
+                if (moves_channel(params.channels, c)) {
+                    v = strength < 1.0f ? blended_value(own[c], matched[c], strength) : matched[c];
+                }
+                out[c].ptr<float>(y)[x] = v;
             }
         }
     }
@@ -64,7 +104,15 @@ LabImage apply_ai_structure(const LabImage& lab, double strength, EdgeMode edges
 
 LabImage run_matching_sequence(const LabImage& target, const LabStats& reference_stats,
                                const LabStats& target_stats, const MatchParams& params) {
-    LabImage result = transfer_lab_stats(target, reference_stats, target_stats, params);
+    MatchStats r, t;
+    r.moments = reference_stats;
+    t.moments = target_stats;
+    return run_matching_sequence(target, r, t, params);
+}
+
+LabImage run_matching_sequence(const LabImage& target, const MatchStats& reference_stats,
+                               const MatchStats& target_stats, const MatchParams& params) {
+    LabImage result = transfer_lab(target, reference_stats, target_stats, params);
     if (passes_gate(params.grain)) result = enhance_grain_contrast(result, params.grain);
     if (passes_gate(params.structure)) {
         result = apply_ai_structure(result, params.structure, params.edges);

@@ -7,6 +7,7 @@
 #include "matching/edge_mode.hpp"
 #include "matching/lab_stats.hpp"
 #include "matching/match_params.hpp"
+#include "matching/match_stats.hpp"
 
 namespace lumarix {
 
@@ -18,6 +19,11 @@ LabImage transfer_lab_stats(const LabImage& target, const LabStats& reference_st
 // own values by the params' strength (the other settings are not used).
 LabImage transfer_lab_stats(const LabImage& target, const LabStats& reference_stats,
                             const LabStats& target_stats, const MatchParams& params);
+
+// The transfer of the params' method from both images' statistics (which must
+// hold what the method needs), for the params' channels at their strength.
+LabImage transfer_lab(const LabImage& target, const MatchStats& reference_stats,
+                      const MatchStats& target_stats, const MatchParams& params);
 
 // Darkens lightness below 60 by up to 25 x strength; acts when strength > 0.
 LabImage enhance_grain_contrast(const LabImage& lab, double strength = 1.0);
@@ -34,5 +40,8 @@ LabImage apply_ai_structure(const LabImage& lab, double strength = 0.0,
 // 0.01, with the params' edges. The profile is not used: the images are Lab.
 LabImage run_matching_sequence(const LabImage& target, const LabStats& reference_stats,
                                const LabStats& target_stats, const MatchParams& params);
+// The same for any method.
+LabImage run_matching_sequence(const LabImage& target, const MatchStats& reference_stats,
+                               const MatchStats& target_stats, const MatchParams& params);
 
 }  // namespace lumarix

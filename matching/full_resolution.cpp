@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "colour/failures.hpp"
-#include "matching/lab_stats.hpp"
+#include "matching/match_stats.hpp"
 #include "matching/prepared_match.hpp"
 #include "matching/strength_text.hpp"
 #include "matching/strip_runner.hpp"
@@ -31,8 +31,11 @@ RgbImage process_multicore(const RgbImage& src_rgb, const RgbImage& tgt_rgb,
     if (src_rgb.empty()) throw InputError("no reference image");
     if (tgt_rgb.empty()) throw InputError("no target image");
     auto start = std::chrono::steady_clock::now();
-    const LabStats src_stats = compute_lab_stats_of_rgb(src_rgb, params.profile, workers, stop);
-    const LabStats tgt_stats = compute_lab_stats_of_rgb(tgt_rgb, params.profile, workers, stop);
+    const StatsNeeds needs = stats_needed(params.method);
+    const MatchStats src_stats =
+        match_stats_of_rgb(src_rgb, params.profile, params.reference_area, needs, workers, stop);
+    const MatchStats tgt_stats =
+        match_stats_of_rgb(tgt_rgb, params.profile, params.target_area, needs, workers, stop);
     const auto statistics = since(start);
     start = std::chrono::steady_clock::now();
     StripSharing sharing;

@@ -9,6 +9,11 @@
 // needs (pixel_ops.hpp), the whole-image reference operation (enhancements.cpp),
 // and its bindings in the application and lumarix-match.
 
+#include <memory>
+#include <optional>
+
+#include <opencv2/core/mat.hpp>
+
 #include "colour/profiles.hpp"
 #include "matching/edge_mode.hpp"
 
@@ -21,6 +26,36 @@ inline constexpr int kInteractivePreviewSize = 900;
 
 // Which Lab channels the transfer moves; the others keep the target's own values.
 enum class MatchChannels { all, lightness, colour };
+
+// How the target's values are moved onto the reference's.
+enum class MatchMethod {
+    // Each channel shifted and scaled to the reference's mean and deviation.
+    mean_deviation,
+    // Each channel's distribution mapped onto the reference's.
+    histogram,
+    // The 3 x 3 map of Lab covariances that turns the target's Gaussian into
+    // the reference's with the least change (Monge-Kantorovich).
+    linear,
+};
+
+// A rectangle of an image, in its pixels.
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+// Where an image's statistics come from: all its pixels, those of a
+// rectangle, or those a mask holds (within the rectangle when both are given).
+// The match is always applied to the whole target.
+struct StatsArea {
+    std::optional<PixelRect> region{};
+    // A CV_8UC1 image of the image's size, shared and never changed; a pixel is
+    // in where it is 128 or more.
+    std::shared_ptr<const cv::Mat> mask{};
+
+    bool everything() const { return !region && !mask; }
+    friend bool operator==(const StatsArea&, const StatsArea&) = default;
+};
 
 struct MatchParams {
     // The RGB profile both images are read in and the result is written in.
@@ -35,6 +70,9 @@ struct MatchParams {
     // to its matched value, before grain and structure.
     double strength = 1.0;
     MatchChannels channels = MatchChannels::all;
+    MatchMethod method = MatchMethod::mean_deviation;
+    StatsArea reference_area{};
+    StatsArea target_area{};
 
     friend bool operator==(const MatchParams&, const MatchParams&) = default;
 };

@@ -1,22 +1,29 @@
 #pragma once
 // MatchParams committed for one run, once both images' statistics are known:
-// the move of each channel, which enhancements pass their gates, and the
-// structure weights. Every row of the run reads it; nothing in it changes.
+// the transfer of the chosen method, which channels it moves and how far,
+// which enhancements pass their gates, and the structure weights. Every row of
+// the run reads it; nothing in it changes.
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "matching/lab_stats.hpp"
 #include "matching/match_params.hpp"
+#include "matching/match_stats.hpp"
 #include "matching/pixel_ops.hpp"
+#include "matching/transfer_maps.hpp"
 
 namespace lumarix {
 
 struct PreparedMatch {
     Profile profile = Profile::sRGB;
-    std::array<ChannelTransfer, 3> move{};
-    std::array<bool, 3> moved{true, true, true};  // channels the transfer moves
-    bool blend = false;                           // whether the strength is below 1
+    MatchMethod method = MatchMethod::mean_deviation;
+    std::array<ChannelTransfer, 3> move{};                  // mean and deviation
+    std::shared_ptr<const std::array<ChannelMap, 3>> maps;  // histogram
+    std::shared_ptr<const LinearMap> linear;                // linear
+    std::array<bool, 3> moved{true, true, true};            // channels the transfer moves
+    bool blend = false;                                     // whether the strength is below 1
     float strength = 1.0f;
     bool grain = false;  // whether the grain passed its gate
     double grain_strength = 0.0;
@@ -24,6 +31,9 @@ struct PreparedMatch {
     StructureWeights weights{};
     EdgeMode edges = EdgeMode::mirrored;
 
+    // Whether the matched lightness depends on the lightness alone; when not
+    // (the linear method moving L), transfer_lightness may not be used.
+    bool lightness_alone() const { return method != MatchMethod::linear || !moved[0]; }
     // The per-pixel steps before the blurs, in place over n values of each channel.
     void transfer(float* L, float* a, float* b, int n) const;
     void transfer_lightness(float* L, int n) const;
@@ -32,6 +42,11 @@ struct PreparedMatch {
     void finish(const float* L, const float* a, const float* b, int n, std::uint8_t* rgb) const;
 };
 
+// Throws InputError for a strength outside [0, 1], std::logic_error for
+// statistics that lack what the method needs.
+PreparedMatch prepare_match(const MatchParams& params, const MatchStats& reference,
+                            const MatchStats& target);
+// For the mean and deviation method, from the moments alone.
 PreparedMatch prepare_match(const MatchParams& params, const LabStats& reference,
                             const LabStats& target);
 

@@ -8,6 +8,7 @@
 
 #include "colour/failures.hpp"
 #include "matching/lab_stats.hpp"
+#include "matching/match_stats.hpp"
 #include "matching/prepared_match.hpp"
 #include "matching/whole_image_matcher.hpp"
 
@@ -40,21 +41,66 @@ PreviewSize preview_working_size(int cols, int rows, int preview_size) {
 PreviewImages preview_images(const RgbImage& src_rgb, const RgbImage& tgt_rgb, int preview_size) {
     if (src_rgb.empty()) throw InputError("no reference image");
     const PreviewSize size = preview_working_size(tgt_rgb.cols(), tgt_rgb.rows(), preview_size);
-    if (!size.resized) return {src_rgb, tgt_rgb};
-    return {resized(src_rgb, size.width, size.height), resized(tgt_rgb, size.width, size.height)};
+    const cv::Size src_size(src_rgb.cols(), src_rgb.rows()),
+        tgt_size(tgt_rgb.cols(), tgt_rgb.rows());
+    if (!size.resized) return {src_rgb, tgt_rgb, src_size, tgt_size};
+    return {resized(src_rgb, size.width, size.height), resized(tgt_rgb, size.width, size.height),
+            src_size, tgt_size};
+}
+
+StatsArea scaled_area(const StatsArea& area, cv::Size from, cv::Size to) {
+    if (area.everything() || from == to) return area;
+    StatsArea out;
+    if (area.region) {
+        const PixelRect& r = *area.region;
+        const auto scaled = [](int v, int f, int t, bool up) {
+            const long long num = static_cast<long long>(v) * t;
+            return static_cast<int>(up ? (num + f - 1) / f : num / f);
+        };
+        const int x0 = scaled(r.x, from.width, to.width, false);
+        const int y0 = scaled(r.y, from.height, to.height, false);
+        const int x1 = std::max(x0 + 1, scaled(r.x + r.width, from.width, to.width, true));
+        const int y1 = std::max(y0 + 1, scaled(r.y + r.height, from.height, to.height, true));
+        out.region = PixelRect{x0, y0, x1 - x0, y1 - y0};
+    }
+    if (area.mask) {
+        if (area.mask->size() != from) return area;  // refused when the statistics are taken
+        cv::Mat m;
+        cv::resize(*area.mask, m, to, 0.0, 0.0, cv::INTER_NEAREST);
+        out.mask = std::make_shared<const cv::Mat>(std::move(m));
+    }
+    return out;
 }
 
 PreviewInputs preview_inputs(const PreviewImages& images, Profile profile, int workers) {
+    return preview_inputs(images, profile, {}, {}, workers);
+}
+
+PreviewInputs preview_inputs(const PreviewImages& images, Profile profile,
+                             const StatsArea& reference_area, const StatsArea& target_area,
+                             int workers) {
     if (images.target.empty()) throw InputError("no target image to preview");
     workers = std::max(1, workers);
-    LabWithStats target = lab_with_stats(images.target, profile, workers);
-    return {std::move(target.lab), profile,
-            compute_lab_stats_of_rgb(images.reference, profile, workers), target.stats};
+    const cv::Size ref_size(images.reference.cols(), images.reference.rows());
+    const cv::Size tgt_size(images.target.cols(), images.target.rows());
+    LabImage target = rgb_to_lab_planes(images.target, profile, workers);
+    MatchStats target_stats = match_stats_of_lab(
+        target, scaled_area(target_area, images.target_size, tgt_size), kEveryStatistic, workers);
+    MatchStats reference_stats = match_stats_of_rgb(
+        images.reference, profile, scaled_area(reference_area, images.reference_size, ref_size),
+        kEveryStatistic, workers);
+    return {
+        std::move(target),      profile, reference_area, target_area, std::move(reference_stats),
+        std::move(target_stats)};
 }
 
 RgbImage preview_process(const PreviewInputs& inputs, const MatchParams& params, int workers) {
     if (params.profile != inputs.profile) {
         throw std::invalid_argument("preview inputs prepared under another profile");
+    }
+    if (params.reference_area != inputs.reference_area ||
+        params.target_area != inputs.target_area) {
+        throw std::invalid_argument("preview inputs prepared for other statistics areas");
     }
     // The preview is small enough to hold whole Lab planes, so the target was
     // converted once, when the inputs were prepared; the matching runs on
@@ -67,7 +113,9 @@ RgbImage preview_process(const PreviewInputs& inputs, const MatchParams& params,
 RgbImage quick_preview_process(const RgbImage& src_rgb, const RgbImage& tgt_rgb,
                                const MatchParams& params, int preview_size, int workers) {
     const PreviewImages images = preview_images(src_rgb, tgt_rgb, preview_size);
-    return preview_process(preview_inputs(images, params.profile, workers), params, workers);
+    return preview_process(
+        preview_inputs(images, params.profile, params.reference_area, params.target_area, workers),
+        params, workers);
 }
 
 }  // namespace lumarix

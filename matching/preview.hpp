@@ -13,6 +13,7 @@
 #include "colour/rgb_image.hpp"
 #include "matching/lab_stats.hpp"
 #include "matching/match_params.hpp"
+#include "matching/match_stats.hpp"
 #include "parallel/thread_limits.hpp"
 
 namespace lumarix {
@@ -34,6 +35,8 @@ PreviewSize preview_working_size(int cols, int rows, int preview_size);
 struct PreviewImages {
     RgbImage reference;
     RgbImage target;
+    cv::Size reference_size;  // of the images as given
+    cv::Size target_size;
 };
 PreviewImages preview_images(const RgbImage& src_rgb, const RgbImage& tgt_rgb, int preview_size);
 
@@ -42,14 +45,25 @@ PreviewImages preview_images(const RgbImage& src_rgb, const RgbImage& tgt_rgb, i
 struct PreviewInputs {
     LabImage target;  // the working-size target under `profile`
     Profile profile;
-    LabStats reference_stats;  // of the working-size reference under `profile`
-    LabStats target_stats;     // of `target`
+    StatsArea reference_area;  // as given, on the images as given
+    StatsArea target_area;
+    MatchStats reference_stats;  // of the working-size reference's area, every method's
+    MatchStats target_stats;     // of `target`'s area
 };
+// The areas are scaled to the working size. Throws InputError for an area
+// that does not fit its image or holds no pixel.
+PreviewInputs preview_inputs(const PreviewImages& images, Profile profile,
+                             const StatsArea& reference_area, const StatsArea& target_area,
+                             int workers = logical_processor_count());
 PreviewInputs preview_inputs(const PreviewImages& images, Profile profile,
                              int workers = logical_processor_count());
 
-// The preview image for `params`, whose profile must be the one the inputs
-// were prepared for (std::invalid_argument otherwise).
+// An area of an image of `from` pixels on the same image brought to `to`: a
+// region's edges scaled outwards, a mask resized to the nearest pixel.
+StatsArea scaled_area(const StatsArea& area, cv::Size from, cv::Size to);
+
+// The preview image for `params`, whose profile and areas must be the ones
+// the inputs were prepared for (std::invalid_argument otherwise).
 RgbImage preview_process(const PreviewInputs& inputs, const MatchParams& params,
                          int workers = logical_processor_count());
 

@@ -14,6 +14,26 @@ void transfer_values_blended(ChannelTransfer move, float strength, float* v, int
     for (int x = 0; x < n; ++x) v[x] = blended_value(v[x], move(v[x]), strength);
 }
 
+void map_values(const ChannelMap& map, float* v, int n) {
+    for (int x = 0; x < n; ++x) v[x] = map(v[x]);
+}
+
+void map_values_blended(const ChannelMap& map, float strength, float* v, int n) {
+    for (int x = 0; x < n; ++x) v[x] = blended_value(v[x], map(v[x]), strength);
+}
+
+void linear_values(const LinearMap& map, std::array<bool, 3> moved, bool blend, float strength,
+                   float* L, float* a, float* b, int n) {
+    float* ch[3] = {L, a, b};
+    for (int x = 0; x < n; ++x) {
+        float out[3];
+        map(L[x], a[x], b[x], out);
+        for (int c = 0; c < 3; ++c) {
+            if (moved[c]) ch[c][x] = blend ? blended_value(ch[c][x], out[c], strength) : out[c];
+        }
+    }
+}
+
 LUMARIX_SIMD_CLONES
 void darken_values(float* L, int n, double strength) {
     for (int x = 0; x < n; ++x) L[x] = grain_value(L[x], strength);

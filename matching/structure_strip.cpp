@@ -58,7 +58,9 @@ class TileRows {
           a_(L_.capacity(), max_tile),
           b_(L_.capacity(), max_tile),
           coarse_(kGroupRows + 2 * kReach + 2, max_tile),
-          fine_(kGroupRows + kReach + kFineReach + 2, max_tile) {}
+          fine_(kGroupRows + kReach + kFineReach + 2, max_tile),
+          scratch_a_(match.lightness_alone() ? 0 : static_cast<std::size_t>(max_tile) + 2 * kReach),
+          scratch_b_(scratch_a_.size()) {}
 
     void start(int x0, int x1) {
         x0_ = x0;
@@ -95,14 +97,11 @@ class TileRows {
         float* held = L + (held_from - first);
         if (r >= top_ && r < bottom_) {
             source_.lab(row, x0_, n, L + kReach, a_.row(r), b_.row(r));
-            source_.lightness(row, held_from, x0_ - held_from, held);
-            source_.lightness(row, x1_, held_to - x1_, L + kReach + n);
             match_.transfer(L + kReach, a_.row(r), b_.row(r), n);
-            match_.transfer_lightness(held, x0_ - held_from);
-            match_.transfer_lightness(L + kReach + n, held_to - x1_);
+            lightness(row, held_from, x0_ - held_from, held);
+            lightness(row, x1_, held_to - x1_, L + kReach + n);
         } else {
-            source_.lightness(row, held_from, held_to - held_from, held);
-            match_.transfer_lightness(held, held_to - held_from);
+            lightness(row, held_from, held_to - held_from, held);
         }
         if (!endless) mirror_row_ends(L, x0_, x1_, w, kReach);
         blur_padded_row(L, n, GaussianKernel::coarse(), coarse_.row(r));
@@ -112,10 +111,23 @@ class TileRows {
         }
     }
 
+    // The matched lightness of n pixels that only feed the blurs; read with
+    // their colour where the lightness depends on it.
+    void lightness(int row, int x0, int n, float* L) {
+        if (match_.lightness_alone()) {
+            source_.lightness(row, x0, n, L);
+            match_.transfer_lightness(L, n);
+        } else {
+            source_.lab(row, x0, n, L, scratch_a_.data(), scratch_b_.data());
+            match_.transfer(L, scratch_a_.data(), scratch_b_.data(), n);
+        }
+    }
+
     const RowSource& source_;
     const PreparedMatch& match_;
     int first_row_, top_, bottom_;
     RowRing L_, a_, b_, coarse_, fine_;
+    std::vector<float> scratch_a_, scratch_b_;
     int x0_ = 0, x1_ = 0, produced_ = 0;
 };
 

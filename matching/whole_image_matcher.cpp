@@ -16,21 +16,16 @@ constexpr int kMinBandColumns = 96;
 
 }  // namespace
 
-LabWithStats lab_with_stats(const RgbImage& rgb, Profile profile, int workers) {
+LabImage rgb_to_lab_planes(const RgbImage& rgb, Profile profile, int workers) {
     const int h = rgb.rows(), w = rgb.cols();
     cv::Mat planes[3] = {cv::Mat(h, w, CV_32FC1), cv::Mat(h, w, CV_32FC1), cv::Mat(h, w, CV_32FC1)};
-    std::vector<RowMoments> moments(static_cast<std::size_t>(h));
     parallel_rows(h, workers, [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
-            float* L = planes[0].ptr<float>(y);
-            float* a = planes[1].ptr<float>(y);
-            float* b = planes[2].ptr<float>(y);
-            rgb_row_to_lab(rgb.row(y), w, profile, L, a, b);
-            moments[y] = row_moments(L, a, b, w);
+            rgb_row_to_lab(rgb.row(y), w, profile, planes[0].ptr<float>(y), planes[1].ptr<float>(y),
+                           planes[2].ptr<float>(y));
         }
     });
-    const LabStats stats = combine_row_moments(moments);
-    return {LabImage(std::move(planes[0]), std::move(planes[1]), std::move(planes[2])), stats};
+    return LabImage(std::move(planes[0]), std::move(planes[1]), std::move(planes[2]));
 }
 
 RgbImage match_lab_image(const LabImage& target, const PreparedMatch& match, int workers) {

@@ -14,11 +14,7 @@ namespace lumarix {
 
 RgbImage match_lab_image(const LabImage& target, const PreparedMatch& match, int workers);
 
-// The Lab planes of `rgb` and their statistics, in one pass on `workers` threads.
-struct LabWithStats {
-    LabImage lab;
-    LabStats stats;
-};
-LabWithStats lab_with_stats(const RgbImage& rgb, Profile profile, int workers);
+// The Lab planes of `rgb`, converted on `workers` threads.
+LabImage rgb_to_lab_planes(const RgbImage& rgb, Profile profile, int workers);
 
 }  // namespace lumarix

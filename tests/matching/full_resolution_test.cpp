@@ -55,7 +55,8 @@ TEST(FullResolution, AStopRequestEndsTheRunWithoutAnImage) {
             process_multicore(img, img, test::params("sRGB", 1.0, structure), 3, stop.get_token()),
             RunStopped);
         const StripTask task = make_strip_task(
-            img, 40, 100, prepare_match(test::params("sRGB", 1.0, structure), {}, {}));
+            img, 40, 100,
+            prepare_match(test::params("sRGB", 1.0, structure), LabStats{}, LabStats{}));
         EXPECT_THROW(process_chunk_worker(task, stop.get_token()), RunStopped);
     }
     // A token that is never asked to stop changes nothing.

@@ -1,0 +1,228 @@
+#include "matching/match_stats.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "colour/failures.hpp"
+#include "colour/lab_rows.hpp"
+#include "matching/run_stop.hpp"
+#include "parallel/task_pool.hpp"
+
+namespace lumarix {
+namespace {
+
+constexpr double kBinsPerUnit = 64.0;
+
+// The moments of one run of pixels, and the products of its channels' deviations
+// about the run's own means: (L, a), (L, b), (a, b).
+struct Run {
+    RowMoments moments;
+    std::array<double, 3> cross{};
+};
+
+std::array<double, 3> cross_deviations(const float* L, const float* a, const float* b, int n,
+                                       const RowMoments& m) {
+    const double count = static_cast<double>(n);
+    const double mL = m.sum[0] / count, ma = m.sum[1] / count, mb = m.sum[2] / count;
+    std::array<double, 3> c{};
+    for (int x = 0; x < n; ++x) {
+        const double dL = L[x] - mL, da = a[x] - ma, db = b[x] - mb;
+        c[0] += dL * da;
+        c[1] += dL * db;
+        c[2] += da * db;
+    }
+    return c;
+}
+
+std::size_t bin_of(const ChannelHistogram& h, float v) {
+    const double t = (static_cast<double>(v) - h.low) / h.width;
+    if (!(t > 0.0)) return 0;  // NaN counts in the first bin too
+    return std::min(static_cast<std::size_t>(t), h.counts.size() - 1);
+}
+
+// The pixels of the area, row by row: runs [x0, x1) of columns.
+class AreaRuns {
+  public:
+    AreaRuns(int rows, int cols, const StatsArea& area) : area_(area) {
+        const PixelRect whole{0, 0, cols, rows};
+        rect_ = area.region.value_or(whole);
+        if (rect_.width < 1 || rect_.height < 1 || rect_.x < 0 || rect_.y < 0 ||
+            rect_.x + rect_.width > cols || rect_.y + rect_.height > rows) {
+            throw InputError("the statistics region " + std::to_string(rect_.width) + "x" +
+                             std::to_string(rect_.height) + "+" + std::to_string(rect_.x) + "+" +
+                             std::to_string(rect_.y) + " is not inside the " +
+                             std::to_string(cols) + "x" + std::to_string(rows) + " image");
+        }
+        if (area.mask &&
+            (area.mask->rows != rows || area.mask->cols != cols || area.mask->type() != CV_8UC1)) {
+            throw InputError("the statistics mask is " + std::to_string(area.mask->cols) + "x" +
+                             std::to_string(area.mask->rows) + ", the image " +
+                             std::to_string(cols) + "x" + std::to_string(rows));
+        }
+    }
+    int first_row() const { return rect_.y; }
+    int end_row() const { return rect_.y + rect_.height; }
+    int x0() const { return rect_.x; }
+    int width() const { return rect_.width; }
+
+    // Calls run(begin, end) for each run of row y's pixels that the area holds.
+    template <class Fn>
+    void runs(int y, Fn&& run) const {
+        const int begin = rect_.x, end = rect_.x + rect_.width;
+        if (!area_.mask) {
+            run(begin, end);
+            return;
+        }
+        const std::uint8_t* m = area_.mask->ptr<std::uint8_t>(y);
+        for (int x = begin; x < end;) {
+            while (x < end && m[x] < 128) ++x;
+            const int start = x;
+            while (x < end && m[x] >= 128) ++x;
+            if (x > start) run(start, x);
+        }
+    }
+
+  private:
+    const StatsArea& area_;
+    PixelRect rect_;
+};
+
+// `lab(y, x0, n, L, a, b)` gives the Lab values of columns [x0, x0 + n) of row y.
+MatchStats stats_over(int rows, int cols, const StatsArea& area, StatsNeeds needs, int workers,
+                      const std::stop_token& stop,
+                      const std::function<void(int, int, int, float*, float*, float*)>& lab) {
+    const AreaRuns area_runs(rows, cols, area);
+    const int first = area_runs.first_row(), count = area_runs.end_row() - first;
+    const int parts = std::max(1, std::min(workers, count));
+    std::vector<std::vector<Run>> row_runs(static_cast<std::size_t>(count));
+    std::vector<std::array<ChannelHistogram, 3>> part_histograms(
+        needs.histograms ? static_cast<std::size_t>(parts) : 0);
+    std::vector<std::function<void()>> tasks;
+    for (int p = 0; p < parts; ++p) {
+        const int begin = first + static_cast<int>(static_cast<long long>(count) * p / parts);
+        const int end = first + static_cast<int>(static_cast<long long>(count) * (p + 1) / parts);
+        tasks.emplace_back([&, p, begin, end] {
+            const int w = area_runs.width(), x0 = area_runs.x0();
+            std::vector<float> buf(3 * static_cast<std::size_t>(w));
+            float* L = buf.data();
+            float* a = L + w;
+            float* b = a + w;
+            std::array<ChannelHistogram, 3>* hist = nullptr;
+            if (needs.histograms) {
+                hist = &part_histograms[static_cast<std::size_t>(p)];
+                for (int c = 0; c < 3; ++c) (*hist)[c] = empty_histogram(c);
+            }
+            for (int y = begin; y < end; ++y) {
+                if ((y - begin) % 8 == 0) throw_if_stopped(stop);
+                lab(y, x0, w, L, a, b);
+                std::vector<Run>& out = row_runs[static_cast<std::size_t>(y - first)];
+                area_runs.runs(y, [&](int r0, int r1) {
+                    const int o = r0 - x0, n = r1 - r0;
+                    Run run;
+                    run.moments = row_moments(L + o, a + o, b + o, n);
+                    if (needs.covariance) {
+                        run.cross = cross_deviations(L + o, a + o, b + o, n, run.moments);
+                    }
+                    if (hist) {
+                        const float* ch[3] = {L + o, a + o, b + o};
+                        for (int c = 0; c < 3; ++c) {
+                            ChannelHistogram& h = (*hist)[c];
+                            for (int x = 0; x < n; ++x) ++h.counts[bin_of(h, ch[c][x])];
+                        }
+                    }
+                    out.push_back(run);
+                });
+            }
+        });
+    }
+    run_task_pool(tasks);
+
+    std::vector<RowMoments> moments;
+    for (const std::vector<Run>& row : row_runs) {
+        for (const Run& r : row) moments.push_back(r.moments);
+    }
+    MatchStats s;
+    for (const RowMoments& m : moments) s.pixels += m.count;
+    if (s.pixels == 0) throw InputError("the statistics area holds no pixel");
+    s.moments = combine_row_moments(moments);
+    if (needs.covariance) {
+        const double n = static_cast<double>(s.pixels);
+        std::array<double, 3> mean{};
+        for (const RowMoments& m : moments) {
+            for (int c = 0; c < 3; ++c) mean[c] += m.sum[c];
+        }
+        for (double& m : mean) m /= n;
+        std::array<double, 9> sums{};
+        for (const std::vector<Run>& row : row_runs) {
+            for (const Run& r : row) {
+                if (r.moments.count == 0) continue;
+                const double k = static_cast<double>(r.moments.count);
+                std::array<double, 3> shift{};
+                for (int c = 0; c < 3; ++c) shift[c] = r.moments.sum[c] / k - mean[c];
+                for (int c = 0; c < 3; ++c) {
+                    sums[4 * c] += r.moments.squared_deviation[c] + k * shift[c] * shift[c];
+                }
+                const int pairs[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+                for (int q = 0; q < 3; ++q) {
+                    const int i = pairs[q][0], j = pairs[q][1];
+                    sums[3 * i + j] += r.cross[q] + k * shift[i] * shift[j];
+                }
+            }
+        }
+        for (int i = 0; i < 3; ++i) {
+            for (int j = i; j < 3; ++j) {
+                s.covariance[3 * i + j] = s.covariance[3 * j + i] = sums[3 * i + j] / n;
+            }
+        }
+        s.has_covariance = true;
+    }
+    if (needs.histograms) {
+        for (int c = 0; c < 3; ++c) s.histograms[c] = empty_histogram(c);
+        for (const auto& part : part_histograms) {
+            for (int c = 0; c < 3; ++c) {
+                for (std::size_t i = 0; i < part[c].counts.size(); ++i) {
+                    s.histograms[c].counts[i] += part[c].counts[i];
+                }
+            }
+        }
+        s.has_histograms = true;
+    }
+    return s;
+}
+
+}  // namespace
+
+ChannelHistogram empty_histogram(int channel) {
+    ChannelHistogram h;
+    h.low = channel == 0 ? 0.0 : -256.0;
+    const double high = channel == 0 ? 100.0 : 256.0;
+    h.width = 1.0 / kBinsPerUnit;
+    h.counts.assign(static_cast<std::size_t>((high - h.low) * kBinsPerUnit), 0);
+    return h;
+}
+
+StatsNeeds stats_needed(MatchMethod method) {
+    return {method == MatchMethod::linear, method == MatchMethod::histogram};
+}
+
+MatchStats match_stats_of_rgb(const RgbImage& rgb, Profile profile, const StatsArea& area,
+                              StatsNeeds needs, int workers, const std::stop_token& stop) {
+    return stats_over(rgb.rows(), rgb.cols(), area, needs, workers, stop,
+                      [&](int y, int x0, int n, float* L, float* a, float* b) {
+                          rgb_row_to_lab(rgb.row(y) + 3 * x0, n, profile, L, a, b);
+                      });
+}
+
+MatchStats match_stats_of_lab(const LabImage& lab, const StatsArea& area, StatsNeeds needs,
+                              int workers) {
+    return stats_over(lab.rows(), lab.cols(), area, needs, workers, {},
+                      [&](int y, int x0, int n, float* L, float* a, float* b) {
+                          std::copy_n(lab.row(0, y) + x0, n, L);
+                          std::copy_n(lab.row(1, y) + x0, n, a);
+                          std::copy_n(lab.row(2, y) + x0, n, b);
+                      });
+}
+
+}  // namespace lumarix

@@ -1,0 +1,60 @@
+#pragma once
+// What the matching methods need to know of an image's Lab values, taken once
+// per image (and area): the means and deviations always, the covariances for
+// the linear method, and each channel's distribution for the histogram method.
+//
+// Everything is summed from runs of pixels in image order (rows, or the parts
+// of rows that an area holds), and the histograms are whole counts, so the
+// statistics have the same bits for every worker count.
+
+#include <array>
+#include <cstdint>
+#include <stop_token>
+#include <vector>
+
+#include "colour/lab_image.hpp"
+#include "colour/profiles.hpp"
+#include "colour/rgb_image.hpp"
+#include "matching/lab_stats.hpp"
+#include "matching/match_params.hpp"
+
+namespace lumarix {
+
+// One channel's values counted in bins of equal width from `low`; values past
+// either end count in the end bin.
+struct ChannelHistogram {
+    double low = 0.0;
+    double width = 1.0;
+    std::vector<std::uint64_t> counts;
+};
+
+// The bins of each channel: L over [0, 100], a and b over [-256, 256], each
+// 1/64 wide, finer than the steps between the Lab values of 8-bit colours.
+ChannelHistogram empty_histogram(int channel);
+
+struct StatsNeeds {
+    bool covariance = false;
+    bool histograms = false;
+};
+StatsNeeds stats_needed(MatchMethod method);
+inline constexpr StatsNeeds kEveryStatistic{true, true};
+
+struct MatchStats {
+    LabStats moments;
+    std::int64_t pixels = 0;
+    bool has_covariance = false;
+    std::array<double, 9> covariance{};  // row-major, population, of L, a, b
+    bool has_histograms = false;
+    std::array<ChannelHistogram, 3> histograms;
+};
+
+// The statistics of the pixels of `area` of an image of rgb's size under
+// `profile`, on `workers` threads. Throws InputError for an area outside the
+// image, a mask of another size, or an area that holds no pixel; RunStopped
+// once `stop` is requested.
+MatchStats match_stats_of_rgb(const RgbImage& rgb, Profile profile, const StatsArea& area,
+                              StatsNeeds needs, int workers, const std::stop_token& stop = {});
+MatchStats match_stats_of_lab(const LabImage& lab, const StatsArea& area, StatsNeeds needs,
+                              int workers);
+
+}  // namespace lumarix

@@ -1,0 +1,193 @@
+// The histogram and linear methods, and statistics from a region or a mask:
+// the pipeline against the whole-image operations, and what each does.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+
+#include "colour/colour.hpp"
+#include "colour/failures.hpp"
+#include "matching/match_stats.hpp"
+#include "matching/matching.hpp"
+#include "support/match_params.hpp"
+#include "support/test_images.hpp"
+
+namespace lumarix {
+namespace {
+
+MatchParams of_method(MatchParams p, MatchMethod method, double strength = 1.0,
+                      MatchChannels channels = MatchChannels::all) {
+    p.method = method;
+    p.strength = strength;
+    p.channels = channels;
+    return p;
+}
+
+RgbImage whole_image_result(const RgbImage& ref, const RgbImage& tgt, const MatchParams& p) {
+    const LabImage lab = rgb_to_lab(tgt, p.profile);
+    const MatchStats rs = match_stats_of_rgb(ref, p.profile, p.reference_area, kEveryStatistic, 1);
+    const MatchStats ts = match_stats_of_lab(lab, p.target_area, kEveryStatistic, 1);
+    return lab_to_rgb(run_matching_sequence(lab, rs, ts, p), p.profile);
+}
+
+std::shared_ptr<const cv::Mat> left_half_mask(int rows, int cols) {
+    cv::Mat m(rows, cols, CV_8UC1, cv::Scalar(0));
+    m.colRange(0, cols / 2).setTo(200);
+    return std::make_shared<const cv::Mat>(std::move(m));
+}
+
+TEST(MatchMethods, FullRunsAndPreviewsEqualTheWholeImageOperations) {
+    const RgbImage ref = test::veined_rgb(110, 90, 41);
+    const RgbImage tgt = test::veined_rgb(560, 300, 42);
+    MatchParams in_areas = test::params("sRGB", 0.0, 2.0);
+    in_areas.reference_area.region = PixelRect{10, 20, 60, 50};
+    in_areas.target_area.mask = left_half_mask(560, 300);
+    struct Case {
+        MatchParams base;
+        MatchMethod method;
+        double strength;
+        MatchChannels channels;
+    };
+    const Case cases[] = {
+        {test::params("sRGB", 0.0, 0.0), MatchMethod::histogram, 1.0, MatchChannels::all},
+        {test::params("AdobeRGB", 1.0, 2.0), MatchMethod::histogram, 0.6, MatchChannels::all},
+        {test::params("sRGB", 0.0, 3.0, EdgeMode::wrapped), MatchMethod::histogram, 1.0,
+         MatchChannels::colour},
+        {test::params("sRGB", 0.0, 0.0), MatchMethod::linear, 1.0, MatchChannels::all},
+        {test::params("ProPhoto", 1.5, 2.5), MatchMethod::linear, 0.4, MatchChannels::all},
+        {test::params("sRGB", 0.0, 2.0, EdgeMode::wrapped), MatchMethod::linear, 1.0,
+         MatchChannels::lightness},
+        {test::params("sRGB", 0.0, 2.0), MatchMethod::linear, 1.0, MatchChannels::colour},
+        {in_areas, MatchMethod::mean_deviation, 1.0, MatchChannels::all},
+        {in_areas, MatchMethod::histogram, 1.0, MatchChannels::all},
+        {in_areas, MatchMethod::linear, 0.8, MatchChannels::all},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(i++));
+        const MatchParams p = of_method(c.base, c.method, c.strength, c.channels);
+        const RgbImage expected = whole_image_result(ref, tgt, p);
+        for (int workers : {1, 2, 7}) {
+            EXPECT_TRUE(process_multicore(ref, tgt, p, workers) == expected) << workers;
+        }
+        EXPECT_TRUE(quick_preview_process(ref, tgt, p, 900, 3) == expected);
+    }
+}
+
+// The value below which a share q of a channel's values lie.
+float quantile(const cv::Mat& plane, double q) {
+    std::vector<float> v(plane.begin<float>(), plane.end<float>());
+    std::sort(v.begin(), v.end());
+    return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1))];
+}
+
+TEST(MatchMethods, TheHistogramMethodGivesTheReferencesDistribution) {
+    // A reference with a skewed, two-peaked distribution that no shift and scale can reach.
+    std::mt19937 gen(5);
+    std::uniform_int_distribution<int> spread(0, 40);
+    const RgbImage ref = test::make_rgb(200, 200, [&](int y, int x) {
+        const int v = (x * 7 + y * 3) % 10 < 7 ? 30 + spread(gen) : 180 + spread(gen);
+        return cv::Vec3b(static_cast<uchar>(v), static_cast<uchar>(v / 2 + spread(gen)),
+                         static_cast<uchar>(255 - v - spread(gen)));
+    });
+    const RgbImage tgt = test::random_rgb(180, 240, 9);
+    const LabImage ref_lab = rgb_to_lab(ref), tgt_lab = rgb_to_lab(tgt);
+    const MatchStats rs = match_stats_of_lab(ref_lab, {}, kEveryStatistic, 1);
+    const MatchStats ts = match_stats_of_lab(tgt_lab, {}, kEveryStatistic, 1);
+    // In Lab, before the way back to RGB clips what the profile cannot hold.
+    const MatchParams plain = test::params("sRGB", 0.0, 0.0);
+    const LabImage out = transfer_lab(tgt_lab, rs, ts, of_method(plain, MatchMethod::histogram));
+    const LabImage by_moments = transfer_lab(tgt_lab, rs, ts, plain);
+    for (int c = 0; c < 3; ++c) {
+        double worst = 0.0, worst_moments = 0.0;
+        for (double q : {0.05, 0.2, 0.5, 0.65, 0.8, 0.95}) {
+            const float want = quantile(ref_lab.plane(c), q);
+            worst =
+                std::max(worst, std::abs(static_cast<double>(quantile(out.plane(c), q) - want)));
+            worst_moments =
+                std::max(worst_moments,
+                         std::abs(static_cast<double>(quantile(by_moments.plane(c), q) - want)));
+        }
+        // Within the bins' width; far closer than mean and deviation get.
+        EXPECT_LT(worst, 0.1) << "channel " << c;
+        EXPECT_LT(worst * 10, worst_moments) << "channel " << c;
+    }
+}
+
+cv::Matx33d covariance_of(const LabImage& lab) {
+    const MatchStats s = match_stats_of_lab(lab, {}, kEveryStatistic, 1);
+    cv::Matx33d m;
+    for (int i = 0; i < 9; ++i) m(i / 3, i % 3) = s.covariance[i];
+    return m;
+}
+
+TEST(MatchMethods, TheLinearMethodGivesTheReferencesCovariance) {
+    const RgbImage ref = test::veined_rgb(150, 150, 13);
+    const RgbImage tgt = test::random_rgb(160, 140, 14);
+    const LabImage ref_lab = rgb_to_lab(ref), tgt_lab = rgb_to_lab(tgt);
+    const MatchStats rs = match_stats_of_lab(ref_lab, {}, kEveryStatistic, 1);
+    const MatchStats ts = match_stats_of_lab(tgt_lab, {}, kEveryStatistic, 1);
+    // In Lab, before any clipping to the profile's gamut, the covariance is the reference's.
+    const LabImage moved = transfer_lab(
+        tgt_lab, rs, ts, of_method(test::params("sRGB", 0.0, 0.0), MatchMethod::linear));
+    const cv::Matx33d got = covariance_of(moved), want = covariance_of(ref_lab);
+    EXPECT_LT(cv::norm(got - want) / cv::norm(want), 1e-3) << got << "\n" << want;
+    const MatchStats ms = match_stats_of_lab(moved, {}, {}, 1);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(ms.moments.mean[c], rs.moments.mean[c], 1e-3);
+    // A target of one colour takes the reference's mean, with no NaN.
+    const LabImage flat = rgb_to_lab(test::uniform_rgb(20, 20, {120, 80, 60}));
+    const LabImage flat_out =
+        transfer_lab(flat, rs, match_stats_of_lab(flat, {}, kEveryStatistic, 1),
+                     of_method(test::params("sRGB", 0.0, 0.0), MatchMethod::linear));
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(flat_out.at(5, 5, c), rs.moments.mean[c], 1e-3);
+}
+
+TEST(StatisticsAreas, ARegionOrAMaskChoosesThePixelsButTheWholeTargetIsMatched) {
+    // A reference dark on the left, bright on the right.
+    const RgbImage ref = test::make_rgb(100, 200, [](int, int x) {
+        return x < 100 ? cv::Vec3b(30, 40, 50) : cv::Vec3b(220, 210, 200);
+    });
+    const RgbImage tgt = test::random_rgb(90, 120, 3);
+    const LabStats dark = compute_lab_stats(rgb_to_lab(test::uniform_rgb(4, 4, {30, 40, 50})));
+    MatchParams by_region = test::params("sRGB", 0.0, 0.0);
+    by_region.reference_area.region = PixelRect{0, 0, 100, 100};
+    MatchParams by_mask = test::params("sRGB", 0.0, 0.0);
+    by_mask.reference_area.mask = left_half_mask(100, 200);
+    for (const MatchParams& p : {by_region, by_mask}) {
+        const RgbImage out = process_multicore(ref, tgt, p, 3);
+        ASSERT_EQ(out.rows(), 90);
+        ASSERT_EQ(out.cols(), 120);
+        const LabStats s = compute_lab_stats(rgb_to_lab(out));
+        EXPECT_NEAR(s.mean[0], dark.mean[0], 0.6);
+    }
+}
+
+TEST(StatisticsAreas, AnAreaWithoutPixelsOrOutsideTheImageIsAClearError) {
+    const RgbImage img = test::veined_rgb(50, 60, 1);
+    const auto fails = [&](const MatchParams& p) {
+        try {
+            process_multicore(img, img, p, 2);
+        } catch (const InputError& e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    MatchParams empty_mask = test::params("sRGB", 0.0, 2.0);
+    empty_mask.target_area.mask = std::make_shared<const cv::Mat>(50, 60, CV_8UC1, cv::Scalar(127));
+    EXPECT_EQ(fails(empty_mask), "the statistics area holds no pixel");
+    MatchParams outside = test::params("sRGB", 0.0, 2.0);
+    outside.reference_area.region = PixelRect{50, 10, 20, 10};
+    EXPECT_NE(fails(outside).find("is not inside the 60x50 image"), std::string::npos);
+    MatchParams wrong_size = test::params("sRGB", 0.0, 2.0);
+    wrong_size.reference_area.mask = left_half_mask(60, 50);
+    EXPECT_NE(fails(wrong_size).find("mask is 50x60"), std::string::npos);
+    MatchParams nothing = test::params("sRGB", 0.0, 2.0);
+    nothing.target_area.region = PixelRect{0, 0, 0, 10};
+    EXPECT_NE(fails(nothing).find("not inside"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lumarix
