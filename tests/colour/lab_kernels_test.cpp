@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -47,39 +46,12 @@ struct Placement {
 };
 constexpr Placement kPlacements[] = {{0, 0}, {1, 1}, {2, 3}, {3, 5}};
 
-// Values past each end of an output, which neither form may write.
-constexpr int kGuard = 16;
 constexpr std::uint8_t kByteSentinel = 0xA5;
-const float kFloatSentinel = std::bit_cast<float>(0x7FC0DEADu);
 
 std::string where(Profile profile, int n, Placement at) {
     return std::string(profile_key(profile)) + ", " + std::to_string(n) + " pixels, RGB at +" +
            std::to_string(at.rgb) + ", Lab at +" + std::to_string(at.lab);
 }
-
-// An output of n values `offset` into its buffer, with guards either side.
-template <class T>
-struct Output {
-    Output(int offset, int n, T sentinel)
-        : values(static_cast<std::size_t>(offset + n + kGuard), sentinel),
-          offset(offset),
-          n(n),
-          sentinel(sentinel) {}
-    T* data() { return values.data() + offset; }
-    const T* data() const { return values.data() + offset; }
-    // Whether every value outside the n is still the sentinel.
-    bool guards_kept() const {
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            const bool inside = static_cast<int>(i) >= offset && static_cast<int>(i) < offset + n;
-            if (!inside && !test::detail::same(values[i], sentinel)) return false;
-        }
-        return true;
-    }
-
-    std::vector<T> values;
-    int offset, n;
-    T sentinel;
-};
 
 // n pixels `offset` bytes into a buffer that ends with them, so that a read
 // past the row shows under AddressSanitizer. About a third of the pixels are
@@ -130,10 +102,10 @@ TEST(LabKernels, RgbToLabFormsAgreeAtEveryLengthAndPlacement) {
         for (const int n : kLengths) {
             for (const Placement at : kPlacements) {
                 const std::vector<std::uint8_t> rgb = rgb_row(at.rgb, n, static_cast<unsigned>(n));
-                std::vector<Output<float>> base, avx2;
+                std::vector<test::GuardedRow<float>> base, avx2;
                 for (int c = 0; c < 3; ++c) {
-                    base.emplace_back(at.lab, n, kFloatSentinel);
-                    avx2.emplace_back(at.lab, n, kFloatSentinel);
+                    base.emplace_back(at.lab, n, test::float_sentinel());
+                    avx2.emplace_back(at.lab, n, test::float_sentinel());
                 }
                 kernels::rgb_row_to_lab_baseline(rgb.data() + at.rgb, n, profile, base[0].data(),
                                                  base[1].data(), base[2].data());
@@ -157,7 +129,8 @@ TEST(LabKernels, RgbToLightnessFormsAgreeAtEveryLengthAndPlacement) {
         for (const int n : kLengths) {
             for (const Placement at : kPlacements) {
                 const std::vector<std::uint8_t> rgb = rgb_row(at.rgb, n, static_cast<unsigned>(n));
-                Output<float> base(at.lab, n, kFloatSentinel), avx2(at.lab, n, kFloatSentinel);
+                test::GuardedRow<float> base(at.lab, n, test::float_sentinel()),
+                    avx2(at.lab, n, test::float_sentinel());
                 kernels::rgb_row_to_lightness_baseline(rgb.data() + at.rgb, n, profile,
                                                        base.data());
                 kToLightnessAvx2(rgb.data() + at.rgb, n, profile, avx2.data());
@@ -180,7 +153,7 @@ TEST(LabKernels, LabToRgbFormsAgreeAtEveryLengthAndPlacement) {
                 const float* L = lab[0].data() + at.lab;
                 const float* a = lab[1].data() + at.lab;
                 const float* b = lab[2].data() + at.lab;
-                Output<std::uint8_t> base(at.rgb, 3 * n, kByteSentinel),
+                test::GuardedRow<std::uint8_t> base(at.rgb, 3 * n, kByteSentinel),
                     avx2(at.rgb, 3 * n, kByteSentinel);
                 kernels::lab_row_to_rgb_baseline(L, a, b, n, profile, base.data());
                 kToRgbAvx2(L, a, b, n, profile, avx2.data());

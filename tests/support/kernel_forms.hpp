@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "colour/simd_clones.hpp"
 
@@ -120,6 +121,42 @@ template <class T>
            << ", AVX2 " << detail::shown(avx2[largest_at]) << "); the first is at index " << first
            << " (baseline " << detail::shown(baseline[first]) << ", AVX2 "
            << detail::shown(avx2[first]) << ")";
+}
+
+// n values `offset` elements into a buffer of their own, with guards past
+// both ends that a kernel must leave as they were.
+template <class T>
+class GuardedRow {
+  public:
+    static constexpr int kGuard = 16;
+
+    GuardedRow(int offset, int n, T sentinel)
+        : values_(static_cast<std::size_t>(offset + n + kGuard), sentinel),
+          offset_(offset),
+          n_(n),
+          sentinel_(sentinel) {}
+    T* data() { return values_.data() + offset_; }
+    const T* data() const { return values_.data() + offset_; }
+
+    // Whether every value outside the n is still the sentinel.
+    bool guards_kept() const {
+        for (int i = 0; i < static_cast<int>(values_.size()); ++i) {
+            const bool inside = i >= offset_ && i < offset_ + n_;
+            if (!inside && !detail::same(values_[static_cast<std::size_t>(i)], sentinel_))
+                return false;
+        }
+        return true;
+    }
+
+  private:
+    std::vector<T> values_;
+    int offset_, n_;
+    T sentinel_;
+};
+
+// A not-a-number with a payload of its own, which no kernel makes.
+inline float float_sentinel() {
+    return std::bit_cast<float>(0x7FC0DEADu);
 }
 
 }  // namespace lumarix::test
