@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,12 @@
 #include "support/kernel_forms.hpp"
 
 namespace lumarix {
+
+// How the tests of each profile are named.
+[[maybe_unused]] static void PrintTo(Profile profile, std::ostream* os) {
+    *os << profile_key(profile);
+}
+
 namespace {
 
 using ToLab = void (*)(const std::uint8_t*, int, Profile, float*, float*, float*);
