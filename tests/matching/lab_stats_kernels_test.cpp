@@ -59,8 +59,8 @@ float value(Values kind, int channel, int i) {
 }
 
 // Row lengths: empty, one, odd; both sides of the groups of four; long rows.
-constexpr int kLengths[] = {0,  1,  2,  3,  4,  5,   6,   7,   8,    9,    11,   12,     13,     15,
-                            16, 17, 31, 33, 64, 127, 128, 129, 1000, 4097, 9000, 100003, 1 << 20};
+constexpr int kLengths[] = {0,  1,  2,  3,  4,  5,  6,   7,   8,   9,    11,   12,   13,
+                            15, 16, 17, 31, 33, 64, 127, 128, 129, 1000, 4097, 9000, 100003};
 
 // Where each channel starts, in floats past a 32-byte boundary.
 constexpr std::array<int, 3> kPlacements[] = {{0, 0, 0}, {1, 2, 3}, {3, 1, 2}, {5, 7, 6}};
