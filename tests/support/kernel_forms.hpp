@@ -18,7 +18,7 @@
 
 namespace lumarix::test {
 
-// Why the AVX2 forms of the intrinsics kernels cannot run here; empty when they can.
+// Why the AVX2 forms chosen at run time cannot run here; empty when they can.
 inline std::string why_no_avx2_kernels() {
 #if LUMARIX_HAVE_AVX2_KERNELS
     if (!avx2_kernels()) {
