@@ -1,7 +1,9 @@
 #pragma once
 // The forms of the per-row Lab kernels behind lab_rows.hpp: the baseline, in
-// plain C++, and the AVX2 one where the build has it. Both give the same bits;
-// the AVX2 forms leave the last few pixels of a row to the baseline.
+// plain C++ built for the x86-64 baseline alone, and the AVX2 one where the
+// build has it. Both give the same bits (tests/colour/lab_kernels_test.cpp
+// compares them); the AVX2 forms leave the last few pixels of a row to the
+// baseline.
 
 #include <cstdint>
 

@@ -71,7 +71,6 @@ inline float lab_g(float t) {
 
 }  // namespace
 
-LUMARIX_SIMD_CLONES
 void rgb_row_to_lab_baseline(const std::uint8_t* rgb, int n, Profile profile, float* L, float* a,
                              float* b) {
     const double* decode = decode_table(profile).data();
@@ -92,7 +91,6 @@ void rgb_row_to_lab_baseline(const std::uint8_t* rgb, int n, Profile profile, fl
     }
 }
 
-LUMARIX_SIMD_CLONES
 void rgb_row_to_lightness_baseline(const std::uint8_t* rgb, int n, Profile profile, float* L) {
     const double* decode = decode_table(profile).data();
     const Matrix3& m = rgb_to_xyz_matrix(profile);
@@ -110,7 +108,6 @@ void rgb_row_to_lightness_baseline(const std::uint8_t* rgb, int n, Profile profi
     }
 }
 
-LUMARIX_SIMD_CLONES
 void lab_row_to_rgb_baseline(const float* L, const float* a, const float* b, int n, Profile profile,
                              std::uint8_t* rgb) {
     const Matrix3& inv = xyz_to_rgb_matrix(profile);

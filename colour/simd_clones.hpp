@@ -1,15 +1,19 @@
 #pragma once
 // Two ways the kernels use AVX2, each with the x86-64 baseline beside it:
 // - LUMARIX_SIMD_CLONES marks a plain C++ kernel to be compiled twice, for AVX2
-//   and for the baseline, with the loader picking the one the processor runs.
-// - LUMARIX_AVX2 marks a kernel written with AVX2 intrinsics, called only when
-//   avx2_kernels() says so; it does its baseline form's operations in the same
-//   order, lane by lane.
+//   and for the baseline, with the loader picking the one the processor runs
+//   (the transfer and grain loops).
+// - LUMARIX_AVX2 marks the AVX2 form of a kernel, written with intrinsics or a
+//   plain loop shared with its baseline form, called only when avx2_kernels()
+//   says so; it does its baseline form's operations in the same order, lane by
+//   lane. Both forms have names of their own in lumarix::kernels, declared in a
+//   small header beside the module, so that the tests run both in one binary
+//   and compare them bit for bit.
 // Neither fuses multiplies and adds, so every form gives the same bits.
 //
 // LUMARIX_NO_TARGET_CLONES builds the baseline alone, to compare the two. The
 // sanitizers get the baseline clones, as their runtimes are not ready when the
-// loader resolves clones; the intrinsics kernels are chosen later, at their
+// loader resolves clones; the LUMARIX_AVX2 kernels are chosen later, at their
 // first call, and run under the sanitizers too.
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
@@ -21,8 +25,10 @@
 #endif
 
 #if LUMARIX_HAVE_AVX2_KERNELS && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define LUMARIX_HAVE_SIMD_CLONES 1
 #define LUMARIX_SIMD_CLONES __attribute__((target_clones("avx2", "default")))
 #else
+#define LUMARIX_HAVE_SIMD_CLONES 0
 #define LUMARIX_SIMD_CLONES
 #endif
 

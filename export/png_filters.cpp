@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "colour/simd_clones.hpp"
+#include "export/png_filter_kernels.hpp"
 
 namespace lumarix {
 
@@ -43,13 +43,13 @@ inline std::uint8_t minus(std::uint8_t x, std::uint8_t p) {
     return static_cast<std::uint8_t>(x - p);
 }
 
-using Sums = std::array<std::uint64_t, 5>;
+using kernels::PngFilterSums;
 
-// Adds the magnitudes of the five filters over bytes [begin, end) of a row to `sums`, for bytes
-// past the first pixel. The range stays short enough for 32-bit sums.
-LUMARIX_SIMD_CLONES
-void add_sums(const std::uint8_t* row, const std::uint8_t* prior, std::size_t pixel_bytes,
-              std::size_t begin, std::size_t end, Sums& sums) {
+// The loop of both forms of add_png_filter_sums, inlined into each so that each is compiled for
+// its own instructions.
+[[gnu::always_inline]] inline void add_sums_loop(const std::uint8_t* row, const std::uint8_t* prior,
+                                                 std::size_t pixel_bytes, std::size_t begin,
+                                                 std::size_t end, PngFilterSums& sums) {
     std::uint32_t none = 0, sub = 0, up = 0, average = 0, paeth_sum = 0;
     for (std::size_t i = begin; i < end; ++i) {
         const int x = row[i], b = prior[i];
@@ -69,9 +69,18 @@ void add_sums(const std::uint8_t* row, const std::uint8_t* prior, std::size_t pi
     sums[4] += paeth_sum;
 }
 
+void add_sums(const std::uint8_t* row, const std::uint8_t* prior, std::size_t pixel_bytes,
+              std::size_t begin, std::size_t end, PngFilterSums& sums) {
+#if LUMARIX_HAVE_AVX2_KERNELS
+    if (avx2_kernels())
+        return kernels::add_png_filter_sums_avx2(row, prior, pixel_bytes, begin, end, sums);
+#endif
+    kernels::add_png_filter_sums_baseline(row, prior, pixel_bytes, begin, end, sums);
+}
+
 // The same for the first pixel's bytes, whose left neighbours are zero.
 void add_first_pixel_sums(const std::uint8_t* row, const std::uint8_t* prior, std::size_t end,
-                          Sums& sums) {
+                          PngFilterSums& sums) {
     for (std::size_t i = 0; i < end; ++i) {
         const int x = row[i], b = prior[i];
         sums[0] += magnitude(x);
@@ -84,10 +93,25 @@ void add_first_pixel_sums(const std::uint8_t* row, const std::uint8_t* prior, st
 
 }  // namespace
 
+void kernels::add_png_filter_sums_baseline(const std::uint8_t* row, const std::uint8_t* prior,
+                                           std::size_t pixel_bytes, std::size_t begin,
+                                           std::size_t end, PngFilterSums& sums) {
+    add_sums_loop(row, prior, pixel_bytes, begin, end, sums);
+}
+
+#if LUMARIX_HAVE_AVX2_KERNELS
+LUMARIX_AVX2
+void kernels::add_png_filter_sums_avx2(const std::uint8_t* row, const std::uint8_t* prior,
+                                       std::size_t pixel_bytes, std::size_t begin, std::size_t end,
+                                       PngFilterSums& sums) {
+    add_sums_loop(row, prior, pixel_bytes, begin, end, sums);
+}
+#endif
+
 PngFilter choose_png_filter(const std::uint8_t* row, const std::uint8_t* prior, std::size_t bytes,
                             std::size_t pixel_bytes) {
     constexpr std::size_t kBlock = std::size_t{1} << 24;  // 2^24 * 128 < 2^32
-    Sums sums{};
+    PngFilterSums sums{};
     const std::size_t first = std::min(bytes, pixel_bytes);
     add_first_pixel_sums(row, prior, first, sums);
     for (std::size_t at = first; at < bytes; at += kBlock) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "colour/lab_rows.hpp"
-#include "colour/simd_clones.hpp"
+#include "matching/lab_stats_kernels.hpp"
 #include "matching/run_stop.hpp"
 #include "parallel/parallel_rows.hpp"
 
@@ -47,17 +47,7 @@ double squared_deviation_of(const float* v, int n, double mean) {
 
 }  // namespace
 
-namespace kernels {
-#if LUMARIX_HAVE_AVX2_KERNELS
-RowMoments row_moments_avx2(const float* L, const float* a, const float* b, int n);
-#endif
-}  // namespace kernels
-
-RowMoments row_moments(const float* L, const float* a, const float* b, int n) {
-    if (n <= 0) return {};
-#if LUMARIX_HAVE_AVX2_KERNELS
-    if (avx2_kernels()) return kernels::row_moments_avx2(L, a, b, n);
-#endif
+RowMoments kernels::row_moments_baseline(const float* L, const float* a, const float* b, int n) {
     RowMoments m;
     m.count = n;
     const float* ch[3] = {L, a, b};
@@ -66,6 +56,14 @@ RowMoments row_moments(const float* L, const float* a, const float* b, int n) {
         m.squared_deviation[c] = squared_deviation_of(ch[c], n, m.sum[c] / n);
     }
     return m;
+}
+
+RowMoments row_moments(const float* L, const float* a, const float* b, int n) {
+    if (n <= 0) return {};
+#if LUMARIX_HAVE_AVX2_KERNELS
+    if (avx2_kernels()) return kernels::row_moments_avx2(L, a, b, n);
+#endif
+    return kernels::row_moments_baseline(L, a, b, n);
 }
 
 LabStats combine_row_moments(std::span<const RowMoments> rows) {

@@ -1,0 +1,103 @@
+// The transfer and grain loops (matching/row_transfer.hpp) are cloned for
+// AVX2, and the loader runs that clone wherever the processor has AVX2. Here
+// it is compared bit for bit with the per-value functions they are made of
+// (matching/pixel_ops.hpp), applied one value at a time in this binary's
+// baseline code: rows of every length, unaligned rows, values inside and far
+// outside lightness, not-a-number and infinities.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "matching/pixel_ops.hpp"
+#include "matching/row_transfer.hpp"
+#include "support/digest.hpp"
+#include "support/kernel_forms.hpp"
+
+namespace lumarix {
+namespace {
+
+// Row lengths: empty, one, odd; both sides of the vector widths (4 doubles, 8
+// floats, and twice those when unrolled); long rows.
+constexpr int kLengths[] = {0,  1,  2,  3,  4,  5,   7,   8,   9,    15,   16,   17,    31,
+                            32, 33, 63, 64, 65, 127, 128, 129, 1000, 1024, 4099, 100003};
+constexpr int kOffsets[] = {0, 1, 2, 3, 5};
+
+// Values around the knee, the clamps and zero, not-a-number and infinities
+// among lightness-like values and values far outside it.
+std::vector<float> row_values(int offset, int n, std::uint32_t seed) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float specials[] = {0.0f,
+                              -0.0f,
+                              60.0f,
+                              std::nextafter(60.0f, 0.0f),
+                              std::nextafter(60.0f, 100.0f),
+                              100.0f,
+                              100.5f,
+                              -0.5f,
+                              nan,
+                              inf,
+                              -inf,
+                              1e-40f,
+                              3e38f,
+                              -3e38f};
+    std::vector<float> v(static_cast<std::size_t>(offset + n));
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t h = test::mix(seed * 0x9E3779B9u + static_cast<std::uint32_t>(i));
+        float x = -30.0f + static_cast<float>(h % 160001u) / 1000.0f;
+        if ((h >> 20) % 11u == 0) x = specials[(h >> 24) % 14u];
+        v[static_cast<std::size_t>(offset + i)] = x;
+    }
+    return v;
+}
+
+TEST(RowTransferClones, TransferEqualsTheValueByValueTransfer) {
+    LUMARIX_SKIP_WITHOUT_AVX2_CLONES();
+    // Target mean, ratio, reference mean: as channel_transfer makes them,
+    // the last from a target deviation down at the guard.
+    const ChannelTransfer moves[] = {
+        {50.3f, 1.7f, 61.2f}, {-3.1f, 0.25f, 12.5f}, {0.0f, 1.0f, 0.0f}, {41.0f, 3.2e8f, 55.0f}};
+    for (const ChannelTransfer& move : moves) {
+        for (const int n : kLengths) {
+            for (const int offset : kOffsets) {
+                std::vector<float> clone = row_values(offset, n, static_cast<std::uint32_t>(n));
+                std::vector<float> reference = clone;
+                for (int i = offset; i < offset + n; ++i) reference[i] = move(reference[i]);
+                transfer_values(move, clone.data() + offset, n);
+                ASSERT_TRUE(test::same_bits(reference.data() + offset, clone.data() + offset,
+                                            std::size_t(n)))
+                    << "transfer (" << move.target_mean << ", " << move.ratio << ", "
+                    << move.reference_mean << "), " << n << " values at +" << offset
+                    << "; the AVX2 clone against the baseline's value-by-value transfer";
+            }
+        }
+    }
+}
+
+TEST(RowTransferClones, GrainEqualsTheValueByValueGrain) {
+    LUMARIX_SKIP_WITHOUT_AVX2_CLONES();
+    const double strengths[] = {
+        0.0, 0.011, 0.5, 1.0, 3.7, 1e6, std::numeric_limits<double>::infinity()};
+    for (const double strength : strengths) {
+        for (const int n : kLengths) {
+            for (const int offset : kOffsets) {
+                std::vector<float> clone = row_values(offset, n, static_cast<std::uint32_t>(n));
+                std::vector<float> reference = clone;
+                for (int i = offset; i < offset + n; ++i)
+                    reference[i] = grain_value(reference[i], strength);
+                darken_values(clone.data() + offset, n, strength);
+                ASSERT_TRUE(test::same_bits(reference.data() + offset, clone.data() + offset,
+                                            std::size_t(n)))
+                    << "grain of strength " << strength << ", " << n << " values at +" << offset
+                    << "; the AVX2 clone against the baseline's value-by-value grain";
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lumarix
