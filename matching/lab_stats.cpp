@@ -20,12 +20,12 @@ double sum_of(const float* v, int n) {
     double s[4] = {0.0, 0.0, 0.0, 0.0};
     int i = 0;
     for (; i + 4 <= n; i += 4) {
-        s[0] += v[i];
-        s[1] += v[i + 1];
-        s[2] += v[i + 2];
-        s[3] += v[i + 3];
+        s[0] += static_cast<double>(v[i]);
+        s[1] += static_cast<double>(v[i + 1]);
+        s[2] += static_cast<double>(v[i + 2]);
+        s[3] += static_cast<double>(v[i + 3]);
     }
-    for (; i < n; ++i) s[0] += v[i];
+    for (; i < n; ++i) s[0] += static_cast<double>(v[i]);
     return (s[0] + s[1]) + (s[2] + s[3]);
 }
 
@@ -34,12 +34,12 @@ double squared_deviation_of(const float* v, int n, double mean) {
     int i = 0;
     for (; i + 4 <= n; i += 4) {
         for (int k = 0; k < 4; ++k) {
-            const double d = v[i + k] - mean;
+            const double d = static_cast<double>(v[i + k]) - mean;
             s[k] += d * d;
         }
     }
     for (; i < n; ++i) {
-        const double d = v[i] - mean;
+        const double d = static_cast<double>(v[i]) - mean;
         s[0] += d * d;
     }
     return (s[0] + s[1]) + (s[2] + s[3]);

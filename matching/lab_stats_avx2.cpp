@@ -32,7 +32,7 @@ RowMoments row_moments_avx2(const float* L, const float* a, const float* b, int 
     for (int c = 0; c < 3; ++c) {
         alignas(32) double lane[4];
         _mm256_store_pd(lane, s[c]);
-        for (int i = whole; i < n; ++i) lane[0] += ch[c][i];
+        for (int i = whole; i < n; ++i) lane[0] += static_cast<double>(ch[c][i]);
         m.sum[c] = (lane[0] + lane[1]) + (lane[2] + lane[3]);
         mean[c] = m.sum[c] / n;
         s[c] = _mm256_setzero_pd();
@@ -49,7 +49,7 @@ RowMoments row_moments_avx2(const float* L, const float* a, const float* b, int 
         alignas(32) double lane[4];
         _mm256_store_pd(lane, s[c]);
         for (int i = whole; i < n; ++i) {
-            const double d = ch[c][i] - mean[c];
+            const double d = static_cast<double>(ch[c][i]) - mean[c];
             lane[0] += d * d;
         }
         m.squared_deviation[c] = (lane[0] + lane[1]) + (lane[2] + lane[3]);

@@ -28,7 +28,9 @@ std::array<double, 3> cross_deviations(const float* L, const float* a, const flo
     const double mL = m.sum[0] / count, ma = m.sum[1] / count, mb = m.sum[2] / count;
     std::array<double, 3> c{};
     for (int x = 0; x < n; ++x) {
-        const double dL = L[x] - mL, da = a[x] - ma, db = b[x] - mb;
+        const double dL = static_cast<double>(L[x]) - mL;
+        const double da = static_cast<double>(a[x]) - ma;
+        const double db = static_cast<double>(b[x]) - mb;
         c[0] += dL * da;
         c[1] += dL * db;
         c[2] += da * db;
