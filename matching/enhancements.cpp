@@ -1,8 +1,8 @@
 #include "matching/enhancements.hpp"
 
-#include "matching/gaussian_blur.hpp"
-#include "matching/pixel_ops.hpp"
-#include "matching/transfer_maps.hpp"
+#include "matching/internal/gaussian_blur.hpp"
+#include "matching/internal/pixel_ops.hpp"
+#include "matching/internal/transfer_maps.hpp"
 
 namespace lumarix {
 

@@ -4,9 +4,9 @@
 
 #include "colour/failures.hpp"
 #include "matching/match_stats.hpp"
-#include "matching/prepared_match.hpp"
+#include "matching/internal/prepared_match.hpp"
 #include "matching/strength_text.hpp"
-#include "matching/strip_runner.hpp"
+#include "matching/internal/strip_runner.hpp"
 
 namespace lumarix {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "colour/lab_rows.hpp"
-#include "matching/lab_stats_kernels.hpp"
+#include "matching/internal/lab_stats_kernels.hpp"
 #include "matching/run_stop.hpp"
 #include "parallel/parallel_rows.hpp"
 

@@ -9,8 +9,8 @@
 #include "colour/failures.hpp"
 #include "matching/lab_stats.hpp"
 #include "matching/match_stats.hpp"
-#include "matching/prepared_match.hpp"
-#include "matching/whole_image_matcher.hpp"
+#include "matching/internal/prepared_match.hpp"
+#include "matching/internal/whole_image_matcher.hpp"
 
 namespace lumarix {
 namespace {

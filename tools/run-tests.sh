@@ -29,6 +29,7 @@ export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp:halt_on_error=1"
 tools/check-fp-contract.sh "$dir"
+tools/check-public-headers.sh
 ctest --test-dir "$dir" --output-on-failure -j "$jobs" ${LUMARIX_CTEST_ARGS:-}
 
 # The kernels' results must not depend on the instructions they were built for.

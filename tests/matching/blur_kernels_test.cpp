@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "matching/blur_kernels.hpp"
-#include "matching/gaussian_blur.hpp"
+#include "matching/internal/blur_kernels.hpp"
+#include "matching/internal/gaussian_blur.hpp"
 #include "support/digest.hpp"
 #include "support/kernel_forms.hpp"
 

@@ -4,7 +4,7 @@
 
 #include "colour/colour.hpp"
 #include "matching/enhancements.hpp"
-#include "matching/gaussian_blur.hpp"
+#include "matching/internal/gaussian_blur.hpp"
 #include "support/match_params.hpp"
 #include "support/test_images.hpp"
 

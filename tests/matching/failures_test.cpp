@@ -9,8 +9,8 @@
 #include "export/image_encoding.hpp"
 #include "export/safe_file_write.hpp"
 #include "matching/matching.hpp"
-#include "matching/prepared_match.hpp"
-#include "matching/strip_worker.hpp"
+#include "matching/internal/prepared_match.hpp"
+#include "matching/internal/strip_worker.hpp"
 #include "support/test_images.hpp"
 
 namespace lumarix {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "matching/lab_stats_kernels.hpp"
+#include "matching/internal/lab_stats_kernels.hpp"
 #include "support/digest.hpp"
 #include "support/kernel_forms.hpp"
 

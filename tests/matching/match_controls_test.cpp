@@ -7,7 +7,7 @@
 
 #include "colour/colour.hpp"
 #include "matching/matching.hpp"
-#include "matching/prepared_match.hpp"
+#include "matching/internal/prepared_match.hpp"
 #include "support/match_params.hpp"
 #include "support/test_images.hpp"
 

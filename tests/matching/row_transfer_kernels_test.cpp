@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "matching/pixel_ops.hpp"
-#include "matching/row_transfer.hpp"
+#include "matching/internal/pixel_ops.hpp"
+#include "matching/internal/row_transfer.hpp"
 #include "support/digest.hpp"
 #include "support/kernel_forms.hpp"
 

@@ -1,10 +1,10 @@
-#include "matching/prepared_match.hpp"
+#include "matching/internal/prepared_match.hpp"
 
 #include <stdexcept>
 
 #include "colour/failures.hpp"
 #include "colour/lab_rows.hpp"
-#include "matching/row_transfer.hpp"
+#include "matching/internal/row_transfer.hpp"
 
 namespace lumarix {
 namespace {

@@ -8,8 +8,8 @@
 
 #include <opencv2/core/mat.hpp>
 
-#include "matching/prepared_match.hpp"
-#include "matching/row_source.hpp"
+#include "matching/internal/prepared_match.hpp"
+#include "matching/internal/row_source.hpp"
 #include "matching/strip_plan.hpp"
 
 namespace lumarix {

@@ -1,10 +1,10 @@
-#include "matching/strip_worker.hpp"
+#include "matching/internal/strip_worker.hpp"
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "matching/match_rows.hpp"
-#include "matching/row_source.hpp"
+#include "matching/internal/match_rows.hpp"
+#include "matching/internal/row_source.hpp"
 
 namespace lumarix {
 

@@ -8,7 +8,7 @@
 #include "colour/profiles.hpp"
 #include "colour/rgb_image.hpp"
 #include "matching/lab_stats.hpp"
-#include "matching/prepared_match.hpp"
+#include "matching/internal/prepared_match.hpp"
 
 namespace lumarix {
 

@@ -7,7 +7,7 @@
 
 #include <opencv2/core/mat.hpp>
 
-#include "matching/match_rows.hpp"
+#include "matching/internal/match_rows.hpp"
 
 namespace lumarix {
 

@@ -1,10 +1,10 @@
-#include "matching/gaussian_blur.hpp"
+#include "matching/internal/gaussian_blur.hpp"
 
 #include <algorithm>
 
 #include <opencv2/imgproc.hpp>
 
-#include "matching/blur_kernels.hpp"
+#include "matching/internal/blur_kernels.hpp"
 
 namespace lumarix {
 namespace kernels {

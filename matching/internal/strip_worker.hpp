@@ -5,7 +5,7 @@
 #include <stop_token>
 
 #include "colour/rgb_image.hpp"
-#include "matching/prepared_match.hpp"
+#include "matching/internal/prepared_match.hpp"
 #include "matching/strip_plan.hpp"
 
 namespace lumarix {

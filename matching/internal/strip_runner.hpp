@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "colour/rgb_image.hpp"
-#include "matching/prepared_match.hpp"
+#include "matching/internal/prepared_match.hpp"
 #include "matching/strip_plan.hpp"
 
 namespace lumarix {

@@ -1,4 +1,4 @@
-#include "matching/row_transfer.hpp"
+#include "matching/internal/row_transfer.hpp"
 
 #include "colour/simd_clones.hpp"
 

@@ -1,4 +1,4 @@
-#include "matching/transfer_maps.hpp"
+#include "matching/internal/transfer_maps.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "matching/edge_mode.hpp"
-#include "matching/row_source.hpp"
+#include "matching/internal/row_source.hpp"
 
 namespace lumarix {
 

@@ -2,7 +2,7 @@
 // while the taps go by, each output summed in the baseline's order (centre
 // first, then the mirrored pairs from the outside in).
 
-#include "matching/blur_kernels.hpp"
+#include "matching/internal/blur_kernels.hpp"
 
 #if LUMARIX_HAVE_AVX2_KERNELS
 

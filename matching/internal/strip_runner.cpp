@@ -1,10 +1,10 @@
-#include "matching/strip_runner.hpp"
+#include "matching/internal/strip_runner.hpp"
 
 #include <algorithm>
 #include <functional>
 
-#include "matching/huge_pages.hpp"
-#include "matching/strip_worker.hpp"
+#include "matching/internal/huge_pages.hpp"
+#include "matching/internal/strip_worker.hpp"
 #include "parallel/task_pool.hpp"
 
 namespace lumarix {

@@ -1,11 +1,11 @@
-#include "matching/whole_image_matcher.hpp"
+#include "matching/internal/whole_image_matcher.hpp"
 
 #include <algorithm>
 #include <vector>
 
 #include "colour/lab_rows.hpp"
-#include "matching/match_rows.hpp"
-#include "matching/row_source.hpp"
+#include "matching/internal/match_rows.hpp"
+#include "matching/internal/row_source.hpp"
 #include "parallel/parallel_rows.hpp"
 
 namespace lumarix {

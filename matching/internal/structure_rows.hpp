@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "matching/prepared_match.hpp"
+#include "matching/internal/prepared_match.hpp"
 
 namespace lumarix {
 

@@ -3,8 +3,8 @@
 
 #include <array>
 
-#include "matching/pixel_ops.hpp"
-#include "matching/transfer_maps.hpp"
+#include "matching/internal/pixel_ops.hpp"
+#include "matching/internal/transfer_maps.hpp"
 
 namespace lumarix {
 

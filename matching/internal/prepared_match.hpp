@@ -11,8 +11,8 @@
 #include "matching/lab_stats.hpp"
 #include "matching/match_params.hpp"
 #include "matching/match_stats.hpp"
-#include "matching/pixel_ops.hpp"
-#include "matching/transfer_maps.hpp"
+#include "matching/internal/pixel_ops.hpp"
+#include "matching/internal/transfer_maps.hpp"
 
 namespace lumarix {
 

@@ -1,8 +1,8 @@
-#include "matching/structure_rows.hpp"
+#include "matching/internal/structure_rows.hpp"
 
 #include <stdexcept>
 
-#include "matching/gaussian_blur.hpp"
+#include "matching/internal/gaussian_blur.hpp"
 
 namespace lumarix {
 

@@ -1,11 +1,11 @@
-#include "matching/match_rows.hpp"
+#include "matching/internal/match_rows.hpp"
 
 #include <stdexcept>
 #include <vector>
 
 #include "matching/run_stop.hpp"
-#include "matching/structure_strip.hpp"
-#include "matching/wrapped_edges.hpp"
+#include "matching/internal/structure_strip.hpp"
+#include "matching/internal/wrapped_edges.hpp"
 
 namespace lumarix {
 namespace {

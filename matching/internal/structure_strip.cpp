@@ -1,12 +1,12 @@
-#include "matching/structure_strip.hpp"
+#include "matching/internal/structure_strip.hpp"
 
 #include <algorithm>
 #include <stdexcept>
 #include <vector>
 
-#include "matching/gaussian_blur.hpp"
+#include "matching/internal/gaussian_blur.hpp"
 #include "matching/run_stop.hpp"
-#include "matching/structure_rows.hpp"
+#include "matching/internal/structure_rows.hpp"
 
 namespace lumarix {
 namespace {
