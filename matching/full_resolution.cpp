@@ -3,10 +3,13 @@
 #include <algorithm>
 
 #include "colour/failures.hpp"
-#include "matching/match_stats.hpp"
+#include "matching/internal/gamut_fit.hpp"
 #include "matching/internal/prepared_match.hpp"
-#include "matching/strength_text.hpp"
 #include "matching/internal/strip_runner.hpp"
+#include "matching/internal/whole_image_matcher.hpp"
+#include "matching/match_stats.hpp"
+#include "matching/preview.hpp"
+#include "matching/strength_text.hpp"
 
 namespace lumarix {
 namespace {
@@ -38,10 +41,18 @@ RgbImage process_multicore(const RgbImage& src_rgb, const RgbImage& tgt_rgb,
         match_stats_of_rgb(tgt_rgb, params.profile, params.target_area, needs, workers, stop);
     const auto statistics = since(start);
     start = std::chrono::steady_clock::now();
+    PreparedMatch match = prepare_match(params, src_stats, tgt_stats);
+    if (params.gamut == GamutHandling::fit) {
+        // Fitted on the target at the preview's working size, so that both agree.
+        const RgbImage small = at_working_size(tgt_rgb, kInteractivePreviewSize);
+        fit_gamut_of(match, rgb_to_lab_planes(small, params.profile, workers),
+                     scaled_area(params.target_area, {tgt_rgb.cols(), tgt_rgb.rows()},
+                                 {small.cols(), small.rows()}),
+                     workers);
+    }
     StripSharing sharing;
-    RgbImage result =
-        match_in_strips(tgt_rgb, prepare_match(params, src_stats, tgt_stats),
-                        plan_strips(tgt_rgb.rows(), workers), stop, workers, &sharing);
+    RgbImage result = match_in_strips(tgt_rgb, match, plan_strips(tgt_rgb.rows(), workers), stop,
+                                      workers, &sharing);
     if (report)
         *report = {workers, sharing.strips, sharing.column_shares, statistics, since(start)};
     return result;

@@ -38,6 +38,15 @@ enum class MatchMethod {
     linear,
 };
 
+// What becomes of matched colours that the profile cannot hold.
+enum class GamutHandling {
+    // Clipped channel by channel on the way back to RGB.
+    clip,
+    // The transfer adjusted so that the result, as clipped, reaches the
+    // statistics the transfer aims at as closely as it can.
+    fit,
+};
+
 // A rectangle of an image, in its pixels.
 struct PixelRect {
     int x = 0, y = 0, width = 0, height = 0;
@@ -71,6 +80,7 @@ struct MatchParams {
     double strength = 1.0;
     MatchChannels channels = MatchChannels::all;
     MatchMethod method = MatchMethod::mean_deviation;
+    GamutHandling gamut = GamutHandling::clip;
     StatsArea reference_area{};
     StatsArea target_area{};
 

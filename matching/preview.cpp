@@ -7,10 +7,11 @@
 #include <opencv2/imgproc.hpp>
 
 #include "colour/failures.hpp"
-#include "matching/lab_stats.hpp"
-#include "matching/match_stats.hpp"
+#include "matching/internal/gamut_fit.hpp"
 #include "matching/internal/prepared_match.hpp"
 #include "matching/internal/whole_image_matcher.hpp"
+#include "matching/lab_stats.hpp"
+#include "matching/match_stats.hpp"
 
 namespace lumarix {
 namespace {
@@ -46,6 +47,11 @@ PreviewImages preview_images(const RgbImage& src_rgb, const RgbImage& tgt_rgb, i
     if (!size.resized) return {src_rgb, tgt_rgb, src_size, tgt_size};
     return {resized(src_rgb, size.width, size.height), resized(tgt_rgb, size.width, size.height),
             src_size, tgt_size};
+}
+
+RgbImage at_working_size(const RgbImage& target, int preview_size) {
+    const PreviewSize size = preview_working_size(target.cols(), target.rows(), preview_size);
+    return size.resized ? resized(target, size.width, size.height) : target;
 }
 
 StatsArea scaled_area(const StatsArea& area, cv::Size from, cv::Size to) {
@@ -84,14 +90,21 @@ PreviewInputs preview_inputs(const PreviewImages& images, Profile profile,
     const cv::Size ref_size(images.reference.cols(), images.reference.rows());
     const cv::Size tgt_size(images.target.cols(), images.target.rows());
     LabImage target = rgb_to_lab_planes(images.target, profile, workers);
-    MatchStats target_stats = match_stats_of_lab(
-        target, scaled_area(target_area, images.target_size, tgt_size), kEveryStatistic, workers);
+    StatsArea working_target_area = scaled_area(target_area, images.target_size, tgt_size);
+    MatchStats target_stats =
+        match_stats_of_lab(target, working_target_area, kEveryStatistic, workers);
     MatchStats reference_stats = match_stats_of_rgb(
         images.reference, profile, scaled_area(reference_area, images.reference_size, ref_size),
         kEveryStatistic, workers);
-    return {
-        std::move(target),      profile, reference_area, target_area, std::move(reference_stats),
-        std::move(target_stats)};
+    PreviewInputs inputs;
+    inputs.target = std::move(target);
+    inputs.profile = profile;
+    inputs.reference_area = reference_area;
+    inputs.target_area = target_area;
+    inputs.working_target_area = std::move(working_target_area);
+    inputs.reference_stats = std::move(reference_stats);
+    inputs.target_stats = std::move(target_stats);
+    return inputs;
 }
 
 RgbImage preview_process(const PreviewInputs& inputs, const MatchParams& params, int workers) {
@@ -105,9 +118,12 @@ RgbImage preview_process(const PreviewInputs& inputs, const MatchParams& params,
     // The preview is small enough to hold whole Lab planes, so the target was
     // converted once, when the inputs were prepared; the matching runs on
     // every worker.
-    return match_lab_image(inputs.target,
-                           prepare_match(params, inputs.reference_stats, inputs.target_stats),
-                           std::max(1, workers));
+    workers = std::max(1, workers);
+    PreparedMatch match = prepare_match(params, inputs.reference_stats, inputs.target_stats);
+    if (params.gamut == GamutHandling::fit) {
+        fit_gamut_of(match, inputs.target, inputs.working_target_area, workers);
+    }
+    return match_lab_image(inputs.target, match, workers);
 }
 
 RgbImage quick_preview_process(const RgbImage& src_rgb, const RgbImage& tgt_rgb,

@@ -44,11 +44,12 @@ PreviewImages preview_images(const RgbImage& src_rgb, const RgbImage& tgt_rgb, i
 // only on the images and the profile.
 struct PreviewInputs {
     LabImage target;  // the working-size target under `profile`
-    Profile profile;
+    Profile profile = Profile::sRGB;
     StatsArea reference_area;  // as given, on the images as given
     StatsArea target_area;
-    MatchStats reference_stats;  // of the working-size reference's area, every method's
-    MatchStats target_stats;     // of `target`'s area
+    StatsArea working_target_area;  // target_area on `target`
+    MatchStats reference_stats;     // of the working-size reference's area, every method's
+    MatchStats target_stats;        // of `target`'s area
 };
 // The areas are scaled to the working size. Throws InputError for an area
 // that does not fit its image or holds no pixel.
@@ -57,6 +58,9 @@ PreviewInputs preview_inputs(const PreviewImages& images, Profile profile,
                              int workers = logical_processor_count());
 PreviewInputs preview_inputs(const PreviewImages& images, Profile profile,
                              int workers = logical_processor_count());
+
+// The target at its working size (bilinear), or as it is when it is no larger.
+RgbImage at_working_size(const RgbImage& target, int preview_size);
 
 // An area of an image of `from` pixels on the same image brought to `to`: a
 // region's edges scaled outwards, a mask resized to the nearest pixel.

@@ -3,9 +3,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "matching/run_stop.hpp"
 #include "matching/internal/structure_strip.hpp"
 #include "matching/internal/wrapped_edges.hpp"
+#include "matching/run_stop.hpp"
 
 namespace lumarix {
 namespace {

@@ -1,5 +1,6 @@
 #include "matching/internal/prepared_match.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "colour/failures.hpp"
@@ -9,19 +10,57 @@
 namespace lumarix {
 namespace {
 
-void move_channel(const PreparedMatch& m, int c, float* v, int n) {
-    if (!m.moved[c]) return;
+// Pixels of a row matched at a time where each needs its own value kept.
+constexpr int kChunk = 256;
+
+// The matched values of channel c, in place.
+void match_channel(const PreparedMatch& m, int c, float* v, int n) {
     if (m.method == MatchMethod::histogram) {
-        const ChannelMap& map = (*m.maps)[c];
-        if (m.blend) {
-            map_values_blended(map, m.strength, v, n);
-        } else {
-            map_values(map, v, n);
-        }
-    } else if (m.blend) {
-        transfer_values_blended(m.move[c], m.strength, v, n);
+        map_values((*m.maps)[c], v, n);
     } else {
         transfer_values(m.move[c], v, n);
+    }
+}
+
+// The moved channels of n pixels where each one's own value is needed beside
+// its matched one: in chunks, so the own values stay in the first-level cache.
+void blended_pixels(const PreparedMatch& m, float* const* ch, int channels, int n) {
+    float own[3][kChunk];
+    for (int x0 = 0; x0 < n; x0 += kChunk) {
+        const int k = std::min(kChunk, n - x0);
+        if (m.blend) {
+            for (int c = 0; c < channels; ++c) std::copy_n(ch[c] + x0, k, own[c]);
+        }
+        if (m.method == MatchMethod::linear) {
+            linear_values(*m.linear, m.moved, ch[0] + x0, ch[1] + x0, ch[2] + x0, k);
+        } else {
+            for (int c = 0; c < channels; ++c) {
+                if (m.moved[c]) match_channel(m, c, ch[c] + x0, k);
+            }
+        }
+        if (m.blend) {
+            for (int c = 0; c < channels; ++c) {
+                if (m.moved[c]) blend_values(own[c], m.strength, ch[c] + x0, k);
+            }
+        }
+    }
+}
+
+// The moved channels of n pixels, in place; `channels` of them from ch.
+void match_pixels(const PreparedMatch& m, float* const* ch, int channels, int n) {
+    // Lightness alone under the linear method: it is moved only with a and b.
+    if (m.method == MatchMethod::linear && channels < 3) return;
+    if (!m.blend && m.method != MatchMethod::linear) {
+        for (int c = 0; c < channels; ++c) {
+            if (m.moved[c]) match_channel(m, c, ch[c], n);
+        }
+    } else {
+        blended_pixels(m, ch, channels, n);
+    }
+    if (m.corrected) {
+        for (int c = 0; c < channels; ++c) {
+            if (m.moved[c]) transfer_values(m.correction[c], ch[c], n);
+        }
     }
 }
 
@@ -70,19 +109,15 @@ PreparedMatch prepare_match(const MatchParams& params, const LabStats& reference
 }
 
 void PreparedMatch::transfer(float* L, float* a, float* b, int n) const {
-    if (method == MatchMethod::linear) {
-        linear_values(*linear, moved, blend, strength, L, a, b, n);
-        if (grain) darken_values(L, n, grain_strength);
-        return;
-    }
-    transfer_lightness(L, n);
-    move_channel(*this, 1, a, n);
-    move_channel(*this, 2, b, n);
+    float* const ch[3] = {L, a, b};
+    match_pixels(*this, ch, 3, n);
+    if (grain) darken_values(L, n, grain_strength);
 }
 
 void PreparedMatch::transfer_lightness(float* L, int n) const {
     if (!lightness_alone()) throw std::logic_error("this lightness depends on a and b");
-    move_channel(*this, 0, L, n);
+    float* const ch[1] = {L};
+    match_pixels(*this, ch, 1, n);
     if (grain) darken_values(L, n, grain_strength);
 }
 

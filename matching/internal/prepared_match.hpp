@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "matching/internal/pixel_ops.hpp"
+#include "matching/internal/transfer_maps.hpp"
 #include "matching/lab_stats.hpp"
 #include "matching/match_params.hpp"
 #include "matching/match_stats.hpp"
-#include "matching/internal/pixel_ops.hpp"
-#include "matching/internal/transfer_maps.hpp"
 
 namespace lumarix {
 
@@ -22,8 +22,12 @@ struct PreparedMatch {
     std::array<ChannelTransfer, 3> move{};                  // mean and deviation
     std::shared_ptr<const std::array<ChannelMap, 3>> maps;  // histogram
     std::shared_ptr<const LinearMap> linear;                // linear
-    std::array<bool, 3> moved{true, true, true};            // channels the transfer moves
-    bool blend = false;                                     // whether the strength is below 1
+    // Last, where the gamut is fitted: a shift and scale of each moved channel
+    // (see gamut_fit.hpp).
+    bool corrected = false;
+    std::array<ChannelTransfer, 3> correction{};
+    std::array<bool, 3> moved{true, true, true};  // channels the transfer moves
+    bool blend = false;                           // whether the strength is below 1
     float strength = 1.0f;
     bool grain = false;  // whether the grain passed its gate
     double grain_strength = 0.0;

@@ -9,29 +9,25 @@ void transfer_values(ChannelTransfer move, float* v, int n) {
     for (int x = 0; x < n; ++x) v[x] = move(v[x]);
 }
 
-LUMARIX_SIMD_CLONES
-void transfer_values_blended(ChannelTransfer move, float strength, float* v, int n) {
-    for (int x = 0; x < n; ++x) v[x] = blended_value(v[x], move(v[x]), strength);
-}
-
 void map_values(const ChannelMap& map, float* v, int n) {
     for (int x = 0; x < n; ++x) v[x] = map(v[x]);
 }
 
-void map_values_blended(const ChannelMap& map, float strength, float* v, int n) {
-    for (int x = 0; x < n; ++x) v[x] = blended_value(v[x], map(v[x]), strength);
-}
-
-void linear_values(const LinearMap& map, std::array<bool, 3> moved, bool blend, float strength,
-                   float* L, float* a, float* b, int n) {
+void linear_values(const LinearMap& map, std::array<bool, 3> moved, float* L, float* a, float* b,
+                   int n) {
     float* ch[3] = {L, a, b};
     for (int x = 0; x < n; ++x) {
         float out[3];
         map(L[x], a[x], b[x], out);
         for (int c = 0; c < 3; ++c) {
-            if (moved[c]) ch[c][x] = blend ? blended_value(ch[c][x], out[c], strength) : out[c];
+            if (moved[c]) ch[c][x] = out[c];
         }
     }
+}
+
+LUMARIX_SIMD_CLONES
+void blend_values(const float* own, float strength, float* v, int n) {
+    for (int x = 0; x < n; ++x) v[x] = blended_value(own[x], v[x], strength);
 }
 
 LUMARIX_SIMD_CLONES

@@ -9,14 +9,12 @@
 namespace lumarix {
 
 void transfer_values(ChannelTransfer move, float* v, int n);
-// The transfer, each value then blended from its own towards the moved one.
-void transfer_values_blended(ChannelTransfer move, float strength, float* v, int n);
 void map_values(const ChannelMap& map, float* v, int n);
-void map_values_blended(const ChannelMap& map, float strength, float* v, int n);
-// The linear map over the three channels; only the channels marked `moved`
-// change, each blended by `strength` when `blend` is set.
-void linear_values(const LinearMap& map, std::array<bool, 3> moved, bool blend, float strength,
-                   float* L, float* a, float* b, int n);
+// The linear map over the three channels; only the channels marked `moved` change.
+void linear_values(const LinearMap& map, std::array<bool, 3> moved, float* L, float* a, float* b,
+                   int n);
+// Each matched value v blended back towards its own value by `strength`.
+void blend_values(const float* own, float strength, float* v, int n);
 void darken_values(float* L, int n, double strength);
 
 }  // namespace lumarix

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "matching/internal/gaussian_blur.hpp"
-#include "matching/run_stop.hpp"
 #include "matching/internal/structure_rows.hpp"
+#include "matching/run_stop.hpp"
 
 namespace lumarix {
 namespace {

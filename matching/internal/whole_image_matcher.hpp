@@ -7,8 +7,8 @@
 #include "colour/lab_image.hpp"
 #include "colour/profiles.hpp"
 #include "colour/rgb_image.hpp"
-#include "matching/lab_stats.hpp"
 #include "matching/internal/prepared_match.hpp"
+#include "matching/lab_stats.hpp"
 
 namespace lumarix {
 

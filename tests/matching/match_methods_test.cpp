@@ -189,5 +189,56 @@ TEST(StatisticsAreas, AnAreaWithoutPixelsOrOutsideTheImageIsAClearError) {
     EXPECT_NE(fails(nothing).find("not inside"), std::string::npos);
 }
 
+// The largest difference between the result's Lab means and deviations and the reference's.
+float distance_to(const RgbImage& result, const LabStats& reference) {
+    const LabStats got = compute_lab_stats(rgb_to_lab(result));
+    float worst = 0.0f;
+    for (int c = 0; c < 3; ++c) {
+        worst = std::max({worst, std::abs(got.mean[c] - reference.mean[c]),
+                          std::abs(got.deviation[c] - reference.deviation[c])});
+    }
+    return worst;
+}
+
+TEST(GamutFit, TheClippedResultLandsNearerTheReferenceAndNeverFurther) {
+    // A reference of saturated reds and greens, half of which a shifted and
+    // scaled grey target cannot reach without leaving sRGB.
+    std::mt19937 gen(11);
+    std::uniform_int_distribution<int> jitter(0, 30);
+    const RgbImage saturated = test::make_rgb(160, 160, [&](int y, int x) {
+        return (x / 8 + y / 8) % 2 ? cv::Vec3b(static_cast<uchar>(225 + jitter(gen) % 31), 10, 20)
+                                   : cv::Vec3b(15, static_cast<uchar>(200 + jitter(gen)), 30);
+    });
+    const RgbImage gentle = test::veined_rgb(160, 160, 12);
+    const RgbImage target = test::veined_rgb(300, 420, 13);
+    struct Case {
+        const RgbImage* reference;
+        MatchMethod method;
+        bool saturated;
+    };
+    const Case cases[] = {
+        {&saturated, MatchMethod::mean_deviation, true},
+        {&saturated, MatchMethod::linear, true},
+        {&gentle, MatchMethod::mean_deviation, false},
+        {&gentle, MatchMethod::histogram, false},
+    };
+    for (const Case& c : cases) {
+        const LabStats want = compute_lab_stats(rgb_to_lab(*c.reference));
+        MatchParams clip = of_method(test::params("sRGB", 0.0, 0.0), c.method);
+        MatchParams fit = clip;
+        fit.gamut = GamutHandling::fit;
+        const RgbImage clipped = process_multicore(*c.reference, target, clip, 4);
+        const RgbImage fitted = process_multicore(*c.reference, target, fit, 4);
+        const float d_clip = distance_to(clipped, want), d_fit = distance_to(fitted, want);
+        EXPECT_LE(d_fit, d_clip) << static_cast<int>(c.method);
+        if (c.saturated) {
+            EXPECT_LT(d_fit, 0.75f * d_clip) << static_cast<int>(c.method);
+        }
+        // The same for every worker count, and the preview of a target this small agrees.
+        EXPECT_TRUE(process_multicore(*c.reference, target, fit, 1) == fitted);
+        EXPECT_TRUE(quick_preview_process(*c.reference, target, fit, 900, 3) == fitted);
+    }
+}
+
 }  // namespace
 }  // namespace lumarix
