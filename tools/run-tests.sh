@@ -6,7 +6,8 @@
 #   tools/run-tests.sh --sanitize  the same under AddressSanitizer and UBSan
 #   tools/run-tests.sh --tsan      every test under ThreadSanitizer
 # The first two also fuzz the image decoders briefly on their seed corpus (a fixed number of
-# runs; build/fuzz/*.log holds the fuzzers' output).
+# runs) in a clang build of the engine with -DLUMARIX_FUZZ=ON (build/fuzz; build/fuzz/*.log
+# holds the fuzzers' output).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup-debian.sh
@@ -44,7 +45,14 @@ fi
 # Short fuzzing of the image decoders, a fixed number of runs from the seed corpus.
 if [ "$mode" != tsan ]; then
   fuzz=build/fuzz
-  CC=clang-14 CXX=clang++-14 cmake -S tests/fuzz -B "$fuzz" -G Ninja >/dev/null
+  # A fuzz build made from tests/fuzz alone, as it once was, is made afresh from the tree.
+  if [ -f "$fuzz/CMakeCache.txt" ] &&
+      ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$PWD" "$fuzz/CMakeCache.txt"; then
+    rm -rf "$fuzz"
+  fi
+  CC=clang-14 CXX=clang++-14 cmake -S . -B "$fuzz" -G Ninja -DLUMARIX_FUZZ=ON -DLUMARIX_WERROR=ON \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMARIX_BUILD_APP=OFF -DLUMARIX_BUILD_TESTS=OFF \
+    -DLUMARIX_BUILD_BENCH=OFF >/dev/null
   cmake --build "$fuzz" -j "$jobs"
   tools/check-fp-contract.sh "$fuzz"
   rm -rf "$fuzz/seeds" "$fuzz/found"
