@@ -41,8 +41,7 @@ void App::_update_preview() {
         const MatchRecipe recipe = current_recipe();
         const PreviewInputs& inputs = preview_preparation_.inputs(images, recipe.profile_key);
         images.set_preview(
-            preview_process(inputs, grain, structure, logical_processor_count(), recipe.edges),
-            recipe);
+            preview_process(inputs, grain, structure, logical_processor_count(), recipe.edges));
         _show(images.res(), *widgets.tgt_panel);
         settings.status.set(_t("status_preview_ready"));
         widgets.save_btn->setEnabled(true);

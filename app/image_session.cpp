@@ -16,20 +16,17 @@ void ImageSession::load_target(RgbImage image, QString path) {
     res_ = RgbImage();
     full_res_result_ = RgbImage();
     full_result_recipe_.reset();
-    preview_recipe_.reset();
     ++target_load_;
 }
 
-void ImageSession::set_preview(RgbImage image, MatchRecipe recipe) {
+void ImageSession::set_preview(RgbImage image) {
     res_ = std::move(image);
-    preview_recipe_ = std::move(recipe);
 }
 
 void ImageSession::clear() {
     src_ = tgt_ = res_ = full_res_result_ = RgbImage();
     target_path_.clear();
     full_result_recipe_.reset();
-    preview_recipe_.reset();
     ++reference_load_;
     ++target_load_;
 }

@@ -38,7 +38,6 @@ inline constexpr double kLabKappa = 903.3;
 
 // "sRGB", "AdobeRGB" or "ProPhoto"; anything else throws std::invalid_argument.
 Profile profile_from_key(std::string_view key);
-std::string_view profile_key(Profile profile);
 
 const Matrix3& rgb_to_xyz_matrix(Profile profile);
 // The 3 x 3 inverse of the profile's matrix, in double precision.

@@ -61,7 +61,8 @@ TEST(Theme, NamedButtonStylesHaveTheirFacesAndWhiteText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button->objectName().toStdString());
-        EXPECT_EQ(c.button->style_name(), QString::fromLatin1(c.style));
+        EXPECT_EQ(c.button->property(kButtonStyleProperty).toString(),
+                  QString::fromLatin1(c.style));
         EXPECT_EQ(face_of(*c.button, false), QColor(c.face));
         EXPECT_EQ(c.button->palette().color(QPalette::ButtonText), QColor(c.text));
         const QFont font = c.button->font();

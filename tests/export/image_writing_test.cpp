@@ -8,7 +8,13 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "export/export.hpp"
+#include "export/bit_depth.hpp"
+#include "export/encode_limits.hpp"
+#include "export/file_write_error.hpp"
+#include "export/formats.hpp"
+#include "export/image_decoding.hpp"
+#include "export/image_encoding.hpp"
+#include "export/image_writing.hpp"
 #include "tests/export/test_support.hpp"
 
 namespace lumarix {
