@@ -23,8 +23,8 @@
 #include "export/image_decoding.hpp"
 #include "export/image_header.hpp"
 #include "export/image_writing.hpp"
-#include "tests/export/test_support.hpp"
 #include "tests/export/tga_fixture.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace lumarix {
 namespace {

@@ -7,7 +7,7 @@
 #include "export/pixel_rows.hpp"
 #include "export/png_filtered_rows.hpp"
 #include "export/png_filters.hpp"
-#include "tests/export/test_support.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace lumarix {
 namespace {

@@ -7,8 +7,8 @@
 #include "colour/failures.hpp"
 #include "export/image_decoding.hpp"
 #include "export/image_encoding.hpp"
-#include "export/safe_file_write.hpp"
 #include "matching/matching.hpp"
+#include "output/safe_file_write.hpp"
 #include "support/test_images.hpp"
 
 namespace lumarix {
