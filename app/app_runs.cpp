@@ -40,7 +40,7 @@ void App::_update_preview() {
     try {
         const MatchParams params = current_params();
         const PreviewInputs& inputs = preview_preparation_.inputs(images, params.profile);
-        images.set_preview(preview_process(inputs, params), params);
+        images.set_preview(preview_process(inputs, params));
         _show(images.res(), *widgets.tgt_panel);
         settings.status.set(_t("status_preview_ready"));
         widgets.save_btn->setEnabled(true);

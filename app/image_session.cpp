@@ -16,20 +16,17 @@ void ImageSession::load_target(RgbImage image, QString path) {
     res_ = RgbImage();
     full_res_result_ = RgbImage();
     full_result_params_.reset();
-    preview_params_.reset();
     ++target_load_;
 }
 
-void ImageSession::set_preview(RgbImage image, MatchParams params) {
+void ImageSession::set_preview(RgbImage image) {
     res_ = std::move(image);
-    preview_params_ = std::move(params);
 }
 
 void ImageSession::clear() {
     src_ = tgt_ = res_ = full_res_result_ = RgbImage();
     target_path_.clear();
     full_result_params_.reset();
-    preview_params_.reset();
     ++reference_load_;
     ++target_load_;
 }

@@ -34,9 +34,8 @@ class ImageSession {
     const RgbImage& tgt() const { return tgt_; }
     const RgbImage& res() const { return res_; }
     const RgbImage& full_res_result() const { return full_res_result_; }
-    // What the full-resolution result and the preview were made with, while there are any.
+    // What the full-resolution result was made with, while there is one.
     const std::optional<MatchParams>& full_result_params() const { return full_result_params_; }
-    const std::optional<MatchParams>& preview_params() const { return preview_params_; }
     bool both_loaded() const { return !src_.empty() && !tgt_.empty(); }
 
     // Count the loads of each image; a clear counts as a load of both.
@@ -48,7 +47,7 @@ class ImageSession {
     // A new target empties both results. `path` is the file it came from, if any.
     void load_target(RgbImage image, QString path = {});
     const QString& target_path() const { return target_path_; }
-    void set_preview(RgbImage image, MatchParams params = {});
+    void set_preview(RgbImage image);
     // Empties every image and result.
     void clear();
 
@@ -68,7 +67,6 @@ class ImageSession {
   private:
     RgbImage src_, tgt_, res_, full_res_result_;
     std::optional<MatchParams> full_result_params_;
-    std::optional<MatchParams> preview_params_;
     QString target_path_;
     std::uint64_t reference_load_ = 0;
     std::uint64_t target_load_ = 0;

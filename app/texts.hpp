@@ -22,7 +22,6 @@ class TextMap {
     // The text of `key`, or nullptr when this language has no such key.
     const std::string* find(std::string_view key) const;
     const std::vector<TextEntry>& entries() const { return entries_; }
-    std::size_t size() const { return entries_.size(); }
 
   private:
     std::vector<TextEntry> entries_;

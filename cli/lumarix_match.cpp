@@ -7,7 +7,7 @@
 
 #include "cli/match_options.hpp"
 #include "cli/match_run.hpp"
-#include "export/interrupt_cleanup.hpp"
+#include "output/interrupt_cleanup.hpp"
 #include "parallel/thread_limits.hpp"
 
 int main(int argc, char** argv) {

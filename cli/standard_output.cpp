@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "export/file_write_error.hpp"
-#include "export/write_target.hpp"
+#include "output/file_write_error.hpp"
+#include "output/write_target.hpp"
 
 namespace lumarix::cli {
 

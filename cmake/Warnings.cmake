@@ -10,10 +10,15 @@ target_compile_options(lumarix_settings INTERFACE
 if(LUMARIX_WERROR)
   target_compile_options(lumarix_settings INTERFACE -Werror)
 endif()
-if(LUMARIX_SANITIZE)
+if(LUMARIX_SANITIZE OR LUMARIX_FUZZ)
   target_compile_options(lumarix_settings INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                          -fno-sanitize-recover=undefined)
   target_link_options(lumarix_settings INTERFACE -fsanitize=address,undefined)
+endif()
+if(LUMARIX_FUZZ)
+  # Coverage for libFuzzer in everything built, the engine first; only the fuzz targets link
+  # libFuzzer itself (-fsanitize=fuzzer), the other programs run on ASan's own hooks.
+  target_compile_options(lumarix_settings INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 if(LUMARIX_TSAN)
   target_compile_options(lumarix_settings INTERFACE -fsanitize=thread -fno-omit-frame-pointer)

@@ -13,12 +13,10 @@ class LabImage {
     // Takes over three CV_32FC1 planes of one size; the callers' headers are left empty.
     LabImage(cv::Mat&& L, cv::Mat&& a, cv::Mat&& b);
 
-    bool empty() const { return planes_[0].empty(); }
     int rows() const { return planes_[0].rows; }
     int cols() const { return planes_[0].cols; }
 
-    // Read-only planes: 0 = L, 1 = a, 2 = b. Do not write through them.
-    const cv::Mat& plane(int channel) const { return planes_[channel]; }
+    // Read-only: channel 0 = L, 1 = a, 2 = b. Do not write through them.
     const cv::Mat& L() const { return planes_[0]; }
     const float* row(int channel, int y) const { return planes_[channel].ptr<float>(y); }
     float at(int y, int x, int channel) const { return row(channel, y)[x]; }

@@ -15,7 +15,7 @@ Profile profile_from_key(std::string_view key) {
 }
 
 std::string_view profile_key(Profile profile) {
-    return M_RGB2XYZ[static_cast<std::size_t>(profile)].key;
+    return M_RGB2XYZ.at(static_cast<std::size_t>(profile)).key;
 }
 
 const Matrix3& rgb_to_xyz_matrix(Profile profile) {

@@ -38,6 +38,7 @@ inline constexpr double kLabKappa = 903.3;
 
 // "sRGB", "AdobeRGB" or "ProPhoto"; anything else throws std::invalid_argument.
 Profile profile_from_key(std::string_view key);
+// The key of a profile: profile_from_key(profile_key(p)) == p.
 std::string_view profile_key(Profile profile);
 
 const Matrix3& rgb_to_xyz_matrix(Profile profile);

@@ -14,13 +14,6 @@ RgbImage RgbImage::adopt(cv::Mat&& pixels) {
     return RgbImage(std::move(taken));
 }
 
-RgbImage RgbImage::copy_of(const cv::Mat& pixels) {
-    if (!pixels.empty() && pixels.type() != CV_8UC3) {
-        throw std::invalid_argument("an RGB image needs three 8-bit channels");
-    }
-    return RgbImage(pixels.clone());
-}
-
 RgbImage RgbImage::row_range(int begin, int end) const {
     if (begin < 0 || end > rows() || begin > end) {
         throw std::out_of_range("row range outside the image");

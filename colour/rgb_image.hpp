@@ -14,8 +14,6 @@ class RgbImage {
     // Takes over `pixels` (CV_8UC3, R,G,B order); the caller's header is left empty.
     // Throws std::invalid_argument for any other element type.
     static RgbImage adopt(cv::Mat&& pixels);
-    // Deep copy of `pixels` (CV_8UC3, R,G,B order).
-    static RgbImage copy_of(const cv::Mat& pixels);
 
     bool empty() const { return pixels_.empty(); }
     int rows() const { return pixels_.rows; }

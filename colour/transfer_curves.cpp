@@ -14,20 +14,6 @@ float to_code_value(double v) {
     return static_cast<float>(std::clamp(scaled, 0.0, 255.0));
 }
 
-template <double (*Decode)(double)>
-std::vector<double> decode_all(std::span<const std::uint8_t> codes) {
-    std::vector<double> out(codes.size());
-    for (std::size_t i = 0; i < codes.size(); ++i) out[i] = Decode(codes[i] / 255.0);
-    return out;
-}
-
-template <float (*Encode)(double)>
-std::vector<float> encode_all(std::span<const double> linear) {
-    std::vector<float> out(linear.size());
-    for (std::size_t i = 0; i < linear.size(); ++i) out[i] = Encode(linear[i]);
-    return out;
-}
-
 std::uint8_t truncated_code(Profile profile, double x) {
     return static_cast<std::uint8_t>(encode(profile, x));
 }
@@ -84,25 +70,6 @@ float encode(Profile profile, double x) {
             return prophoto_encode(x);
     }
     return srgb_encode(x);
-}
-
-std::vector<double> srgb_to_linear(std::span<const std::uint8_t> c) {
-    return decode_all<srgb_decode>(c);
-}
-std::vector<double> adobe_to_linear(std::span<const std::uint8_t> c) {
-    return decode_all<adobe_decode>(c);
-}
-std::vector<double> prophoto_to_linear(std::span<const std::uint8_t> c) {
-    return decode_all<prophoto_decode>(c);
-}
-std::vector<float> linear_to_srgb(std::span<const double> x) {
-    return encode_all<srgb_encode>(x);
-}
-std::vector<float> linear_to_adobe(std::span<const double> x) {
-    return encode_all<adobe_encode>(x);
-}
-std::vector<float> linear_to_prophoto(std::span<const double> x) {
-    return encode_all<prophoto_encode>(x);
 }
 
 const std::array<double, 256>& decode_table(Profile profile) {

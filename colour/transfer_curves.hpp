@@ -5,7 +5,6 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <span>
 #include <vector>
 
 #include "colour/profiles.hpp"
@@ -23,14 +22,6 @@ float prophoto_encode(double x);
 
 double decode(Profile profile, double c);
 float encode(Profile profile, double x);
-
-// Array forms over any number of code values or linear values.
-std::vector<double> srgb_to_linear(std::span<const std::uint8_t> codes);
-std::vector<double> adobe_to_linear(std::span<const std::uint8_t> codes);
-std::vector<double> prophoto_to_linear(std::span<const std::uint8_t> codes);
-std::vector<float> linear_to_srgb(std::span<const double> linear);
-std::vector<float> linear_to_adobe(std::span<const double> linear);
-std::vector<float> linear_to_prophoto(std::span<const double> linear);
 
 // The decode curve of every 8-bit code, computed once.
 const std::array<double, 256>& decode_table(Profile profile);
@@ -54,7 +45,6 @@ class EncodeTable {
         c += x >= threshold_[c + 1] ? 1 : 0;
         return static_cast<std::uint8_t>(c);
     }
-    double threshold(int code) const { return threshold_[code]; }
 
     // The same lookup's parts, for kernels that make it several values at a time.
     static constexpr int kShift = 52 - 10;

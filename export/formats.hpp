@@ -60,9 +60,6 @@ inline constexpr std::array<FormatEntry, 5> FORMATS{{
 // TIFF, TGA and BMP entries of the format list).
 using FormatLabels = std::array<std::string_view, 5>;
 
-inline constexpr FormatLabels kEnglishFormatLabels{kFormatPng, kFormatJpeg, kFormatTiff, kFormatTga,
-                                                   kFormatBmp};
-
 // Resolves a format selector label: a label among `labels` stands for the key at its
 // position; any other label is taken as a key itself. Throws std::out_of_range when the
 // result is no key of FORMATS.

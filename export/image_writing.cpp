@@ -7,7 +7,7 @@
 #include "export/bit_depth.hpp"
 #include "export/encode_limits.hpp"
 #include "export/image_encoding.hpp"
-#include "export/safe_file_write.hpp"
+#include "output/safe_file_write.hpp"
 
 namespace lumarix {
 

@@ -23,7 +23,6 @@ class PngFilteredRows {
 
     // The filtered data's length: a type byte and the row's bytes for every row.
     std::uint64_t size() const { return static_cast<std::uint64_t>(rows_.height) * line_; }
-    PngFilter filter_of(int y) const { return types_[static_cast<std::size_t>(y)]; }
 
     // Writes bytes [begin, end) of the filtered data to out[0 .. end - begin).
     void read(std::uint64_t begin, std::uint64_t end, std::uint8_t* out, Scratch& scratch) const;

@@ -14,7 +14,7 @@ run_packages=(
 test_packages=(
   git
   libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   xvfb xauth imagemagick x11-utils
   help2man desktop-file-utils dpkg-dev
 )

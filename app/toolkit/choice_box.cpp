@@ -14,12 +14,6 @@ ChoiceBox::ChoiceBox(int width_chars, QWidget* parent) : QComboBox(parent) {
     connect(this, &QComboBox::activated, this, [this](int index) { emit chosen(itemText(index)); });
 }
 
-QStringList ChoiceBox::choices() const {
-    QStringList list;
-    for (int i = 0; i < count(); ++i) list << itemText(i);
-    return list;
-}
-
 void ChoiceBox::set_choices(const QStringList& choices) {
     const QString was = shown();
     const QSignalBlocker quiet(this);

@@ -14,7 +14,6 @@ class ChoiceBox : public QComboBox {
     // `width_chars`: the field's width in average characters of its font.
     explicit ChoiceBox(int width_chars, QWidget* parent = nullptr);
 
-    QStringList choices() const;
     // Replaces the choices and shows `shown` again when it is still among them.
     void set_choices(const QStringList& choices);
     // Shows `text`; a text that is not among the choices is shown all the same.

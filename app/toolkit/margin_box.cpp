@@ -4,21 +4,12 @@
 
 namespace lumarix {
 
-MarginBox::MarginBox(QWidget* content, QMargins margins, Qt::Alignment alignment)
-    : content_(content) {
+MarginBox::MarginBox(QWidget* content, QMargins margins, Qt::Alignment alignment) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(margins);
     layout->setSpacing(0);
     layout->addWidget(content, 0, alignment);
     setSizePolicy(content->sizePolicy());
-}
-
-QMargins MarginBox::margins() const {
-    return layout()->contentsMargins();
-}
-
-Qt::Alignment MarginBox::alignment() const {
-    return layout()->itemAt(0)->alignment();
 }
 
 }  // namespace lumarix

@@ -11,13 +11,6 @@ namespace lumarix {
 class MarginBox : public QWidget {
   public:
     MarginBox(QWidget* content, QMargins margins, Qt::Alignment alignment = {});
-
-    QWidget* content() const { return content_; }
-    QMargins margins() const;
-    Qt::Alignment alignment() const;
-
-  private:
-    QWidget* content_;
 };
 
 // Margins written the usual way: x on the left and right, y above and below.

@@ -20,17 +20,4 @@ MarginBox* SettingsGrid::place(QWidget* widget, GridCell cell, QMargins margins,
     return box;
 }
 
-std::optional<GridCell> SettingsGrid::cell_of(const QWidget* widget) const {
-    for (int i = 0; i < count(); ++i) {
-        const auto* box = qobject_cast<const QWidget*>(itemAt(i)->widget());
-        const auto* margin_box = dynamic_cast<const MarginBox*>(box);
-        if (box == widget || (margin_box && margin_box->content() == widget)) {
-            GridCell cell;
-            getItemPosition(i, &cell.row, &cell.column, &cell.row_span, &cell.column_span);
-            return cell;
-        }
-    }
-    return std::nullopt;
-}
-
 }  // namespace lumarix

@@ -3,8 +3,6 @@
 // it keeps its place while hidden: its cell stays as wide and high as when the
 // widget shows, so hiding and showing it never moves its neighbours.
 
-#include <optional>
-
 #include <QGridLayout>
 #include <QMargins>
 
@@ -28,9 +26,6 @@ class SettingsGrid : public QGridLayout {
     // Places `widget` at `cell` with `margins` around it; `alignment` empty
     // stretches it across the cell. Returns the box that holds it.
     MarginBox* place(QWidget* widget, GridCell cell, QMargins margins, Qt::Alignment alignment);
-
-    // The cell of a widget placed here, if it is one.
-    std::optional<GridCell> cell_of(const QWidget* widget) const;
 };
 
 }  // namespace lumarix

@@ -12,10 +12,6 @@ ThemedButton::ThemedButton(const QString& text, const QString& style_name, QWidg
     set_style_name(style_name);
 }
 
-QString ThemedButton::style_name() const {
-    return property(kButtonStyleProperty).toString();
-}
-
 void ThemedButton::set_style_name(const QString& style_name) {
     setProperty(kButtonStyleProperty, style_name);
     style()->unpolish(this);

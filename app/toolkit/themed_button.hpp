@@ -13,7 +13,6 @@ class ThemedButton : public QPushButton {
     explicit ThemedButton(const QString& text, const QString& style_name = {},
                           QWidget* parent = nullptr);
 
-    QString style_name() const;
     void set_style_name(const QString& style_name);
 };
 

@@ -12,8 +12,6 @@ class ValueSlider : public QSlider {
   public:
     ValueSlider(double from, double to, QWidget* parent = nullptr);
 
-    double from() const { return from_; }
-    double to() const { return to_; }
     // The value under the handle.
     double position_value() const;
     // Moves the handle to `value` (clamped to the range) without reporting it.

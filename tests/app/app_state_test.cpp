@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <QImage>
 #include <QPixmap>
 #include <QSignalSpy>
@@ -12,6 +14,7 @@
 namespace lumarix {
 namespace {
 
+using testing::choices_of;
 using testing::pick;
 using testing::rendered_pixel;
 using testing::ShownApp;
@@ -22,6 +25,18 @@ RgbImage solid_image(int width, int height) {
 
 QString en(const char* key) {
     return QString::fromStdString(lookup_text(LANG, "en", key));
+}
+
+// The ends of a slider's range: where its handle stops when moved past either end from code
+// (silently), the handle put back after.
+std::pair<double, double> range_of(ValueSlider& slider) {
+    const double was = slider.position_value();
+    slider.show_value(-1e9);
+    const double from = slider.position_value();
+    slider.show_value(1e9);
+    const double to = slider.position_value();
+    slider.show_value(was);
+    return {from, to};
 }
 
 void show_something(QLabel& panel) {
@@ -73,11 +88,12 @@ TEST_F(AppState, StartsEmptyWithDefaultsAndBothActionButtonsDisabled) {
     EXPECT_NEAR(w().grain_slider->position_value(), 0.0, 1e-9);
     EXPECT_NEAR(w().structure_slider->position_value(), 2.0, 1e-9);
     EXPECT_NEAR(w().quality_scale->position_value(), 95.0, 1e-9);
-    EXPECT_EQ(w().grain_slider->from(), 0.0);
-    EXPECT_EQ(w().grain_slider->to(), 4.0);
-    EXPECT_EQ(w().structure_slider->to(), 5.0);
-    EXPECT_EQ(w().quality_scale->from(), 10.0);
-    EXPECT_EQ(w().quality_scale->to(), 100.0);
+    using Range = std::pair<double, double>;
+    EXPECT_EQ(range_of(*w().grain_slider), Range(0.0, 4.0));
+    EXPECT_EQ(range_of(*w().structure_slider), Range(0.0, 5.0));
+    EXPECT_EQ(range_of(*w().quality_scale), Range(10.0, 100.0));
+    EXPECT_NEAR(w().structure_slider->position_value(), 2.0, 1e-9);  // put back
+    EXPECT_FALSE(app().preview_pending());
 }
 
 TEST_F(AppState, WindowIsSizedAndBounded) {
@@ -194,7 +210,7 @@ TEST_F(AppState, ResetDefaultsMovesSlidersBackAndRewritesLabelsWithoutCallingThe
     pick(*w().bit_combo, en("bit_16"));
     pick(*w().format_combo, en("ext_jpg"));
     ASSERT_FALSE(w().quality_frame->isHidden());
-    ASSERT_EQ(w().bit_combo->choices(), QStringList{en("bit_8")});
+    ASSERT_EQ(choices_of(*w().bit_combo), QStringList{en("bit_8")});
     s().quality_var.set(40);
     w().proc_btn->setEnabled(true);
     w().save_btn->setEnabled(true);
@@ -221,7 +237,7 @@ TEST_F(AppState, ResetDefaultsMovesSlidersBackAndRewritesLabelsWithoutCallingThe
     EXPECT_EQ(w().format_combo->currentText(), en("ext_png"));
     EXPECT_EQ(s().bit_var.get(), en("bit_8"));
     EXPECT_EQ(w().bit_combo->currentText(), en("bit_8"));
-    EXPECT_EQ(w().bit_combo->choices(), (QStringList{en("bit_8"), en("bit_16")}));
+    EXPECT_EQ(choices_of(*w().bit_combo), (QStringList{en("bit_8"), en("bit_16")}));
     EXPECT_EQ(s().quality_var.get(), 95);
     EXPECT_EQ(w().quality_lbl->text(), QStringLiteral("95%"));
     EXPECT_NEAR(w().quality_scale->position_value(), 95.0, 1e-9);
@@ -256,7 +272,7 @@ TEST_F(AppState, FormatChoiceGovernsTheQualityControlsAndTheBitDepths) {
         SCOPED_TRACE(step.format);
         pick(*w().format_combo, en(step.format));
         EXPECT_EQ(w().quality_frame->isHidden(), !step.quality_shown);
-        EXPECT_EQ(w().bit_combo->choices(), step.offered);
+        EXPECT_EQ(choices_of(*w().bit_combo), step.offered);
         EXPECT_EQ(s().bit_var.get(), en(step.bits_after));
         EXPECT_EQ(w().bit_combo->currentText(), en(step.bits_after));
     }

@@ -72,7 +72,7 @@ TEST(ChoiceBox, IsReadOnlyAndReplacingChoicesKeepsAStillOfferedChoice) {
     box.set_choices({"8-bit", "16-bit"});
     box.show_choice("16-bit");
     box.set_choices({"8-bit"});
-    EXPECT_EQ(box.choices(), QStringList{"8-bit"});
+    EXPECT_EQ(testing::choices_of(box), QStringList{"8-bit"});
     EXPECT_EQ(box.shown(), QStringLiteral("16-bit"));  // no longer offered, still shown
     box.set_choices({"8-bit", "16-bit"});
     EXPECT_EQ(box.currentText(), QStringLiteral("16-bit"));
@@ -110,17 +110,17 @@ TEST(SettingsGrid, AHiddenWidgetKeepsItsCellAndItsNeighboursStay) {
     grid->activate();
     EXPECT_EQ(after->mapTo(&host, QPoint()).x(), after_x);
     EXPECT_GT(after_x, first->width() + hidden->width());
-    const auto cell = grid->cell_of(hidden);
+    const auto cell = testing::cell_of(*grid, *hidden);
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->row, 0);
     EXPECT_EQ(cell->column, 1);
     EXPECT_EQ(cell->column_span, 2);
-    EXPECT_EQ(testing::margin_box_of(*hidden)->margins(), margins_xy(10, 8));
+    EXPECT_EQ(testing::margins_of(*testing::margin_box_of(*hidden)), margins_xy(10, 8));
     hidden->show();
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     grid->activate();
     EXPECT_EQ(after->mapTo(&host, QPoint()).x(), after_x);
-    EXPECT_FALSE(grid->cell_of(&host));
+    EXPECT_FALSE(testing::cell_of(*grid, host));
 }
 
 }  // namespace

@@ -185,14 +185,19 @@ TEST_F(FullRun, ClosingTheWindowDuringARunStopsItAndShowsNothing) {
 }
 
 TEST(FullRunClosing, TheRealPipelineStopsToo) {
-    Workflow flow;
+    Workflow flow(Runs::gated);
     flow.load_reference(test::veined_rgb(200, 200, 1));
     flow.load_target(test::veined_rgb(3000, 2500, 2));
     ::testing::internal::CaptureStdout();
     flow.process();
+    ASSERT_TRUE(flow.gate.wait_for_started(1));
+    flow.gate.release(0);  // on into the real pipeline, which would take seconds to finish
+    flow.shown->window->close();
     flow.shown.reset();  // returns once the run has stopped
     ::testing::internal::GetCapturedStdout();
-    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    // The pipeline itself ended on the stop request, without an image.
+    EXPECT_TRUE(flow.gate.stopped(0));
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();  // no notice arrives
 }
 
 }  // namespace

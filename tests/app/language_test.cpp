@@ -16,6 +16,7 @@
 namespace lumarix {
 namespace {
 
+using testing::choices_of;
 using testing::pick;
 using testing::ShownApp;
 
@@ -134,8 +135,8 @@ TEST_F(LanguageSwitch, LeavesEverythingOutsideTheRelabelledSetAsItWas) {
     QPixmap picture(12, 9);
     picture.fill(Qt::red);
     w().tgt_panel->setPixmap(picture);
-    const QStringList profiles = w().cs_combo->choices();
-    const QStringList formats = w().format_combo->choices();
+    const QStringList profiles = choices_of(*w().cs_combo);
+    const QStringList formats = choices_of(*w().format_combo);
     const QString cores = QStringLiteral("Cores: %1").arg(logical_processor_count());
 
     for (const char* lang : {"ru", "en"}) {
@@ -152,8 +153,8 @@ TEST_F(LanguageSwitch, LeavesEverythingOutsideTheRelabelledSetAsItWas) {
         EXPECT_EQ(text_of("grain_lbl"), QStringLiteral("1.5"));
         EXPECT_EQ(text_of("structure_lbl"), QStringLiteral("0.7"));
         EXPECT_EQ(text_of("quality_lbl"), QStringLiteral("40%"));
-        EXPECT_EQ(w().cs_combo->choices(), profiles);
-        EXPECT_EQ(w().format_combo->choices(), formats);
+        EXPECT_EQ(choices_of(*w().cs_combo), profiles);
+        EXPECT_EQ(choices_of(*w().format_combo), formats);
         EXPECT_TRUE(formats.contains(QStringLiteral("JPEG (Compressed)")));
         EXPECT_EQ(s().cs_var.get(), en("profile_adobe"));
         EXPECT_EQ(s().format_var.get(), en("ext_png"));
@@ -230,7 +231,7 @@ TEST_F(LanguageSwitch, KeepsTheFormatAndAnAllowedBitDepth) {
             EXPECT_EQ(s().format_var.get(), en(c.format));
             EXPECT_EQ(w().format_combo->currentText(), en(c.format));
             EXPECT_EQ(w().quality_frame->isHidden(), !c.quality_shown);
-            EXPECT_EQ(w().bit_combo->choices(), c.offered);
+            EXPECT_EQ(choices_of(*w().bit_combo), c.offered);
             EXPECT_EQ(s().bit_var.get(), en(c.bits));
             EXPECT_EQ(w().bit_combo->currentText(), en(c.bits));
         }

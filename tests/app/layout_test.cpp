@@ -15,7 +15,11 @@
 namespace lumarix {
 namespace {
 
+using testing::alignment_of;
+using testing::cell_of;
+using testing::choices_of;
 using testing::margin_box_of;
+using testing::margins_of;
 using testing::rect_in;
 using testing::ShownApp;
 
@@ -93,12 +97,12 @@ TEST_F(MainWindowLayout, WidgetsShowTheirTextsInEnglish) {
     EXPECT_EQ(text_of("structure_lbl"), QStringLiteral("2.0"));
     EXPECT_EQ(text_of("quality_lbl"), QStringLiteral("95%"));
     const MainWindowWidgets& w = shown.app->widgets;
-    EXPECT_EQ(w.cs_combo->choices(),
+    EXPECT_EQ(choices_of(*w.cs_combo),
               (QStringList{"sRGB IEC61966-2.1", "Adobe RGB (1998)", "ProPhoto RGB"}));
-    EXPECT_EQ(w.format_combo->choices(),
+    EXPECT_EQ(choices_of(*w.format_combo),
               (QStringList{"PNG (Lossless)", "JPEG (Compressed)", "TIFF (Lossless)",
                            "TGA (Truevision)", "BMP (Bitmap)"}));
-    EXPECT_EQ(w.bit_combo->choices(), (QStringList{"8-bit", "16-bit"}));
+    EXPECT_EQ(choices_of(*w.bit_combo), (QStringList{"8-bit", "16-bit"}));
     EXPECT_EQ(w.cs_combo->currentText(), QStringLiteral("sRGB IEC61966-2.1"));
     EXPECT_EQ(w.format_combo->currentText(), QStringLiteral("PNG (Lossless)"));
     EXPECT_EQ(w.bit_combo->currentText(), QStringLiteral("8-bit"));
@@ -218,7 +222,7 @@ TEST_F(MainWindowLayout, SettingsGridPlacesEachWidgetInItsCell) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto cell = grid->cell_of(&part(c.name));
+        const auto cell = cell_of(*grid, part(c.name));
         ASSERT_TRUE(cell);
         EXPECT_EQ(cell->row, c.cell.row);
         EXPECT_EQ(cell->column, c.cell.column);
@@ -226,8 +230,8 @@ TEST_F(MainWindowLayout, SettingsGridPlacesEachWidgetInItsCell) {
         EXPECT_EQ(cell->column_span, c.cell.column_span);
         const MarginBox* box = margin_box_of(part(c.name));
         ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->margins(), c.margins);
-        EXPECT_EQ(box->alignment(), c.alignment);
+        EXPECT_EQ(margins_of(*box), c.margins);
+        EXPECT_EQ(alignment_of(*box), c.alignment);
     }
     EXPECT_EQ(grid->count(), 15);  // columns 8 and 9 hold nothing
     for (int column = 0; column < grid->columnCount(); ++column) {
@@ -279,7 +283,7 @@ TEST_F(MainWindowLayout, RowsStackTopToBottomUnderAFortyPixelTopBar) {
     EXPECT_EQ(top, QRect(0, 0, width, 40));
     EXPECT_EQ(line, QRect(0, 40, width, 1));
     EXPECT_EQ(preview, QRect(15, 41 + 15, width - 30, preview.height()));
-    EXPECT_EQ(margin_box_of(part("preview_frame"))->margins(), margins_xy(15, 15));
+    EXPECT_EQ(margins_of(*margin_box_of(part("preview_frame"))), margins_xy(15, 15));
     EXPECT_EQ(settings.left(), 15);
     EXPECT_EQ(settings.right(), width - 16);
     EXPECT_EQ(settings.top(), preview.bottom() + 1 + 15);
@@ -325,8 +329,8 @@ TEST_F(MainWindowLayout, ImageGroupsShareTheRowAndHoldPanelAndLoadButton) {
         QWidget& group = part(c.group);
         const QRect panel = rect_in(part(c.panel), group);
         const QRect button = rect_in(part(c.button), group);
-        EXPECT_EQ(margin_box_of(part(c.panel))->margins(), margins_xy(10, 10));
-        EXPECT_EQ(margin_box_of(part(c.button))->margins(), margins_lrtb(10, 10, 0, 10));
+        EXPECT_EQ(margins_of(*margin_box_of(part(c.panel))), margins_xy(10, 10));
+        EXPECT_EQ(margins_of(*margin_box_of(part(c.button))), margins_lrtb(10, 10, 0, 10));
         EXPECT_EQ(panel.left(), button.left());
         EXPECT_EQ(panel.width(), button.width());  // the button is stretched
         EXPECT_EQ(button.top(), panel.bottom() + 1 + 10);

@@ -21,7 +21,13 @@ RunWork RunGate::work() {
         }
         if (runs_[index].failure) throw std::runtime_error(*runs_[index].failure);
         lock.unlock();
-        return match_at_full_resolution(inputs, stop);
+        try {
+            return match_at_full_resolution(inputs, stop);
+        } catch (const RunStopped&) {
+            const std::lock_guard relock(mutex_);
+            runs_[index].stopped = true;
+            throw;
+        }
     };
 }
 

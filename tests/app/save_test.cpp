@@ -13,7 +13,7 @@
 #include "export/image_encoding.hpp"
 #include "support/test_images.hpp"
 #include "tests/app/workflow.hpp"
-#include "tests/export/test_support.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace lumarix {
 namespace {

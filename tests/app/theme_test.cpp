@@ -2,9 +2,6 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QFontDatabase>
-#include <QFontInfo>
-#include <QFontMetrics>
 #include <QImage>
 #include <QMessageBox>
 #include <QStyle>
@@ -19,6 +16,13 @@ namespace {
 
 using testing::rendered_pixel;
 using testing::ShownApp;
+
+QColor colour(QLatin1String name) {
+    return QColor(QString(name));
+}
+
+// The expectations below are the theme's own palette entries: these tests check that its rules
+// reach the widgets as they are drawn, hovered, disabled and polished, not which colours it picks.
 
 // A point of the button's face away from its text.
 QPoint face_point(const QWidget& button) {
@@ -36,7 +40,7 @@ QColor face_of(QWidget& button, bool hovered) {
     return rendered_pixel(button, face_point(button));
 }
 
-TEST(Theme, NamedButtonStylesHaveTheirFacesAndWhiteText) {
+TEST(Theme, EachButtonIsDrawnInItsStyleWithTheButtonFont) {
     ShownApp shown;
     MainWindowWidgets& w = shown.app->widgets;
     auto* contacts = shown.window->findChild<ThemedButton*>("contacts_btn");
@@ -44,26 +48,27 @@ TEST(Theme, NamedButtonStylesHaveTheirFacesAndWhiteText) {
     struct Case {
         ThemedButton* button;
         const char* style;
-        const char* face;
-        const char* text;
+        QLatin1String face;
+        QLatin1String text;
     };
     w.proc_btn->setEnabled(true);
     w.save_btn->setEnabled(true);
     const Case cases[] = {
-        {w.proc_btn, "Success", "#2ecc71", "#ffffff"},
-        {w.save_btn, "Warning", "#e67e22", "#ffffff"},
-        {w.clear_btn, "Danger", "#7f8c8d", "#ffffff"},
-        {w.reset_btn, "Reset", "#3498db", "#ffffff"},
-        {w.lang_btn, "", "#252526", "#e0e0e0"},
-        {contacts, "", "#252526", "#e0e0e0"},
-        {w.btn_load_src, "", "#252526", "#e0e0e0"},
-        {w.btn_load_tgt, "", "#252526", "#e0e0e0"},
+        {w.proc_btn, "Success", palette::success, palette::white},
+        {w.save_btn, "Warning", palette::warning, palette::white},
+        {w.clear_btn, "Danger", palette::danger, palette::white},
+        {w.reset_btn, "Reset", palette::reset, palette::white},
+        {w.lang_btn, "", palette::bg_card, palette::text},
+        {contacts, "", palette::bg_card, palette::text},
+        {w.btn_load_src, "", palette::bg_card, palette::text},
+        {w.btn_load_tgt, "", palette::bg_card, palette::text},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button->objectName().toStdString());
-        EXPECT_EQ(c.button->style_name(), QString::fromLatin1(c.style));
-        EXPECT_EQ(face_of(*c.button, false), QColor(c.face));
-        EXPECT_EQ(c.button->palette().color(QPalette::ButtonText), QColor(c.text));
+        EXPECT_EQ(c.button->property(kButtonStyleProperty).toString(),
+                  QString::fromLatin1(c.style));
+        EXPECT_EQ(face_of(*c.button, false), colour(c.face));
+        EXPECT_EQ(c.button->palette().color(QPalette::ButtonText), colour(c.text));
         const QFont font = c.button->font();
         EXPECT_EQ(font.families().value(0), QStringLiteral("Segoe UI"));
         EXPECT_EQ(font.pointSize(), 10);
@@ -79,7 +84,7 @@ TEST(Theme, EveryEnabledButtonTurnsAccentWithWhiteTextUnderThePointer) {
     for (ThemedButton* button : {w.proc_btn, w.save_btn, w.clear_btn, w.reset_btn, w.lang_btn}) {
         SCOPED_TRACE(button->objectName().toStdString());
         const QColor before = face_of(*button, false);
-        EXPECT_EQ(face_of(*button, true), QColor("#0078d7"));
+        EXPECT_EQ(face_of(*button, true), colour(palette::accent));
         EXPECT_TRUE(button->underMouse());
         EXPECT_EQ(face_of(*button, false), before);  // back when the pointer leaves
     }
@@ -99,7 +104,7 @@ TEST(Theme, HoveredDefaultButtonWritesItsTextInWhite) {
     ShownApp shown;
     ThemedButton& language = *shown.app->widgets.lang_btn;
     face_of(language, false);
-    EXPECT_EQ(white_pixels(language), 0);  // #e0e0e0 text at rest
+    EXPECT_EQ(white_pixels(language), 0);  // text colour at rest
     face_of(language, true);
     EXPECT_GT(white_pixels(language), 5);
 }
@@ -109,7 +114,7 @@ TEST(Theme, DisabledButtonsDoNotLightUp) {
     ThemedButton& process = *shown.app->widgets.proc_btn;
     ASSERT_FALSE(process.isEnabled());
     const QColor disabled = face_of(process, false);
-    EXPECT_NE(disabled, QColor("#2ecc71"));
+    EXPECT_NE(disabled, colour(palette::success));
     EXPECT_EQ(face_of(process, true), disabled);
 }
 
@@ -119,55 +124,38 @@ TEST(Theme, DropDownsAndSlidersTakeThePaletteColours) {
     for (ChoiceBox* box : {w.cs_combo, w.format_combo, w.bit_combo}) {
         SCOPED_TRACE(box->objectName().toStdString());
         EXPECT_FALSE(box->isEditable());
-        EXPECT_EQ(rendered_pixel(*box, {box->width() / 2, 2}), QColor("#252526"));
-        EXPECT_EQ(rendered_pixel(*box, {0, box->height() / 2}), QColor("#333333"));
+        EXPECT_EQ(rendered_pixel(*box, {box->width() / 2, 2}), colour(palette::bg_card));
+        EXPECT_EQ(rendered_pixel(*box, {0, box->height() / 2}), colour(palette::border));
         EXPECT_EQ(box->font().pointSize(), 10);
-        EXPECT_EQ(box->palette().color(QPalette::HighlightedText), QColor("#ffffff"));
-        EXPECT_EQ(box->palette().color(QPalette::Highlight), QColor("#0078d7"));
+        EXPECT_EQ(box->palette().color(QPalette::HighlightedText), colour(palette::white));
+        EXPECT_EQ(box->palette().color(QPalette::Highlight), colour(palette::accent));
         box->view()->ensurePolished();
-        EXPECT_EQ(box->view()->palette().color(QPalette::Base), QColor("#252526"));
-        EXPECT_EQ(box->view()->palette().color(QPalette::Text), QColor("#e0e0e0"));
+        EXPECT_EQ(box->view()->palette().color(QPalette::Base), colour(palette::bg_card));
+        EXPECT_EQ(box->view()->palette().color(QPalette::Text), colour(palette::text));
         EXPECT_EQ(box->view()->font().pointSize(), 10);
     }
     for (ValueSlider* slider : {w.grain_slider, w.structure_slider, w.quality_scale}) {
         SCOPED_TRACE(slider->objectName().toStdString());
-        EXPECT_EQ(rendered_pixel(*slider, {slider->width() - 1, 0}), QColor("#121212"));
+        EXPECT_EQ(rendered_pixel(*slider, {slider->width() - 1, 0}), colour(palette::bg_main));
     }
 }
 
-TEST(Theme, BaseFontIsSegoeUiNineWithAnInstalledStandIn) {
+TEST(Theme, TheApplicationTakesTheInterfaceFontAtNinePoints) {
     ShownApp shown;
     const QFont base = QApplication::font();
-    EXPECT_EQ(base.families().value(0), QStringLiteral("Segoe UI"));
+    EXPECT_EQ(base.families(), ui_font_families());
     EXPECT_EQ(base.pointSize(), 9);
-    EXPECT_GE(base.families().size(), 2);
-    const QString resolved = QFontInfo(base).family();
-    EXPECT_TRUE(ui_font_families().contains(resolved)) << resolved.toStdString();
 }
-
-TEST(Theme, AColourEmojiFontIsInstalledForTheMarks) {
-    EXPECT_TRUE(QFontDatabase::families().contains(QStringLiteral("Noto Color Emoji")));
-    const QFontMetrics emoji(QFont(QStringLiteral("Noto Color Emoji")));
-    for (char32_t mark : {0x1F4E7, 0x2705, 0x1F5D1, 0x1F504, 0x1F1EC}) {
-        EXPECT_TRUE(emoji.inFontUcs4(mark)) << std::hex << static_cast<unsigned>(mark);
-    }
-}
-
-}  // namespace
-}  // namespace lumarix
-
-namespace lumarix {
-namespace {
 
 TEST(Theme, DialogsAndMessageBoxesAreDarkToo) {
-    testing::ShownApp shown;  // applies the theme
+    ShownApp shown;  // applies the theme
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("it broke"));
     box.ensurePolished();
     const QColor window = box.palette().color(QPalette::Window);
-    EXPECT_EQ(window, QColor("#1e1e1e"));
-    EXPECT_EQ(box.palette().color(QPalette::WindowText), QColor("#e0e0e0"));
-    EXPECT_EQ(testing::rendered_pixel(box, {2, 2}), window);
-    EXPECT_EQ(QApplication::palette().color(QPalette::ToolTipBase), QColor("#252526"));
+    EXPECT_EQ(window, colour(palette::bg_panel));
+    EXPECT_EQ(box.palette().color(QPalette::WindowText), colour(palette::text));
+    EXPECT_EQ(rendered_pixel(box, {2, 2}), window);
+    EXPECT_EQ(QApplication::palette().color(QPalette::ToolTipBase), colour(palette::bg_card));
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ TEST_F(Tileable, StartsOffInAFreeCellAndReadsInBothLanguages) {
     auto* grid =
         flow.shown->window->findChild<QWidget*>("settings_frame")->findChild<SettingsGrid*>();
     ASSERT_NE(grid, nullptr);
-    const std::optional<GridCell> cell = grid->cell_of(&box());
+    const std::optional<GridCell> cell = testing::cell_of(*grid, box());
     ASSERT_TRUE(cell.has_value());
     EXPECT_EQ(cell->row, 1);
     EXPECT_EQ(cell->column, 11);
@@ -59,10 +59,8 @@ TEST_F(Tileable, ToggledByTheUserItSchedulesAPreviewWithWrappedEdges) {
     const RgbImage wrapped = quick_preview_process(
         reference, target, test::params("sRGB", 0.0, 2.0, EdgeMode::wrapped), 900, 3);
     EXPECT_TRUE(flow.app().images.res() == wrapped);
-    EXPECT_FALSE(wrapped ==
-                 quick_preview_process(reference, target, test::params("sRGB", 0.0, 2.0), 900, 3));
-    ASSERT_TRUE(flow.app().images.preview_params().has_value());
-    EXPECT_EQ(flow.app().images.preview_params()->edges, EdgeMode::wrapped);
+    const RgbImage mirrored = quick_preview_process(reference, target, test::params("sRGB", 0.0, 2.0), 900, 3);
+    EXPECT_FALSE(wrapped == mirrored);
 
     flow.app().settings.tileable_var.set(false);  // from code: nothing is scheduled
     EXPECT_FALSE(box().isChecked());
@@ -71,7 +69,7 @@ TEST_F(Tileable, ToggledByTheUserItSchedulesAPreviewWithWrappedEdges) {
     QTest::mouseClick(flow.w().reset_btn, Qt::LeftButton);
     EXPECT_FALSE(box().isChecked());
     ASSERT_TRUE(flow.wait_for_preview());
-    EXPECT_EQ(flow.app().images.preview_params()->edges, EdgeMode::mirrored);
+    EXPECT_TRUE(flow.app().images.res() == mirrored);
 }
 
 TEST_F(TileableRun, AFullRunKeepsTheEdgesItStartedWith) {

@@ -48,6 +48,32 @@ const MarginBox* margin_box_of(const QWidget& widget) {
     return dynamic_cast<const MarginBox*>(widget.parentWidget());
 }
 
+QMargins margins_of(const MarginBox& box) {
+    return box.layout()->contentsMargins();
+}
+
+Qt::Alignment alignment_of(const MarginBox& box) {
+    return box.layout()->itemAt(0)->alignment();
+}
+
+std::optional<GridCell> cell_of(const QGridLayout& grid, const QWidget& widget) {
+    const QWidget* box = margin_box_of(widget);
+    for (const QWidget* placed : {&widget, box}) {
+        const int index = placed ? grid.indexOf(placed) : -1;
+        if (index < 0) continue;
+        GridCell cell;
+        grid.getItemPosition(index, &cell.row, &cell.column, &cell.row_span, &cell.column_span);
+        return cell;
+    }
+    return std::nullopt;
+}
+
+QStringList choices_of(const QComboBox& box) {
+    QStringList list;
+    for (int i = 0; i < box.count(); ++i) list << box.itemText(i);
+    return list;
+}
+
 void pick(ChoiceBox& box, const QString& text) {
     const int index = box.findText(text);
     ASSERT_GE(index, 0) << text.toStdString();

@@ -4,17 +4,22 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 #include <QColor>
+#include <QComboBox>
+#include <QGridLayout>
 #include <QMainWindow>
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include "app/app.hpp"
 #include "app/toolkit/margin_box.hpp"
+#include "app/toolkit/settings_grid.hpp"
 #include "tests/app/scripted_dialogs.hpp"
 
 // Test failures print texts as texts.
@@ -30,6 +35,13 @@ QColor rendered_pixel(QWidget& widget, QPoint at);
 QRect rect_in(const QWidget& widget, const QWidget& ancestor);
 // The margin box directly around `widget`, or nullptr.
 const MarginBox* margin_box_of(const QWidget& widget);
+// The margins that a margin box keeps around its widget, and the widget's alignment in it.
+QMargins margins_of(const MarginBox& box);
+Qt::Alignment alignment_of(const MarginBox& box);
+// The cell of `grid` that holds `widget`, itself or in its margin box; none when it is not there.
+std::optional<GridCell> cell_of(const QGridLayout& grid, const QWidget& widget);
+// The entries of a drop-down, in order.
+QStringList choices_of(const QComboBox& box);
 // Picks `text` in a drop-down as the user does: the selection event follows.
 void pick(ChoiceBox& box, const QString& text);
 // Runs the event loop until `done` holds, giving up after `rounds` passes.

@@ -20,31 +20,29 @@ TEST(DecodeCurves, EndsAreExactAndTablesMatchTheCurves) {
         EXPECT_EQ(decode(p, 1.0), 1.0);
         for (int v = 0; v < 256; ++v) EXPECT_EQ(decode_table(p)[v], decode(p, v / 255.0));
     }
-    const std::uint8_t codes[] = {0, 7, 10, 128, 255};
-    const std::vector<double> s = srgb_to_linear(codes);
-    EXPECT_DOUBLE_EQ(s[2], 10 / 255.0 / 12.92);  // linear segment
-    EXPECT_DOUBLE_EQ(s[3], std::pow((128 / 255.0 + 0.055) / 1.055, 2.4));
-    EXPECT_DOUBLE_EQ(prophoto_to_linear(codes)[1], 7 / 255.0 / 16.0);
-    EXPECT_DOUBLE_EQ(prophoto_to_linear(codes)[2], std::pow(10 / 255.0, 1.8));
-    EXPECT_DOUBLE_EQ(adobe_to_linear(codes)[3], std::pow(128 / 255.0, 563.0 / 256.0));
+    const auto& srgb = decode_table(Profile::sRGB);
+    EXPECT_DOUBLE_EQ(srgb[10], 10 / 255.0 / 12.92);  // linear segment
+    EXPECT_DOUBLE_EQ(srgb[128], std::pow((128 / 255.0 + 0.055) / 1.055, 2.4));
+    const auto& prophoto = decode_table(Profile::ProPhoto);
+    EXPECT_DOUBLE_EQ(prophoto[7], 7 / 255.0 / 16.0);
+    EXPECT_DOUBLE_EQ(prophoto[10], std::pow(10 / 255.0, 1.8));
+    EXPECT_DOUBLE_EQ(decode_table(Profile::AdobeRGB)[128], std::pow(128 / 255.0, 563.0 / 256.0));
 }
 
 TEST(EncodeCurves, BranchesAndClamp) {
-    const double xs[] = {0.0, 0.001, 0.0019531, 0.5, 1.0, 2.0};
-    const std::vector<float> s = linear_to_srgb(xs);
-    EXPECT_FLOAT_EQ(s[1], static_cast<float>(12.92 * 0.001 * 255));
-    EXPECT_EQ(s[5], 255.0f);
-    const std::vector<float> p = linear_to_prophoto(xs);
+    EXPECT_FLOAT_EQ(encode(Profile::sRGB, 0.001), static_cast<float>(12.92 * 0.001 * 255));
+    EXPECT_EQ(encode(Profile::sRGB, 2.0), 255.0f);
     // 0.0019531 lies between 0.001953 and 1/512: the power branch.
-    EXPECT_EQ(p[2], static_cast<float>(std::pow(0.0019531, 0.5555555555555556) * 255));
-    EXPECT_EQ(linear_to_adobe(xs)[4], 255.0f);
+    EXPECT_EQ(encode(Profile::ProPhoto, 0.0019531),
+              static_cast<float>(std::pow(0.0019531, 0.5555555555555556) * 255));
+    EXPECT_EQ(encode(Profile::AdobeRGB, 1.0), 255.0f);
 }
 
 TEST(EncodeTable, ThresholdsAreTheFirstValuesOfEachCode) {
     for (Profile p : kProfiles) {
         const EncodeTable& t = EncodeTable::of(p);
         for (int code = 1; code <= 255; ++code) {
-            const double at = t.threshold(code);
+            const double at = t.thresholds()[code];
             const double below = std::nextafter(at, 0.0);
             ASSERT_EQ(direct_code(p, at), code) << "profile " << int(p);
             ASSERT_EQ(direct_code(p, below), code - 1) << "profile " << int(p);

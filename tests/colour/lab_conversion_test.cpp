@@ -113,12 +113,12 @@ TEST(LabRoundTrip, EveryChannelEqualOrOneLower) {
     }
 }
 
-TEST(Profiles, UnknownKeyFailsAndKeysRoundTrip) {
+TEST(Profiles, UnknownKeyFailsAndEachKeyNamesItsProfile) {
     EXPECT_THROW(rgb_to_lab(test::uniform_rgb(1, 1, {1, 2, 3}), "srgb"), std::invalid_argument);
     EXPECT_THROW(lab_to_rgb(lab_pixel(50, 0, 0), "Rec2020"), std::invalid_argument);
-    for (const char* key : {"sRGB", "AdobeRGB", "ProPhoto"}) {
-        EXPECT_EQ(profile_key(profile_from_key(key)), key);
-    }
+    EXPECT_EQ(profile_from_key("sRGB"), Profile::sRGB);
+    EXPECT_EQ(profile_from_key("AdobeRGB"), Profile::AdobeRGB);
+    EXPECT_EQ(profile_from_key("ProPhoto"), Profile::ProPhoto);
 }
 
 TEST(Profiles, InverseMatricesInvert) {

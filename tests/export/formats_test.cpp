@@ -61,12 +61,13 @@ TEST(Formats, TypeNames) {
     EXPECT_EQ(type_name(FileType::BMP), "BMP");
 }
 
-// The Russian labels of the format list differ from the keys only for JPEG.
+// The English labels are the keys; the Russian ones differ from them only for JPEG.
+const FormatLabels kEnglish{kFormatPng, kFormatJpeg, kFormatTiff, kFormatTga, kFormatBmp};
 const FormatLabels kRussian{"PNG (Lossless)", "JPEG (Сжатие)", "TIFF (Lossless)",
                             "TGA (Truevision)", "BMP (Bitmap)"};
 
 TEST(FormatLookup, EachLabelOfALanguageResolvesToItsRow) {
-    for (const FormatLabels* labels : {&kEnglishFormatLabels, &kRussian}) {
+    for (const FormatLabels* labels : {&kEnglish, &kRussian}) {
         for (std::size_t i = 0; i < FORMATS.size(); ++i) {
             EXPECT_EQ(&lookup_format((*labels)[i], *labels), &FORMATS[i].record) << (*labels)[i];
         }
@@ -82,12 +83,12 @@ TEST(FormatLookup, TheMappingFollowsTheLabelsGiven) {
     const FormatLabels other{"A", "B", "C", "D", "E"};
     EXPECT_EQ(lookup_format("D", other).type, FileType::TGA);
     EXPECT_EQ(lookup_format("B", other).type, FileType::JPEG);
-    EXPECT_THROW(lookup_format("JPEG (Сжатие)", kEnglishFormatLabels), std::out_of_range);
+    EXPECT_THROW(lookup_format("JPEG (Сжатие)", kEnglish), std::out_of_range);
 }
 
 TEST(FormatLookup, AnUnknownLabelIsAnError) {
     try {
-        lookup_format("GIF (Animated)", kEnglishFormatLabels);
+        lookup_format("GIF (Animated)", kEnglish);
         FAIL() << "no error";
     } catch (const std::out_of_range& e) {
         EXPECT_NE(std::string(e.what()).find("GIF (Animated)"), std::string::npos);

@@ -17,10 +17,14 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "export/export.hpp"
+#include "export/decode_error.hpp"
+#include "export/decode_limits.hpp"
+#include "export/formats.hpp"
+#include "export/image_decoding.hpp"
 #include "export/image_header.hpp"
-#include "tests/export/test_support.hpp"
+#include "export/image_writing.hpp"
 #include "tests/export/tga_fixture.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace lumarix {
 namespace {
@@ -91,7 +95,7 @@ TEST(ImageDecoding, SixteenBitSamplesAreReducedAsOpenCvReducesThem) {
         const RgbImage decoded = decode_image_file(path);
         cv::Mat reference;
         cv::cvtColor(cv::imread(path.string(), cv::IMREAD_COLOR), reference, cv::COLOR_BGR2RGB);
-        EXPECT_TRUE(decoded == RgbImage::copy_of(reference)) << ext;
+        EXPECT_TRUE(decoded == RgbImage::adopt(std::move(reference))) << ext;
         // And each value is the 16-bit one brought to 8 bits.
         for (int y = 0; y < 4; ++y) {
             for (int x = 0; x < 9; ++x) {
@@ -162,10 +166,9 @@ TEST(ImageDecoding, NamesInOtherScriptsWork) {
     for (const char* name : {"мрамор.png", "木目 テクスチャ.tga", "🎨 grain.bmp"}) {
         const fs::path path = folder.path() / name;
         save_img(image, path,
-                 lookup_format(std::string(path.extension() == ".png"   ? kFormatPng
-                                           : path.extension() == ".tga" ? kFormatTga
-                                                                        : kFormatBmp),
-                               kEnglishFormatLabels),
+                 format_at(path.extension() == ".png"   ? kFormatPng
+                           : path.extension() == ".tga" ? kFormatTga
+                                                        : kFormatBmp),
                  95);
         EXPECT_TRUE(decode_image_file(path) == image) << name;
     }

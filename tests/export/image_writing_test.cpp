@@ -8,8 +8,14 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "export/export.hpp"
-#include "tests/export/test_support.hpp"
+#include "export/bit_depth.hpp"
+#include "export/encode_limits.hpp"
+#include "export/formats.hpp"
+#include "export/image_decoding.hpp"
+#include "export/image_encoding.hpp"
+#include "export/image_writing.hpp"
+#include "output/file_write_error.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace lumarix {
 namespace {

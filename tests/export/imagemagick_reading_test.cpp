@@ -7,8 +7,8 @@
 #include "export/formats.hpp"
 #include "export/image_writing.hpp"
 #include "tests/export/reference_decoders.hpp"
-#include "tests/export/test_support.hpp"
 #include "tests/support/test_images.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace lumarix {
 namespace {

@@ -13,8 +13,8 @@
 #include "export/pixel_rows.hpp"
 #include "export/png_encoder.hpp"
 #include "tests/export/reference_decoders.hpp"
-#include "tests/export/test_support.hpp"
 #include "tests/support/test_images.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace lumarix {
 namespace {

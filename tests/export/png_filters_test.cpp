@@ -7,7 +7,7 @@
 #include "export/pixel_rows.hpp"
 #include "export/png_filtered_rows.hpp"
 #include "export/png_filters.hpp"
-#include "tests/export/test_support.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace lumarix {
 namespace {
@@ -126,9 +126,18 @@ TEST(PngFilteredRows, ReadInPiecesItIsTheSameDataAsReadWhole) {
         PngFilteredRows::Scratch scratch;
         Bytes whole(data.size());
         data.read(0, data.size(), whole.data(), scratch);
+        // Each row carries the filter chosen for it over the row above, as the decoder
+        // rebuilds both.
+        Bytes prior(rows.row_bytes(), 0);
         for (int y = 0; y < rows.height; ++y) {
-            EXPECT_EQ(whole[y * (1 + rows.row_bytes())],
-                      static_cast<std::uint8_t>(data.filter_of(y)));
+            const auto line = whole.begin() + y * (1 + rows.row_bytes());
+            const auto type = static_cast<PngFilter>(*line);
+            const Bytes row = unfilter(type, Bytes(line + 1, line + 1 + rows.row_bytes()), prior,
+                                       rows.pixel_bytes());
+            EXPECT_EQ(choose_png_filter(row.data(), prior.data(), row.size(), rows.pixel_bytes()),
+                      type)
+                << "row " << y << ", " << rows.bits << " bits";
+            prior = row;
         }
         // Pieces of every length from 1 to 2 rows and a bit, starting anywhere.
         for (std::size_t step = 1; step < 2 * (1 + rows.row_bytes()) + 5; step += 7) {

@@ -37,7 +37,7 @@ RgbImage tiled(const RgbImage& t, int across, int down) {
 }
 
 RgbImage middle_tile(const RgbImage& mosaic, int rows, int cols) {
-    return RgbImage::copy_of(mosaic.mat()(cv::Rect(cols, rows, cols, rows)));
+    return RgbImage::adopt(mosaic.mat()(cv::Rect(cols, rows, cols, rows)).clone());
 }
 
 struct Agreement {
@@ -144,7 +144,7 @@ double step_across(const cv::Mat& img, int x) {
 RgbImage rolled(const RgbImage& img, int dx, int dy) {
     const cv::Mat two = tiled(img, 2, 2).mat();
     const int w = img.cols(), h = img.rows();
-    return RgbImage::copy_of(two(cv::Rect(w - dx, h - dy, w, h)));
+    return RgbImage::adopt(two(cv::Rect(w - dx, h - dy, w, h)).clone());
 }
 
 TEST(WrappedEdges, TilesOfAWrappedResultMeetWithoutASeam) {

@@ -126,8 +126,8 @@ TEST(Structure, StepEdgeIsBoostedWithinTheCoarseReach) {
     }
     for (int x = 0; x < step - 41; ++x) EXPECT_NEAR(at(x), 20.0f, 1e-4) << x;
     for (int x = step + 41; x < w; ++x) EXPECT_NEAR(at(x), 80.0f, 1e-4) << x;
-    EXPECT_EQ(out.plane(1).data, in.plane(1).data) << "a is shared, not changed";
-    EXPECT_EQ(out.plane(2).data, in.plane(2).data);
+    EXPECT_EQ(out.row(1, 0), in.row(1, 0)) << "a is shared, not changed";
+    EXPECT_EQ(out.row(2, 0), in.row(2, 0));
     EXPECT_EQ(apply_ai_structure(in, 0.01).L().data, in.L().data) << "guard returns the input";
 }
 

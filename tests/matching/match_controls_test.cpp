@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "colour/colour.hpp"
-#include "matching/matching.hpp"
 #include "matching/internal/prepared_match.hpp"
+#include "matching/matching.hpp"
 #include "support/match_params.hpp"
 #include "support/test_images.hpp"
 
@@ -106,8 +106,8 @@ TEST(MatchControls, ChannelsAndStrengthMoveTheStatisticsAsTheySay) {
     // Channels not moved keep every value of the target.
     const LabImage kept =
         transfer_lab_stats(tgt, rs, ts, with(plain, 1.0, MatchChannels::lightness));
-    EXPECT_EQ(cv::norm(kept.plane(1), tgt.plane(1), cv::NORM_INF), 0.0);
-    EXPECT_EQ(cv::norm(kept.plane(2), tgt.plane(2), cv::NORM_INF), 0.0);
+    EXPECT_EQ(cv::norm(test::plane_of(kept, 1), test::plane_of(tgt, 1), cv::NORM_INF), 0.0);
+    EXPECT_EQ(cv::norm(test::plane_of(kept, 2), test::plane_of(tgt, 2), cv::NORM_INF), 0.0);
 }
 
 }  // namespace

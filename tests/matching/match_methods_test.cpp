@@ -104,12 +104,12 @@ TEST(MatchMethods, TheHistogramMethodGivesTheReferencesDistribution) {
     for (int c = 0; c < 3; ++c) {
         double worst = 0.0, worst_moments = 0.0;
         for (double q : {0.05, 0.2, 0.5, 0.65, 0.8, 0.95}) {
-            const float want = quantile(ref_lab.plane(c), q);
-            worst =
-                std::max(worst, std::abs(static_cast<double>(quantile(out.plane(c), q) - want)));
-            worst_moments =
-                std::max(worst_moments,
-                         std::abs(static_cast<double>(quantile(by_moments.plane(c), q) - want)));
+            const float want = quantile(test::plane_of(ref_lab, c), q);
+            worst = std::max(
+                worst, std::abs(static_cast<double>(quantile(test::plane_of(out, c), q) - want)));
+            worst_moments = std::max(
+                worst_moments,
+                std::abs(static_cast<double>(quantile(test::plane_of(by_moments, c), q) - want)));
         }
         // Within the bins' width; far closer than mean and deviation get.
         EXPECT_LT(worst, 0.1) << "channel " << c;

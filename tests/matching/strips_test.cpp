@@ -149,7 +149,7 @@ TEST(StripWorker, WritesIntoAViewOfTheRightSizeAndRefusesAnyOther) {
     cv::Mat whole(300, 70, CV_8UC3, cv::Scalar(7, 7, 7));
     cv::Mat rows = whole.rowRange(100, 220);
     process_chunk_worker_into(task, rows, {0, 70});
-    EXPECT_TRUE(RgbImage::copy_of(whole.rowRange(100, 220)) == process_chunk_worker(task));
+    EXPECT_TRUE(RgbImage::adopt(whole.rowRange(100, 220).clone()) == process_chunk_worker(task));
     EXPECT_EQ(cv::countNonZero(whole.rowRange(0, 100).reshape(1) != 7), 0);
 
     struct Wrong {

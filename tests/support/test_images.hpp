@@ -1,15 +1,26 @@
 #pragma once
 // Small images that the tests make themselves.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <random>
 
 #include <opencv2/core.hpp>
 
+#include "colour/lab_image.hpp"
 #include "colour/rgb_image.hpp"
 
 namespace lumarix::test {
+
+// A copy of channel c (0 = L, 1 = a, 2 = b) of `lab`, as one CV_32FC1 plane.
+inline cv::Mat plane_of(const LabImage& lab, int c) {
+    cv::Mat m(lab.rows(), lab.cols(), CV_32FC1);
+    for (int y = 0; y < lab.rows(); ++y) {
+        std::copy_n(lab.row(c, y), lab.cols(), m.ptr<float>(y));
+    }
+    return m;
+}
 
 inline RgbImage make_rgb(int rows, int cols, const std::function<cv::Vec3b(int y, int x)>& pixel) {
     cv::Mat m(rows, cols, CV_8UC3);

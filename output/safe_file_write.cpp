@@ -1,4 +1,4 @@
-#include "export/safe_file_write.hpp"
+#include "output/safe_file_write.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,10 +10,10 @@
 #include <random>
 #include <string>
 
-#include "export/interrupt_cleanup.hpp"
-#include "export/socket_connection.hpp"
-#include "export/write_all.hpp"
-#include "export/write_target.hpp"
+#include "output/interrupt_cleanup.hpp"
+#include "output/socket_connection.hpp"
+#include "output/write_all.hpp"
+#include "output/write_target.hpp"
 
 namespace lumarix {
 

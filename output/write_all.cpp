@@ -1,4 +1,4 @@
-#include "export/write_all.hpp"
+#include "output/write_all.hpp"
 
 #include <poll.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "export/file_write_error.hpp"
+#include "output/file_write_error.hpp"
 
 namespace lumarix {
 

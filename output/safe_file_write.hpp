@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <span>
 
-#include "export/file_write_error.hpp"
+#include "output/file_write_error.hpp"
 
 namespace lumarix {
 

@@ -19,7 +19,7 @@
 #include <optional>
 #include <string>
 
-#include "export/unique_fd.hpp"
+#include "output/unique_fd.hpp"
 
 namespace lumarix {
 

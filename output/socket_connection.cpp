@@ -1,4 +1,4 @@
-#include "export/socket_connection.hpp"
+#include "output/socket_connection.hpp"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "export/file_write_error.hpp"
+#include "output/file_write_error.hpp"
 
 namespace lumarix {
 

@@ -1,6 +1,6 @@
-#include "tests/export/test_support.hpp"
+#include "tests/support/test_support.hpp"
 
-#include "export/safe_file_write.hpp"
+#include "output/safe_file_write.hpp"
 
 #include <grp.h>
 #include <sys/mount.h>

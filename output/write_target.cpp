@@ -1,4 +1,4 @@
-#include "export/write_target.hpp"
+#include "output/write_target.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "export/file_write_error.hpp"
+#include "output/file_write_error.hpp"
 
 namespace lumarix {
 

@@ -1,5 +1,6 @@
 #pragma once
-// Helpers shared by the export tests: test images, temporary folders, small file systems.
+// Helpers shared by the image file, output and application tests: test images, temporary
+// folders, small file systems, child processes.
 
 #include <sys/types.h>
 #include <cstdint>

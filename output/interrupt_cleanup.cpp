@@ -1,4 +1,4 @@
-#include "export/interrupt_cleanup.hpp"
+#include "output/interrupt_cleanup.hpp"
 
 #include <fcntl.h>
 #include <limits.h>

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "export/interrupt_cleanup.hpp"
-#include "export/safe_file_write.hpp"
-#include "tests/export/test_support.hpp"
+#include "output/interrupt_cleanup.hpp"
+#include "output/safe_file_write.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace lumarix {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "export/safe_file_write.hpp"
-#include "tests/export/test_support.hpp"
+#include "output/safe_file_write.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace lumarix {
 namespace {

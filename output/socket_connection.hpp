@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "export/unique_fd.hpp"
-#include "export/write_target.hpp"
+#include "output/unique_fd.hpp"
+#include "output/write_target.hpp"
 
 namespace lumarix {
 
