@@ -51,12 +51,13 @@ QFrame* build_action_row(const TextLookup& t, MainWindowWidgets& widgets) {
     return frame;
 }
 
-QLabel* build_status_line(AppSettings& settings) {
+QLabel* build_status_line(AppSettings& settings, MainWindowWidgets& widgets) {
     auto* line = new QLabel;
-    paint_plain(*line, part_name::status_line, palette::bg_main, palette::status_text);
+    paint_plain(*line, "status_lbl", palette::bg_main, palette::status_text);
     line->setFont(ui_font(9));
     line->setAlignment(Qt::AlignCenter);
     bind_label(*line, settings.status);
+    widgets.status_lbl = line;
     return line;
 }
 

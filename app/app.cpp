@@ -14,6 +14,7 @@
 #include "app/texts.hpp"
 #include "app/theme.hpp"
 #include "app/toolkit/margin_box.hpp"
+#include "app/toolkit/paint_now.hpp"
 #include "app/toolkit/plain_style.hpp"
 
 namespace lumarix {
@@ -65,7 +66,7 @@ App::App(QMainWindow& root_window, PlatformServices platform, RunWork full_run)
           *services.dialogs,
           [this] {
               settings.status.set(_t("status_saving"));
-              root.repaint();
+              paint_status();
           },
           std::cout, std::cerr),
       runs_([this](RunNotice notice) { handle_run_notice(std::move(notice)); },
@@ -121,8 +122,8 @@ void App::_build_ui() {
         new MarginBox(build_settings_group(t, settings, widgets), margins_lrtb(15, 15, 0, 15)));
     rows->addWidget(new MarginBox(build_action_row(t, widgets), margins_lrtb(15, 15, 0, 15)));
     settings.status.set(_t("status_ready"));
-    rows->addWidget(new MarginBox(build_status_line(settings), margins_lrtb(0, 0, 0, 10)), 0,
-                    Qt::AlignHCenter);
+    rows->addWidget(new MarginBox(build_status_line(settings, widgets), margins_lrtb(0, 0, 0, 10)),
+                    0, Qt::AlignHCenter);
     root.setCentralWidget(central);
 
     widgets.save_btn->setEnabled(false);
@@ -153,6 +154,10 @@ void App::wire_commands() {
     // Toggling wrapped edges changes the result as a strength does.
     QObject::connect(widgets.tileable_check, &QCheckBox::clicked, widgets.tileable_check,
                      [this](bool) { _on_slider_change(); });
+}
+
+void App::paint_status() {
+    paint_now(*widgets.status_lbl);
 }
 
 void App::_check_ready() {

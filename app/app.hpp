@@ -125,8 +125,10 @@ class App {
     void handle_run_notice(RunNotice notice);
     // The settings a preview or a run starting now makes its result with.
     MatchParams current_params() const;
-    // Lets the event loop handle what is pending, so the new status line is painted.
-    void paint_pending();
+    // Paints the status line as it reads now, before long work on this thread.
+    // It runs no event loop: a click that arrives meanwhile waits for the work
+    // to end instead of changing the images under it.
+    void paint_status();
 
     std::unique_ptr<QObject> resize_watcher_;
     RgbImage target_panel_image_;  // what tgt_panel shows, at full size

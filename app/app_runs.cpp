@@ -1,7 +1,5 @@
 // App: the preview after a change of strength, and full-resolution runs in the
 // background.
-#include <QCoreApplication>
-
 #include "app/app.hpp"
 #include "app/setting_values.hpp"
 #include "app/text_fill.hpp"
@@ -22,10 +20,6 @@ MatchParams App::current_params() const {
             settings.tileable_var.get() ? EdgeMode::wrapped : EdgeMode::mirrored};
 }
 
-void App::paint_pending() {
-    QCoreApplication::processEvents();
-}
-
 void App::_on_slider_change() {
     if (!images.both_loaded()) return;
     previews_.schedule();
@@ -36,7 +30,7 @@ void App::_update_preview() {
     const double structure = settings.structure_var.get();
     settings.status.set(
         fill_text(_t("status_processing"), {one_decimal(grain), one_decimal(structure)}));
-    paint_pending();
+    paint_status();
     try {
         const MatchParams params = current_params();
         const PreviewInputs& inputs = preview_preparation_.inputs(images, params.profile);
@@ -58,7 +52,7 @@ void App::_run_full_process() {
     widgets.proc_btn->setEnabled(false);
     settings.status.set(
         QStringLiteral("\u23F3 Full processing on %1 cores...").arg(logical_processor_count()));
-    paint_pending();
+    paint_status();
     const MatchParams params = current_params();
     runs_.start(images.start_run(params), {images.src(), images.tgt(), params});
 }

@@ -30,7 +30,7 @@ FramedGroup* build_settings_group(const TextLookup& t, AppSettings& settings,
 // Process and save on the left, clear and reset at the right.
 QFrame* build_action_row(const TextLookup& t, MainWindowWidgets& widgets);
 // Shows `status` on every write.
-QLabel* build_status_line(AppSettings& settings);
+QLabel* build_status_line(AppSettings& settings, MainWindowWidgets& widgets);
 
 // Object names of the widgets that the controller does not keep.
 namespace part_name {
@@ -46,7 +46,6 @@ inline constexpr const char* cores_label = "cores_lbl";
 inline constexpr const char* action_row = "btns_frame";
 inline constexpr const char* left_buttons = "left_btns";
 inline constexpr const char* right_buttons = "right_btns";
-inline constexpr const char* status_line = "status_lbl";
 }  // namespace part_name
 
 }  // namespace lumarix

@@ -34,6 +34,7 @@ struct MainWindowWidgets {
     ThemedButton* save_btn = nullptr;
     ThemedButton* clear_btn = nullptr;
     ThemedButton* reset_btn = nullptr;
+    QLabel* status_lbl = nullptr;
 };
 
 }  // namespace lumarix
