@@ -1,4 +1,5 @@
 #include <QHBoxLayout>
+#include <QPointer>
 
 #include "app/layout_parts.hpp"
 #include "app/theme.hpp"
@@ -56,7 +57,10 @@ QLabel* build_status_line(AppSettings& settings, MainWindowWidgets& widgets) {
     paint_plain(*line, "status_lbl", palette::bg_main, palette::status_text);
     line->setFont(ui_font(9));
     line->setAlignment(Qt::AlignCenter);
-    bind_label(*line, settings.status);
+    line->setText(settings.status.get());
+    settings.status.observe([shown = QPointer<QLabel>(line)](const QString& text) {
+        if (shown) shown->setText(text);
+    });
     widgets.status_lbl = line;
     return line;
 }

@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QVBoxLayout>
 
+#include "app/hint_texts.hpp"
 #include "app/layout_parts.hpp"
 #include "app/setting_values.hpp"
 #include "app/texts.hpp"
@@ -65,7 +66,7 @@ App::App(QMainWindow& root_window, PlatformServices platform, RunWork full_run)
       save_flow_(
           *services.dialogs,
           [this] {
-              settings.status.set(_t("status_saving"));
+              say("status_saving");
               paint_status();
           },
           std::cout, std::cerr),
@@ -96,6 +97,14 @@ TextLookup App::lookup() const {
     return [this](std::string_view key) { return _t(key); };
 }
 
+void App::say(std::string key, QStringList values) {
+    settings.status.say(StatusText::of(LANG, std::move(key), lang_code, std::move(values)));
+}
+
+void App::say_hint(std::string key) {
+    settings.status.say(StatusText::of(HINTS, std::move(key), lang_code));
+}
+
 void App::_update_title() {
     root.setWindowTitle(_t("title"));
 }
@@ -121,7 +130,7 @@ void App::_build_ui() {
     rows->addWidget(
         new MarginBox(build_settings_group(t, settings, widgets), margins_lrtb(15, 15, 0, 15)));
     rows->addWidget(new MarginBox(build_action_row(t, widgets), margins_lrtb(15, 15, 0, 15)));
-    settings.status.set(_t("status_ready"));
+    say("status_ready");
     rows->addWidget(new MarginBox(build_status_line(settings, widgets), margins_lrtb(0, 0, 0, 10)),
                     0, Qt::AlignHCenter);
     root.setCentralWidget(central);
@@ -150,7 +159,7 @@ void App::wire_commands() {
                          [this](double) { _on_slider_change(); });
     }
     QObject::connect(widgets.format_combo, &ChoiceBox::chosen, widgets.format_combo,
-                     [this](const QString&) { _on_format_change(); });
+                     [this](const QVariant&) { _on_format_change(); });
     // Toggling wrapped edges changes the result as a strength does.
     QObject::connect(widgets.tileable_check, &QCheckBox::clicked, widgets.tileable_check,
                      [this](bool) { _on_slider_change(); });
@@ -182,31 +191,27 @@ void App::_clear_all() {
     widgets.proc_btn->setEnabled(false);
     widgets.save_btn->setEnabled(false);
     label_save();
-    settings.status.set(_t("status_cleared"));
+    say("status_cleared");
 }
 
 void App::_reset_defaults() {
     settings.grain_var.set(kDefaultGrainStrength);
     settings.structure_var.set(kDefaultStructureStrength);
-    settings.cs_var.set(_t("profile_srgb"));
-    settings.bit_var.set(_t("bit_8"));
-    settings.format_var.set(_t("ext_png"));
+    settings.cs_var.set(Profile::sRGB);
+    settings.bit_var.set(kEightBits);
+    settings.format_var.set(FileType::PNG);
     settings.quality_var.set(kDefaultJpegQuality);
     settings.tileable_var.set(false);
     _on_format_change();
-    settings.status.set(_t("status_reset"));
+    say("status_reset");
     if (images.both_loaded()) _on_slider_change();
 }
 
 void App::_on_format_change() {
-    const FormatRecord& record = format_record_of(settings.format_var.get(), lookup());
+    const FormatRecord& record = format_record_of(settings.format_var.get());
     widgets.quality_frame->setVisible(record.quality_setting);
-    if (record.supports_16bit) {
-        widgets.bit_combo->set_choices({_t("bit_8"), _t("bit_16")});
-    } else {
-        widgets.bit_combo->set_choices({_t("bit_8")});
-        settings.bit_var.set(_t("bit_8"));
-    }
+    widgets.bit_combo->set_choices(bit_depth_choices(record, lookup()));
+    if (!record.supports_16bit) settings.bit_var.set(kEightBits);
 }
 
 }  // namespace lumarix

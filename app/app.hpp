@@ -106,6 +106,10 @@ class App {
 
   private:
     TextLookup lookup() const;
+    // Puts the text of `key` in the current language on the status line, filled
+    // with `values`; from the hint table for say_hint.
+    void say(std::string key, QStringList values = {});
+    void say_hint(std::string key);
     // The texts of the drops, the comparing and the shortcuts (app_gestures.cpp).
     QString hint(std::string_view key) const;
     void wire_gestures();
@@ -119,7 +123,7 @@ class App {
     // The image at `path`, decoded; nothing when it cannot be, and the status
     // line then says why.
     std::optional<RgbImage> decode_or_say_why(const QString& path);
-    QString loaded_text(std::string_view key, const RgbImage& image) const;
+    void say_loaded(std::string key, const RgbImage& image);
     void wire_commands();
     void show_blank(QLabel& panel);
     void handle_run_notice(RunNotice notice);

@@ -39,8 +39,7 @@ void App::take_drop(const DropContent& content, bool reference) {
         return;
     }
     const DropRefusal refusal = std::get<DropRefusal>(content);
-    settings.status.set(
-        hint(refusal == DropRefusal::several_files ? "drop_several" : "drop_not_file"));
+    say_hint(refusal == DropRefusal::several_files ? "drop_several" : "drop_not_file");
 }
 
 void App::wire_gestures() {

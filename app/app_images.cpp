@@ -12,13 +12,12 @@ std::optional<RgbImage> App::decode_or_say_why(const QString& path) {
     LoadOutcome outcome = decode_for_loading(path);
     if (auto* loaded = std::get_if<LoadedImage>(&outcome)) return std::move(loaded->image);
     const auto& failed = std::get<LoadFailed>(outcome);
-    settings.status.set(
-        fill_text(_t("error_generic"), {failed.file_name + QStringLiteral(": ") + failed.reason}));
+    say("error_generic", {failed.file_name + QStringLiteral(": ") + failed.reason});
     return std::nullopt;
 }
 
-QString App::loaded_text(std::string_view key, const RgbImage& image) const {
-    return fill_text(_t(key), {QString::number(image.cols()), QString::number(image.rows())});
+void App::say_loaded(std::string key, const RgbImage& image) {
+    say(std::move(key), {QString::number(image.cols()), QString::number(image.rows())});
 }
 
 void App::_load_src() {
@@ -36,7 +35,7 @@ bool App::load_src_from(const QString& path) {
     if (!decoded) return false;
     images.load_reference(std::move(*decoded));
     _show(images.src(), *widgets.src_panel);
-    settings.status.set(loaded_text("status_ref_loaded", images.src()));
+    say_loaded("status_ref_loaded", images.src());
     _check_ready();
     return true;
 }
@@ -49,19 +48,17 @@ bool App::load_tgt_from(const QString& path) {
     _show(images.tgt(), *widgets.tgt_panel);
     widgets.save_btn->setEnabled(false);
     label_save();
-    settings.status.set(loaded_text("status_tgt_loaded", images.tgt()));
+    say_loaded("status_tgt_loaded", images.tgt());
     _check_ready();
     _on_slider_change();
     return true;
 }
 
 void App::open_files(const QString& reference, const QString& target) {
-    QString failure;
-    if (!reference.isEmpty() && !load_src_from(reference)) failure = settings.status.get();
-    if (!target.isEmpty() && !load_tgt_from(target) && failure.isEmpty()) {
-        failure = settings.status.get();
-    }
-    if (!failure.isEmpty()) settings.status.set(failure);
+    std::optional<StatusText> failure;
+    if (!reference.isEmpty() && !load_src_from(reference)) failure = settings.status.said();
+    if (!target.isEmpty() && !load_tgt_from(target) && !failure) failure = settings.status.said();
+    if (failure) settings.status.say(*failure);
 }
 
 void App::_show(const RgbImage& image, QLabel& panel) {

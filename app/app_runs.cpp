@@ -15,8 +15,7 @@ constexpr int kRunErrorCharacters = 100;
 }  // namespace
 
 MatchParams App::current_params() const {
-    return {profile_of(settings.cs_var.get(), lookup()), settings.grain_var.get(),
-            settings.structure_var.get(),
+    return {settings.cs_var.get(), settings.grain_var.get(), settings.structure_var.get(),
             settings.tileable_var.get() ? EdgeMode::wrapped : EdgeMode::mirrored};
 }
 
@@ -28,30 +27,29 @@ void App::_on_slider_change() {
 void App::_update_preview() {
     const double grain = settings.grain_var.get();
     const double structure = settings.structure_var.get();
-    settings.status.set(
-        fill_text(_t("status_processing"), {one_decimal(grain), one_decimal(structure)}));
+    say("status_processing", {one_decimal(grain), one_decimal(structure)});
     paint_status();
     try {
         const MatchParams params = current_params();
         const PreviewInputs& inputs = preview_preparation_.inputs(images, params.profile);
         images.set_preview(preview_process(inputs, params), params);
         _show(images.res(), *widgets.tgt_panel);
-        settings.status.set(_t("status_preview_ready"));
+        say("status_preview_ready");
         widgets.save_btn->setEnabled(true);
         label_save();
     } catch (...) {
         const FailureReport failure = describe_current_failure();
-        settings.status.set(fill_text(
-            _t("error_preview"),
-            {first_characters(QString::fromStdString(failure.message), kPreviewErrorCharacters)}));
+        say("error_preview",
+            {first_characters(QString::fromStdString(failure.message), kPreviewErrorCharacters)});
         widgets.save_btn->setEnabled(false);
     }
 }
 
 void App::_run_full_process() {
     widgets.proc_btn->setEnabled(false);
-    settings.status.set(
-        QStringLiteral("\u23F3 Full processing on %1 cores...").arg(logical_processor_count()));
+    // The same words in every language.
+    settings.status.say(StatusText::fixed(
+        QStringLiteral("\u23F3 Full processing on %1 cores...").arg(logical_processor_count())));
     paint_status();
     const MatchParams params = current_params();
     runs_.start(images.start_run(params), {images.src(), images.tgt(), params});
@@ -74,15 +72,14 @@ void App::_on_full_done(const RunTicket& run, RgbImage result) {
     widgets.save_btn->setEnabled(true);
     label_save();
     _check_ready();
-    settings.status.set(_t("status_full_ready"));
+    say("status_full_ready");
 }
 
 void App::_on_err(const FailureReport& report) {
     const QString text = QString::fromStdString(report.text());
     services.dialogs->show_error(QStringLiteral("Error"), text);
     _check_ready();
-    settings.status.set(
-        fill_text(_t("error_generic"), {first_characters(text, kRunErrorCharacters)}));
+    say("error_generic", {first_characters(text, kRunErrorCharacters)});
 }
 
 }  // namespace lumarix

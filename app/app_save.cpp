@@ -14,18 +14,16 @@ constexpr int kSaveErrorCharacters = 80;
 void App::_save() {
     const RgbImage image = images.image_to_save();
     if (image.empty()) return;
-    const TextLookup t = lookup();
-    const SaveChoice choice{&format_record_of(settings.format_var.get(), t),
-                            wants_16bit(settings.bit_var.get(), t),
+    const SaveChoice choice{&format_record_of(settings.format_var.get()),
+                            settings.bit_var.get() == kSixteenBits,
                             static_cast<double>(settings.quality_var.get())};
     const SaveOutcome outcome =
         save_flow_.save(image, choice, suggested_save_path(images.target_path(), *choice.record));
     if (const auto* saved = std::get_if<Saved>(&outcome)) {
-        settings.status.set(fill_text(_t("status_saved"), {saved->file_name}));
+        say("status_saved", {saved->file_name});
     } else if (const auto* failed = std::get_if<SaveFailed>(&outcome)) {
-        settings.status.set(fill_text(
-            _t("error_save"),
-            {first_characters(QString::fromStdString(failed->message), kSaveErrorCharacters)}));
+        say("error_save",
+            {first_characters(QString::fromStdString(failed->message), kSaveErrorCharacters)});
     }
 }
 

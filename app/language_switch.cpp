@@ -18,16 +18,6 @@ Widget& part_of(QMainWindow& root, const char* name) {
     return *widget;
 }
 
-// A status line holding one of these words, exactly as written and anywhere in
-// it, shows the new language's ready message instead; any other status keeps its
-// text in the language it was set in ("ready" or "готово" in lower case does not count).
-bool gives_way_to_ready_message(const QString& status) {
-    for (const char* word : {"Ready", "Готово", "Load"}) {
-        if (status.contains(QString::fromUtf8(word), Qt::CaseSensitive)) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 void App::_toggle_language() {
@@ -53,7 +43,7 @@ void App::_rebuild_ui_texts() {
     widgets.save_btn->setText(_t("btn_save"));
     widgets.clear_btn->setText(_t("btn_clear"));
     widgets.reset_btn->setText(_t("btn_reset"));
-    if (gives_way_to_ready_message(settings.status.get())) settings.status.set(_t("status_ready"));
+    settings.status.language_switched(lang_code);
 }
 
 }  // namespace lumarix

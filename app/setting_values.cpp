@@ -1,35 +1,81 @@
 #include "app/setting_values.hpp"
 
+#include <stdexcept>
+
+#include "app/toolkit/bindings.hpp"
+
 namespace lumarix {
 
-Profile profile_of(const QString& shown, const TextLookup& t) {
-    if (shown == t("profile_adobe")) return Profile::AdobeRGB;
-    if (shown == t("profile_prophoto")) return Profile::ProPhoto;
-    return Profile::sRGB;
-}
+namespace {
 
-QString profile_text_of(Profile profile, const TextLookup& t) {
+constexpr Profile kProfiles[] = {Profile::sRGB, Profile::AdobeRGB, Profile::ProPhoto};
+
+}  // namespace
+
+std::string_view profile_text_key(Profile profile) {
     switch (profile) {
         case Profile::AdobeRGB:
-            return t("profile_adobe");
+            return "profile_adobe";
         case Profile::ProPhoto:
-            return t("profile_prophoto");
+            return "profile_prophoto";
         case Profile::sRGB:
             break;
     }
-    return t("profile_srgb");
+    return "profile_srgb";
 }
 
-const FormatRecord& format_record_of(const QString& shown, const TextLookup& t) {
-    const std::string texts[] = {t("ext_png").toStdString(), t("ext_jpg").toStdString(),
-                                 t("ext_tif").toStdString(), t("ext_tga").toStdString(),
-                                 t("ext_bmp").toStdString()};
-    const FormatLabels labels{texts[0], texts[1], texts[2], texts[3], texts[4]};
-    return lookup_format(shown.toStdString(), labels);
+std::string_view format_text_key(FileType type) {
+    switch (type) {
+        case FileType::JPEG:
+            return "ext_jpg";
+        case FileType::TIFF:
+            return "ext_tif";
+        case FileType::TGA:
+            return "ext_tga";
+        case FileType::BMP:
+            return "ext_bmp";
+        case FileType::PNG:
+            break;
+    }
+    return "ext_png";
 }
 
-bool wants_16bit(const QString& shown, const TextLookup& t) {
-    return shown == t("bit_16");
+std::string_view bit_depth_text_key(int bits) {
+    return bits == kSixteenBits ? "bit_16" : "bit_8";
+}
+
+QString profile_text_of(Profile profile, const TextLookup& t) {
+    return t(profile_text_key(profile));
+}
+
+const FormatRecord& format_record_of(FileType type) {
+    for (const FormatEntry& entry : FORMATS) {
+        if (entry.record.type == type) return entry.record;
+    }
+    throw std::out_of_range("no export format of type " + std::string(type_name(type)));
+}
+
+QList<Choice> profile_choices(const TextLookup& t) {
+    QList<Choice> choices;
+    for (Profile p : kProfiles) choices.push_back({t(profile_text_key(p)), choice_value(p)});
+    return choices;
+}
+
+QList<Choice> format_choices(const TextLookup& t) {
+    QList<Choice> choices;
+    for (const FormatEntry& entry : FORMATS) {
+        const FileType type = entry.record.type;
+        choices.push_back({t(format_text_key(type)), choice_value(type)});
+    }
+    return choices;
+}
+
+QList<Choice> bit_depth_choices(const FormatRecord& format, const TextLookup& t) {
+    QList<Choice> choices{{t(bit_depth_text_key(kEightBits)), choice_value(kEightBits)}};
+    if (format.supports_16bit) {
+        choices.push_back({t(bit_depth_text_key(kSixteenBits)), choice_value(kSixteenBits)});
+    }
+    return choices;
 }
 
 }  // namespace lumarix

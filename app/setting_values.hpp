@@ -1,28 +1,37 @@
 #pragma once
-// The typed values behind the settings' texts. The controls show texts of the
-// current language; the engine and the image files take these values.
+// The typed settings' texts. The settings hold values (a profile, a file type, a
+// bit depth); the controls show the texts of these values in a language.
 
-#include <string>
+#include <string_view>
 
+#include <QList>
 #include <QString>
 
 #include "app/layout_parts.hpp"
+#include "app/toolkit/choice_box.hpp"
 #include "colour/profiles.hpp"
 #include "export/formats.hpp"
 
 namespace lumarix {
 
-// The profile of a profile text of the current language; sRGB for any other text.
-Profile profile_of(const QString& shown, const TextLookup& t);
+inline constexpr int kEightBits = 8;
+inline constexpr int kSixteenBits = 16;
 
-// The profile text of the current language for a profile.
+// The text keys of a profile, an export format and a bit depth (8 or 16).
+std::string_view profile_text_key(Profile profile);
+std::string_view format_text_key(FileType type);
+std::string_view bit_depth_text_key(int bits);
+
+// The profile's text.
 QString profile_text_of(Profile profile, const TextLookup& t);
 
-// The export record of a format selector label: a label of the current language
-// stands for its format, and any other label is taken as a table key.
-const FormatRecord& format_record_of(const QString& shown, const TextLookup& t);
+// The export record of a file type.
+const FormatRecord& format_record_of(FileType type);
 
-// Whether the bit-depth text asks for 16 bits in the current language.
-bool wants_16bit(const QString& shown, const TextLookup& t);
+// The entries of the three drop-downs, in the order they are offered: the
+// profiles; the export formats; the bit depths that a format takes.
+QList<Choice> profile_choices(const TextLookup& t);
+QList<Choice> format_choices(const TextLookup& t);
+QList<Choice> bit_depth_choices(const FormatRecord& format, const TextLookup& t);
 
 }  // namespace lumarix

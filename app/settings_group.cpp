@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 
 #include "app/layout_parts.hpp"
+#include "app/setting_values.hpp"
 #include "app/theme.hpp"
 #include "app/toolkit/bindings.hpp"
 #include "app/toolkit/fonts.hpp"
@@ -35,8 +36,9 @@ QLabel* value_label(const char* name, QLatin1String colour, int chars) {
     return label;
 }
 
-ChoiceBox* choice(const char* name, int width_chars, const QStringList& choices,
-                  TextSetting& setting) {
+template <typename T>
+ChoiceBox* choice(const char* name, int width_chars, const QList<Choice>& choices,
+                  Observable<T>& setting) {
     auto* box = new ChoiceBox(width_chars);
     box->setObjectName(name);
     box->setFont(ui_font(10));
@@ -100,9 +102,9 @@ QFrame* build_quality_frame(const TextLookup& t, AppSettings& settings,
 
 FramedGroup* build_settings_group(const TextLookup& t, AppSettings& settings,
                                   MainWindowWidgets& widgets) {
-    settings.cs_var.set(t("profile_srgb"));
-    settings.format_var.set(t("ext_png"));
-    settings.bit_var.set(t("bit_8"));
+    settings.cs_var.set(Profile::sRGB);
+    settings.format_var.set(FileType::PNG);
+    settings.bit_var.set(kEightBits);
     settings.quality_var.set(kDefaultJpegQuality);
 
     auto* group = new FramedGroup(t("settings"));
@@ -123,9 +125,7 @@ FramedGroup* build_settings_group(const TextLookup& t, AppSettings& settings,
     // Row 0: profile, grain, structure.
     grid->place(setting_label(t("profile"), "profile_lbl", ui_font(10)), {0, 0}, first_column,
                 left);
-    widgets.cs_combo =
-        choice("cs_combo", 18, {t("profile_srgb"), t("profile_adobe"), t("profile_prophoto")},
-               settings.cs_var);
+    widgets.cs_combo = choice("cs_combo", 18, profile_choices(t), settings.cs_var);
     grid->place(widgets.cs_combo, {0, 1}, control, left);
 
     place_strength(*grid, 2, {t("grain"), "grain", 4.0, palette::accent}, settings.grain_var,
@@ -135,13 +135,12 @@ FramedGroup* build_settings_group(const TextLookup& t, AppSettings& settings,
 
     // Row 1: format, bit depth, JPEG quality (hidden in its place), processor count.
     grid->place(setting_label(t("format"), "format_lbl", ui_font(10)), {1, 0}, first_column, left);
-    widgets.format_combo = choice(
-        "format_combo", 18, {t("ext_png"), t("ext_jpg"), t("ext_tif"), t("ext_tga"), t("ext_bmp")},
-        settings.format_var);
+    widgets.format_combo = choice("format_combo", 18, format_choices(t), settings.format_var);
     grid->place(widgets.format_combo, {1, 1}, control, left);
 
     grid->place(setting_label(t("bitdepth"), "bitdepth_lbl", ui_font(10)), {1, 2}, caption, left);
-    widgets.bit_combo = choice("bit_combo", 8, {t("bit_8"), t("bit_16")}, settings.bit_var);
+    widgets.bit_combo = choice(
+        "bit_combo", 8, bit_depth_choices(format_record_of(FileType::PNG), t), settings.bit_var);
     grid->place(widgets.bit_combo, {1, 3}, control, left);
 
     widgets.quality_frame = build_quality_frame(t, settings, widgets);

@@ -56,9 +56,12 @@ TEST_F(AppState, StartsEmptyWithDefaultsAndBothActionButtonsDisabled) {
     EXPECT_FALSE(app().preview_pending());
     EXPECT_EQ(s().grain_var.get(), 0.0);
     EXPECT_EQ(s().structure_var.get(), 2.0);
-    EXPECT_EQ(s().cs_var.get(), en("profile_srgb"));
-    EXPECT_EQ(s().format_var.get(), en("ext_png"));
-    EXPECT_EQ(s().bit_var.get(), en("bit_8"));
+    EXPECT_EQ(s().cs_var.get(), Profile::sRGB);
+    EXPECT_EQ(s().format_var.get(), FileType::PNG);
+    EXPECT_EQ(s().bit_var.get(), 8);
+    EXPECT_EQ(w().cs_combo->currentText(), en("profile_srgb"));
+    EXPECT_EQ(w().format_combo->currentText(), en("ext_png"));
+    EXPECT_EQ(w().bit_combo->currentText(), en("bit_8"));
     EXPECT_EQ(s().quality_var.get(), 95);
     EXPECT_EQ(s().status.get(), en("status_ready"));
     EXPECT_FALSE(w().proc_btn->isEnabled());
@@ -136,8 +139,8 @@ TEST_F(AppState, ClearAllEmptiesImagesAndPanelsAndKeepsSettingsAndLanguage) {
     w().proc_btn->setEnabled(true);
     w().save_btn->setEnabled(true);
     s().grain_var.set(1.5);
-    s().cs_var.set(en("profile_adobe"));
-    s().format_var.set(en("ext_tga"));
+    s().cs_var.set(Profile::AdobeRGB);
+    s().format_var.set(FileType::TGA);
     s().quality_var.set(40);
 
     QTest::mouseClick(w().clear_btn, Qt::LeftButton);
@@ -158,7 +161,8 @@ TEST_F(AppState, ClearAllEmptiesImagesAndPanelsAndKeepsSettingsAndLanguage) {
               QString::fromUtf8("\U0001F5D1 Cleared. Load new textures."));
     EXPECT_EQ(s().grain_var.get(), 1.5);
     EXPECT_EQ(w().grain_lbl->text(), QStringLiteral("1.5"));
-    EXPECT_EQ(s().cs_var.get(), en("profile_adobe"));
+    EXPECT_EQ(s().cs_var.get(), Profile::AdobeRGB);
+    EXPECT_EQ(w().cs_combo->currentText(), en("profile_adobe"));
     EXPECT_EQ(w().format_combo->currentText(), en("ext_tga"));
     EXPECT_EQ(s().quality_var.get(), 40);
     EXPECT_EQ(app().lang_code, "en");
@@ -190,7 +194,7 @@ TEST_F(AppState, ResetDefaultsMovesSlidersBackAndRewritesLabelsWithoutCallingThe
     ASSERT_NEAR(s().grain_var.get(), 3.7, 1e-12);
     ASSERT_EQ(w().grain_lbl->text(), QStringLiteral("3.7"));
     s().structure_var.set(0.4);
-    s().cs_var.set(en("profile_prophoto"));
+    s().cs_var.set(Profile::ProPhoto);
     pick(*w().bit_combo, en("bit_16"));
     pick(*w().format_combo, en("ext_jpg"));
     ASSERT_FALSE(w().quality_frame->isHidden());
@@ -215,11 +219,11 @@ TEST_F(AppState, ResetDefaultsMovesSlidersBackAndRewritesLabelsWithoutCallingThe
     EXPECT_EQ(grain_moved.count(), 0);
     EXPECT_EQ(structure_moved.count(), 0);
     EXPECT_EQ(quality_moved.count(), 0);
-    EXPECT_EQ(s().cs_var.get(), en("profile_srgb"));
+    EXPECT_EQ(s().cs_var.get(), Profile::sRGB);
     EXPECT_EQ(w().cs_combo->currentText(), en("profile_srgb"));
-    EXPECT_EQ(s().format_var.get(), en("ext_png"));
+    EXPECT_EQ(s().format_var.get(), FileType::PNG);
     EXPECT_EQ(w().format_combo->currentText(), en("ext_png"));
-    EXPECT_EQ(s().bit_var.get(), en("bit_8"));
+    EXPECT_EQ(s().bit_var.get(), 8);
     EXPECT_EQ(w().bit_combo->currentText(), en("bit_8"));
     EXPECT_EQ(w().bit_combo->choices(), (QStringList{en("bit_8"), en("bit_16")}));
     EXPECT_EQ(s().quality_var.get(), 95);
@@ -239,26 +243,26 @@ TEST_F(AppState, FormatChoiceGovernsTheQualityControlsAndTheBitDepths) {
         const char* format;
         bool quality_shown;
         QStringList offered;
-        const char* bits_after;
+        int bits_after;
     };
     // 16 bits chosen under PNG survive TIFF, fall back to 8 under BMP and JPEG,
     // and stay at 8 when PNG comes back.
     pick(*w().bit_combo, en("bit_16"));
     const Step steps[] = {
-        {"ext_tif", false, {en("bit_8"), en("bit_16")}, "bit_16"},
-        {"ext_bmp", false, {en("bit_8")}, "bit_8"},
-        {"ext_jpg", true, {en("bit_8")}, "bit_8"},
-        {"ext_tga", false, {en("bit_8")}, "bit_8"},
-        {"ext_png", false, {en("bit_8"), en("bit_16")}, "bit_8"},
-        {"ext_jpg", true, {en("bit_8")}, "bit_8"},
+        {"ext_tif", false, {en("bit_8"), en("bit_16")}, 16},
+        {"ext_bmp", false, {en("bit_8")}, 8},
+        {"ext_jpg", true, {en("bit_8")}, 8},
+        {"ext_tga", false, {en("bit_8")}, 8},
+        {"ext_png", false, {en("bit_8"), en("bit_16")}, 8},
+        {"ext_jpg", true, {en("bit_8")}, 8},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.format);
         pick(*w().format_combo, en(step.format));
         EXPECT_EQ(w().quality_frame->isHidden(), !step.quality_shown);
         EXPECT_EQ(w().bit_combo->choices(), step.offered);
-        EXPECT_EQ(s().bit_var.get(), en(step.bits_after));
-        EXPECT_EQ(w().bit_combo->currentText(), en(step.bits_after));
+        EXPECT_EQ(s().bit_var.get(), step.bits_after);
+        EXPECT_EQ(w().bit_combo->currentText(), step.bits_after == 16 ? en("bit_16") : en("bit_8"));
     }
     // The quality frame comes back at its own place in the grid.
     shown.settle();

@@ -121,7 +121,7 @@ TEST_F(LanguageSwitch, LeavesEverythingOutsideTheRelabelledSetAsItWas) {
     s().grain_var.set(1.5);
     s().structure_var.set(0.7);
     s().quality_var.set(40);
-    s().cs_var.set(en("profile_adobe"));
+    s().cs_var.set(Profile::AdobeRGB);
     ImageSession& images = app().images;
     images.load_reference(solid_image(8, 6));
     images.load_target(solid_image(6, 8));
@@ -155,8 +155,10 @@ TEST_F(LanguageSwitch, LeavesEverythingOutsideTheRelabelledSetAsItWas) {
         EXPECT_EQ(w().cs_combo->choices(), profiles);
         EXPECT_EQ(w().format_combo->choices(), formats);
         EXPECT_TRUE(formats.contains(QStringLiteral("JPEG (Compressed)")));
-        EXPECT_EQ(s().cs_var.get(), en("profile_adobe"));
-        EXPECT_EQ(s().format_var.get(), en("ext_png"));
+        EXPECT_EQ(s().cs_var.get(), Profile::AdobeRGB);
+        EXPECT_EQ(w().cs_combo->currentText(), en("profile_adobe"));
+        EXPECT_EQ(s().format_var.get(), FileType::PNG);
+        EXPECT_EQ(w().format_combo->currentText(), en("ext_png"));
         EXPECT_EQ(s().grain_var.get(), 1.5);
         EXPECT_EQ(s().structure_var.get(), 0.7);
         EXPECT_EQ(s().quality_var.get(), 40);
@@ -172,54 +174,69 @@ TEST_F(LanguageSwitch, LeavesEverythingOutsideTheRelabelledSetAsItWas) {
 TEST_F(LanguageSwitch, StatusLineTakesTheReadyMessageOnlyForTheThreeExactWords) {
     struct Case {
         const char* from;  // the language the switch starts in
-        QString status;
+        StatusText status;
         bool becomes_ready;
     };
-    const QString full_run = QString::fromUtf8("\u23F3 Full processing on 15 cores...");
+    const auto keyed = [](const char* key, const char* lang, QStringList values = {}) {
+        return StatusText::of(LANG, key, lang, std::move(values));
+    };
+    const StatusText full_run =
+        StatusText::fixed(QString::fromUtf8("\u23F3 Full processing on 15 cores..."));
     const Case cases[] = {
-        {"en", en("status_ready"), true},           // "Load both textures..."
-        {"en", en("status_cleared"), true},         // "... Load new textures."
-        {"en", en("status_preview_ready"), false},  // "ready", lower case
-        {"en", en("status_full_ready"), false},     // "ready", lower case
-        {"en", en("status_reset"), false},
+        {"en", keyed("status_ready", "en"), true},           // "Load both textures..."
+        {"en", keyed("status_cleared", "en"), true},         // "... Load new textures."
+        {"en", keyed("status_preview_ready", "en"), false},  // "ready", lower case
+        {"en", keyed("status_full_ready", "en"), false},     // "ready", lower case
+        {"en", keyed("status_reset", "en"), false},
+        {"en", keyed("status_ref_loaded", "en", {"8", "6"}), false},
         {"en", full_run, false},
-        {"en", QStringLiteral("Ready at the end"), true},
-        {"en", QStringLiteral("already Loaded"), true},  // a substring anywhere
-        {"en", QStringLiteral("READY, LOAD"), false},
-        {"en", QStringLiteral("load"), false},
-        {"en", QString(), false},
-        {"ru", ru("status_full_ready"), true},      // "Готово!"
-        {"ru", ru("status_preview_ready"), false},  // "готово", lower case
-        {"ru", ru("status_ready"), false},
-        {"ru", ru("status_cleared"), false},
-        {"ru", ru("error_generic"), false},
-        {"ru", en("status_cleared"), true},  // set in English before a switch
+        {"en", keyed("error_generic", "en", {"Ready.png: damaged"}), true},  // in a value
+        {"en", keyed("status_saved", "en", {"unloaded.png"}), false},
+        {"en", StatusText::fixed(QStringLiteral("Ready at the end")), true},
+        {"en", StatusText::fixed(QStringLiteral("already Loaded")), true},  // anywhere
+        {"en", StatusText::fixed(QStringLiteral("READY, LOAD")), false},
+        {"en", StatusText::fixed(QStringLiteral("load")), false},
+        {"en", StatusText(), false},
+        {"ru", keyed("status_full_ready", "ru"), true},      // "Готово!"
+        {"ru", keyed("status_preview_ready", "ru"), false},  // "готово", lower case
+        {"ru", keyed("status_ready", "ru"), false},
+        {"ru", keyed("status_cleared", "ru"), false},
+        {"ru", keyed("error_generic", "ru"), false},
+        {"ru", keyed("status_cleared", "en"), true},  // said in English before a switch
         {"ru", full_run, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.status.toStdString());
+        const QString before = c.status.render();
+        SCOPED_TRACE(before.toStdString());
         if (app().lang_code != c.from) app()._toggle_language();
-        s().status.set(c.status);
+        s().status.say(c.status);
         app()._toggle_language();
         const std::string now = app().lang_code;
         EXPECT_NE(now, c.from);
-        EXPECT_EQ(s().status.get(), c.becomes_ready ? in(now, "status_ready") : c.status);
+        // Any other line keeps its text, in the language it was said in.
+        EXPECT_EQ(s().status.get(), c.becomes_ready ? in(now, "status_ready") : before);
         EXPECT_EQ(text_of("status_lbl"), s().status.get());
+        if (c.becomes_ready) {
+            EXPECT_EQ(s().status.said().key(), "status_ready");
+            EXPECT_EQ(s().status.said().lang(), now);
+        }
     }
 }
 
 TEST_F(LanguageSwitch, KeepsTheFormatAndAnAllowedBitDepth) {
     struct Case {
         const char* format;
+        FileType type;
         const char* bits;
+        int depth;
         bool quality_shown;
         QStringList offered;
     };
     const Case cases[] = {
-        {"ext_jpg", "bit_8", true, {en("bit_8")}},
-        {"ext_png", "bit_16", false, {en("bit_8"), en("bit_16")}},
-        {"ext_tif", "bit_16", false, {en("bit_8"), en("bit_16")}},
-        {"ext_bmp", "bit_8", false, {en("bit_8")}},
+        {"ext_jpg", FileType::JPEG, "bit_8", 8, true, {en("bit_8")}},
+        {"ext_png", FileType::PNG, "bit_16", 16, false, {en("bit_8"), en("bit_16")}},
+        {"ext_tif", FileType::TIFF, "bit_16", 16, false, {en("bit_8"), en("bit_16")}},
+        {"ext_bmp", FileType::BMP, "bit_8", 8, false, {en("bit_8")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
@@ -227,11 +244,11 @@ TEST_F(LanguageSwitch, KeepsTheFormatAndAnAllowedBitDepth) {
         pick(*w().bit_combo, en(c.bits));
         for (int i = 0; i < 2; ++i) {
             app()._toggle_language();
-            EXPECT_EQ(s().format_var.get(), en(c.format));
+            EXPECT_EQ(s().format_var.get(), c.type);
             EXPECT_EQ(w().format_combo->currentText(), en(c.format));
             EXPECT_EQ(w().quality_frame->isHidden(), !c.quality_shown);
             EXPECT_EQ(w().bit_combo->choices(), c.offered);
-            EXPECT_EQ(s().bit_var.get(), en(c.bits));
+            EXPECT_EQ(s().bit_var.get(), c.depth);
             EXPECT_EQ(w().bit_combo->currentText(), en(c.bits));
         }
     }

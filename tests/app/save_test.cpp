@@ -113,6 +113,29 @@ TEST_F(Saving, TheFormatChoosesTheEncoderWhateverTheNameSays) {
     EXPECT_EQ(flow.dialogs->save_asked.back().filters[1].patterns, QStringList{"*.jpeg"});
 }
 
+TEST_F(Saving, TheChosenFormatAndDepthOutlastALanguageSwitch) {
+    struct Case {
+        const char* format;
+        bool sixteen;
+        const char* name;
+        std::string start;
+        int depth;
+    };
+    for (const Case& c : {Case{"ext_jpg", false, "photo.jpg", "\xFF\xD8\xFF", CV_8U},
+                          Case{"ext_png", true, "deep.png", "\x89PNG", CV_16U},
+                          Case{"ext_tif", true, "deep.tif", "II*", CV_16U}}) {
+        SCOPED_TRACE(c.name);
+        pick(*flow.w().format_combo, en(c.format));
+        if (c.sixteen) pick(*flow.w().bit_combo, en("bit_16"));
+        flow.app()._toggle_language();  // to Russian
+        const QString path = flow.files.path(c.name);
+        save_as(path);
+        flow.app()._toggle_language();
+        EXPECT_EQ(file_start(path, static_cast<int>(c.start.size())), c.start);
+        EXPECT_EQ(cv::imread(path.toStdString(), cv::IMREAD_UNCHANGED).depth(), c.depth);
+    }
+}
+
 TEST_F(Saving, SixteenBitsWhereTheFormatTakesThem) {
     struct Case {
         const char* format;
