@@ -52,13 +52,13 @@ QFrame* build_action_row(const TextLookup& t, MainWindowWidgets& widgets) {
     return frame;
 }
 
-QLabel* build_status_line(AppSettings& settings, MainWindowWidgets& widgets) {
+QLabel* build_status_line(StatusLine& status, MainWindowWidgets& widgets) {
     auto* line = new QLabel;
     paint_plain(*line, "status_lbl", palette::bg_main, palette::status_text);
     line->setFont(ui_font(9));
     line->setAlignment(Qt::AlignCenter);
-    line->setText(settings.status.get());
-    settings.status.observe([shown = QPointer<QLabel>(line)](const QString& text) {
+    line->setText(status.get());
+    status.observe([shown = QPointer<QLabel>(line)](const QString& text) {
         if (shown) shown->setText(text);
     });
     widgets.status_lbl = line;

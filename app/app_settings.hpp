@@ -1,8 +1,9 @@
 #pragma once
-// The settings of the main window, each bound to its control, and the status
-// line. The settings hold typed values: the controls show their texts.
+// The settings of the main window, each bound to its control. They hold typed
+// values (the controls show their texts) and turn into what the engine and the
+// image files take: the parameters of a match and the choice of a save.
 
-#include "app/status_line.hpp"
+#include "app/save_flow.hpp"
 #include "app/toolkit/observable.hpp"
 #include "colour/profiles.hpp"
 #include "export/formats.hpp"
@@ -19,7 +20,14 @@ struct AppSettings {
     Observable<int> bit_var{8};  // bits per sample: 8 or 16
     WholeNumberSetting quality_var{kDefaultJpegQuality};
     SwitchSetting tileable_var{false};  // wrapped edges for the structure blurs
-    StatusLine status;
+
+    // What a preview or a full run started now makes its result with.
+    MatchParams match_params() const;
+    // How a save now writes: the format's record, 16 bits when chosen (honoured
+    // where the format takes them), the JPEG quality.
+    SaveChoice save_choice() const;
+    // Writes every setting's default, so each control shows it.
+    void reset_to_defaults();
 };
 
 }  // namespace lumarix

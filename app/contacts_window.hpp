@@ -11,7 +11,7 @@
 #include <QSize>
 #include <QWidget>
 
-#include "app/layout_parts.hpp"
+#include "app/language.hpp"
 #include "app/toolkit/one_shot_timer.hpp"
 #include "app/toolkit/platform_services.hpp"
 

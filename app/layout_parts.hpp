@@ -3,20 +3,16 @@
 // fills in the ones the controller keeps, and binds the settings it shows.
 // The controller wires the commands afterwards.
 
-#include <functional>
-#include <string_view>
-
 #include <QFrame>
 #include <QLabel>
 #include <QString>
 
 #include "app/app_settings.hpp"
+#include "app/language.hpp"
 #include "app/main_window_widgets.hpp"
 #include "app/toolkit/framed_group.hpp"
 
 namespace lumarix {
-
-using TextLookup = std::function<QString(std::string_view key)>;
 
 // Exactly 40 high: title on the left, language and contacts buttons at the right.
 QFrame* build_top_bar(const TextLookup& t, MainWindowWidgets& widgets);
@@ -24,13 +20,13 @@ QFrame* build_top_bar(const TextLookup& t, MainWindowWidgets& widgets);
 QFrame* build_separator();
 // The reference and target groups side by side.
 QFrame* build_preview_row(const TextLookup& t, MainWindowWidgets& widgets);
-// The settings grid. Writes the initial values of the settings it creates.
+// The settings grid, its controls bound to `settings`.
 FramedGroup* build_settings_group(const TextLookup& t, AppSettings& settings,
                                   MainWindowWidgets& widgets);
 // Process and save on the left, clear and reset at the right.
 QFrame* build_action_row(const TextLookup& t, MainWindowWidgets& widgets);
-// Shows `status` on every write.
-QLabel* build_status_line(AppSettings& settings, MainWindowWidgets& widgets);
+// Shows `status` on every saying.
+QLabel* build_status_line(StatusLine& status, MainWindowWidgets& widgets);
 
 // Object names of the widgets that the controller does not keep.
 namespace part_name {

@@ -18,4 +18,8 @@ const PreviewInputs& PreviewPreparation::inputs(const ImageSession& images, Prof
     return *inputs_;
 }
 
+RgbImage PreviewPreparation::preview(const ImageSession& images, const MatchParams& params) {
+    return preview_process(inputs(images, params.profile), params);
+}
+
 }  // namespace lumarix

@@ -22,6 +22,8 @@ class PreviewPreparation {
     // the last call. Throws as the preview's preparation does (no reference, no
     // target, a target too elongated).
     const PreviewInputs& inputs(const ImageSession& images, Profile profile);
+    // The preview of the session's images with `params`, from the inputs above.
+    RgbImage preview(const ImageSession& images, const MatchParams& params);
 
   private:
     struct Loads {

@@ -7,7 +7,7 @@
 #include <QList>
 #include <QString>
 
-#include "app/layout_parts.hpp"
+#include "app/language.hpp"
 #include "app/toolkit/choice_box.hpp"
 #include "colour/profiles.hpp"
 #include "export/formats.hpp"

@@ -102,11 +102,6 @@ QFrame* build_quality_frame(const TextLookup& t, AppSettings& settings,
 
 FramedGroup* build_settings_group(const TextLookup& t, AppSettings& settings,
                                   MainWindowWidgets& widgets) {
-    settings.cs_var.set(Profile::sRGB);
-    settings.format_var.set(FileType::PNG);
-    settings.bit_var.set(kEightBits);
-    settings.quality_var.set(kDefaultJpegQuality);
-
     auto* group = new FramedGroup(t("settings"));
     group->setObjectName(part_name::settings_group);
     // The grid keeps its natural width at the top left; spare width stays empty.

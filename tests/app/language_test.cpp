@@ -36,8 +36,10 @@ RgbImage solid_image(int width, int height) {
 class LanguageSwitch : public ::testing::Test {
   protected:
     App& app() { return *shown.app; }
-    MainWindowWidgets& w() { return shown.app->widgets; }
-    AppSettings& s() { return shown.app->settings; }
+    MainWindowWidgets& w() { return shown.widgets; }
+    AppSettings& s() { return shown.model.settings; }
+    StatusLine& status() { return shown.model.status; }
+    const std::string& lang() const { return shown.model.language.code(); }
 
     QWidget& part(const char* name) {
         auto* widget = shown.window->findChild<QWidget*>(QString::fromLatin1(name));
@@ -58,7 +60,7 @@ class LanguageSwitch : public ::testing::Test {
 TEST_F(LanguageSwitch, RightAfterStartASwitchShowsTheRussianTexts) {
     QTest::mouseClick(w().lang_btn, Qt::LeftButton);
 
-    EXPECT_EQ(app().lang_code, "ru");
+    EXPECT_EQ(lang(), "ru");
     EXPECT_EQ(text_of("lang_btn"), QString::fromUtf8("\U0001F1F7 RU"));
     EXPECT_EQ(text_of("contacts_btn"),
               QString::fromUtf8("\U0001F4E7 \u041A\u043E\u043D\u0442\u0430\u043A\u0442\u044B"));
@@ -75,7 +77,7 @@ TEST_F(LanguageSwitch, RightAfterStartASwitchShowsTheRussianTexts) {
     EXPECT_EQ(text_of("save_btn"), ru("btn_save"));
     EXPECT_EQ(text_of("clear_btn"), ru("btn_clear"));
     EXPECT_EQ(text_of("reset_btn"), ru("btn_reset"));
-    EXPECT_EQ(s().status.get(), ru("status_ready"));
+    EXPECT_EQ(status().get(), ru("status_ready"));
     EXPECT_EQ(text_of("status_lbl"), ru("status_ready"));
 }
 
@@ -99,7 +101,7 @@ TEST_F(LanguageSwitch, RelabelledWidgetsFollowEverySwitchInBothDirections) {
     };
     for (const std::string expected : {"ru", "en", "ru", "en"}) {
         app()._toggle_language();
-        ASSERT_EQ(app().lang_code, expected);
+        ASSERT_EQ(lang(), expected);
         for (const Case& c : relabelled) {
             EXPECT_EQ(text_of(c.name), in(expected, c.key)) << c.name << " in " << expected;
         }
@@ -110,11 +112,11 @@ TEST_F(LanguageSwitch, RelabelledWidgetsFollowEverySwitchInBothDirections) {
 TEST_F(LanguageSwitch, SecondSwitchKeepsTheRussianReadyMessage) {
     app()._toggle_language();
     app()._toggle_language();
-    EXPECT_EQ(app().lang_code, "en");
+    EXPECT_EQ(lang(), "en");
     EXPECT_EQ(text_of("lang_btn"), QString::fromUtf8("\U0001F1EC EN"));
     EXPECT_EQ(text_of("contacts_btn"), QStringLiteral("\U0001F4E7 Contacts"));
     // The Russian ready message holds none of the three words.
-    EXPECT_EQ(s().status.get(), ru("status_ready"));
+    EXPECT_EQ(status().get(), ru("status_ready"));
 }
 
 TEST_F(LanguageSwitch, LeavesEverythingOutsideTheRelabelledSetAsItWas) {
@@ -122,7 +124,7 @@ TEST_F(LanguageSwitch, LeavesEverythingOutsideTheRelabelledSetAsItWas) {
     s().structure_var.set(0.7);
     s().quality_var.set(40);
     s().cs_var.set(Profile::AdobeRGB);
-    ImageSession& images = app().images;
+    ImageSession& images = shown.model.images;
     images.load_reference(solid_image(8, 6));
     images.load_target(solid_image(6, 8));
     images.set_preview(solid_image(6, 8));
@@ -171,54 +173,24 @@ TEST_F(LanguageSwitch, LeavesEverythingOutsideTheRelabelledSetAsItWas) {
     }
 }
 
-TEST_F(LanguageSwitch, StatusLineTakesTheReadyMessageOnlyForTheThreeExactWords) {
+TEST_F(LanguageSwitch, TheStatusLineGivesWayToTheReadyMessageOrStaysAsItWasSaid) {
+    // The rule itself, case by case, is the status line's (status_line_test.cpp).
     struct Case {
-        const char* from;  // the language the switch starts in
-        StatusText status;
+        void (App::*command)();
+        const char* key;
         bool becomes_ready;
     };
-    const auto keyed = [](const char* key, const char* lang, QStringList values = {}) {
-        return StatusText::of(LANG, key, lang, std::move(values));
-    };
-    const StatusText full_run =
-        StatusText::fixed(QString::fromUtf8("\u23F3 Full processing on 15 cores..."));
-    const Case cases[] = {
-        {"en", keyed("status_ready", "en"), true},           // "Load both textures..."
-        {"en", keyed("status_cleared", "en"), true},         // "... Load new textures."
-        {"en", keyed("status_preview_ready", "en"), false},  // "ready", lower case
-        {"en", keyed("status_full_ready", "en"), false},     // "ready", lower case
-        {"en", keyed("status_reset", "en"), false},
-        {"en", keyed("status_ref_loaded", "en", {"8", "6"}), false},
-        {"en", full_run, false},
-        {"en", keyed("error_generic", "en", {"Ready.png: damaged"}), true},  // in a value
-        {"en", keyed("status_saved", "en", {"unloaded.png"}), false},
-        {"en", StatusText::fixed(QStringLiteral("Ready at the end")), true},
-        {"en", StatusText::fixed(QStringLiteral("already Loaded")), true},  // anywhere
-        {"en", StatusText::fixed(QStringLiteral("READY, LOAD")), false},
-        {"en", StatusText::fixed(QStringLiteral("load")), false},
-        {"en", StatusText(), false},
-        {"ru", keyed("status_full_ready", "ru"), true},      // "Готово!"
-        {"ru", keyed("status_preview_ready", "ru"), false},  // "готово", lower case
-        {"ru", keyed("status_ready", "ru"), false},
-        {"ru", keyed("status_cleared", "ru"), false},
-        {"ru", keyed("error_generic", "ru"), false},
-        {"ru", keyed("status_cleared", "en"), true},  // said in English before a switch
-        {"ru", full_run, false},
-    };
-    for (const Case& c : cases) {
-        const QString before = c.status.render();
-        SCOPED_TRACE(before.toStdString());
-        if (app().lang_code != c.from) app()._toggle_language();
-        s().status.say(c.status);
-        app()._toggle_language();
-        const std::string now = app().lang_code;
-        EXPECT_NE(now, c.from);
-        // Any other line keeps its text, in the language it was said in.
-        EXPECT_EQ(s().status.get(), c.becomes_ready ? in(now, "status_ready") : before);
-        EXPECT_EQ(text_of("status_lbl"), s().status.get());
-        if (c.becomes_ready) {
-            EXPECT_EQ(s().status.said().key(), "status_ready");
-            EXPECT_EQ(s().status.said().lang(), now);
+    for (const Case& c : {Case{&App::_clear_all, "status_cleared", true},  // "Load new ..."
+                          Case{&App::_reset_defaults, "status_reset", false}}) {
+        SCOPED_TRACE(c.key);
+        for (const char* from : {"en", "ru"}) {
+            if (lang() != from) app()._toggle_language();
+            (app().*c.command)();
+            ASSERT_EQ(status().get(), in(from, c.key));
+            app()._toggle_language();
+            const bool ready = c.becomes_ready && std::string(from) == "en";
+            EXPECT_EQ(status().get(), ready ? in(lang(), "status_ready") : in(from, c.key));
+            EXPECT_EQ(text_of("status_lbl"), status().get());
         }
     }
 }
@@ -278,13 +250,13 @@ TEST_F(LanguageSwitch, KeepsEveryButtonsEnabledState) {
 TEST_F(LanguageSwitch, TextsLookedUpLaterComeFromTheNewLanguage) {
     app()._toggle_language();
     app()._clear_all();
-    EXPECT_EQ(s().status.get(), ru("status_cleared"));
+    EXPECT_EQ(status().get(), ru("status_cleared"));
     app()._reset_defaults();
-    EXPECT_EQ(s().status.get(), ru("status_reset"));
+    EXPECT_EQ(status().get(), ru("status_reset"));
     EXPECT_EQ(app()._t("filetypes"), ru("filetypes"));
     app()._toggle_language();
     app()._clear_all();
-    EXPECT_EQ(s().status.get(), en("status_cleared"));
+    EXPECT_EQ(status().get(), en("status_cleared"));
 }
 
 }  // namespace

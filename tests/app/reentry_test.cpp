@@ -72,7 +72,7 @@ class Reentry : public ::testing::Test {
 
     void SetUp() override {
         ASSERT_TRUE(flow.load_both(test::veined_rgb(200, 300, 1), test::veined_rgb(400, 500, 2)));
-        flow.shown->app->settings.status.observe([this](const QString& text) {
+        flow.shown->model.status.observe([this](const QString& text) {
             shown.push_back(text);
             if (!clicked && text.startsWith(click_when)) {
                 clicked = true;
@@ -81,9 +81,7 @@ class Reentry : public ::testing::Test {
         });
     }
 
-    QLabel& status_label() {
-        return *flow.shown->window->findChild<QLabel*>(QStringLiteral("status_lbl"));
-    }
+    QLabel& status_label() { return *flow.w().status_lbl; }
 
     void expect_everything_cleared() {
         EXPECT_EQ(flow.status().toStdString(), en("status_cleared").toStdString());

@@ -45,15 +45,15 @@ TEST_F(Saving, WritesThePreviewUntilAFullResultExistsAndThenTheFullResult) {
     const QString path = flow.files.path("out.png");
     save_as(path);
     EXPECT_EQ(flow.status(), QString::fromUtf8("\u2705 Saved: out.png"));
-    EXPECT_TRUE(decoded(path) == flow.app().images.res());
+    EXPECT_TRUE(decoded(path) == flow.images().res());
 
     flow.process();
     ASSERT_TRUE(flow.wait_for_runs());
-    flow.app().settings.grain_var.set(3.0);  // a later preview does not replace it
+    flow.settings().grain_var.set(3.0);  // a later preview does not replace it
     flow.app()._on_slider_change();
     ASSERT_TRUE(flow.wait_for_preview());
     save_as(path);
-    EXPECT_TRUE(decoded(path) == flow.app().images.full_res_result());
+    EXPECT_TRUE(decoded(path) == flow.images().full_res_result());
     EXPECT_EQ(decoded(path).cols(), 500);
 
     ASSERT_EQ(flow.dialogs->save_asked.size(), 2u);
@@ -73,14 +73,14 @@ TEST_F(Saving, TheSaveButtonSaysWhichImageASaveWritesNow) {
     };
     EXPECT_EQ(second_line(), QString::fromUtf8("Saves the preview (500\u00D7400 px); process for "
                                                "the full resolution."));
-    flow.app().settings.grain_var.set(1.37);
+    flow.settings().grain_var.set(1.37);
     pick(*flow.w().cs_combo, en("profile_adobe"));
     flow.process();
     ASSERT_TRUE(flow.wait_for_runs());
     const QString full = QStringLiteral(
         "Saves the full-resolution result: Adobe RGB (1998), grain 1.4, structure 2.0.");
     EXPECT_EQ(second_line(), full);
-    flow.app().settings.grain_var.set(3.0);  // a later preview: the full result is still saved
+    flow.settings().grain_var.set(3.0);  // a later preview: the full result is still saved
     flow.app()._on_slider_change();
     ASSERT_TRUE(flow.wait_for_preview());
     EXPECT_EQ(second_line(), full);
@@ -151,7 +151,7 @@ TEST_F(Saving, SixteenBitsWhereTheFormatTakesThem) {
         save_as(path);
         const cv::Mat file = cv::imread(path.toStdString(), cv::IMREAD_UNCHANGED);
         EXPECT_EQ(file.depth(), c.depth) << c.name;
-        EXPECT_TRUE(decoded(path) == flow.app().images.res()) << c.name;
+        EXPECT_TRUE(decoded(path) == flow.images().res()) << c.name;
     }
 }
 

@@ -52,5 +52,59 @@ TEST(StatusLine, EverySayingIsShownToEveryObserverInOrder) {
     EXPECT_EQ(line.said().lang(), "ru");
 }
 
+TEST(StatusLine, ASwitchGivesWayToTheReadyMessageOnlyForTheThreeExactWords) {
+    struct Case {
+        const char* from;  // the language the switch starts in
+        StatusText status;
+        bool becomes_ready;
+    };
+    const auto keyed = [](const char* key, const char* lang, QStringList values = {}) {
+        return StatusText::of(LANG, key, lang, std::move(values));
+    };
+    const StatusText full_run =
+        StatusText::fixed(QString::fromUtf8("\u23F3 Full processing on 15 cores..."));
+    const Case cases[] = {
+        {"en", keyed("status_ready", "en"), true},           // "Load both textures..."
+        {"en", keyed("status_cleared", "en"), true},         // "... Load new textures."
+        {"en", keyed("status_preview_ready", "en"), false},  // "ready", lower case
+        {"en", keyed("status_full_ready", "en"), false},     // "ready", lower case
+        {"en", keyed("status_reset", "en"), false},
+        {"en", keyed("status_ref_loaded", "en", {"8", "6"}), false},
+        {"en", full_run, false},
+        {"en", keyed("error_generic", "en", {"Ready.png: damaged"}), true},  // in a value
+        {"en", keyed("status_saved", "en", {"unloaded.png"}), false},
+        {"en", StatusText::fixed(QStringLiteral("Ready at the end")), true},
+        {"en", StatusText::fixed(QStringLiteral("already Loaded")), true},  // anywhere
+        {"en", StatusText::fixed(QStringLiteral("READY, LOAD")), false},
+        {"en", StatusText::fixed(QStringLiteral("load")), false},
+        {"en", StatusText(), false},
+        {"ru", keyed("status_full_ready", "ru"), true},      // "Готово!"
+        {"ru", keyed("status_preview_ready", "ru"), false},  // "готово", lower case
+        {"ru", keyed("status_ready", "ru"), false},
+        {"ru", keyed("status_cleared", "ru"), false},
+        {"ru", keyed("error_generic", "ru"), false},
+        {"ru", keyed("status_cleared", "en"), true},  // said in English before a switch
+        {"ru", full_run, false},
+    };
+    for (const Case& c : cases) {
+        const QString before = c.status.render();
+        SCOPED_TRACE(before.toStdString());
+        StatusLine line;
+        std::vector<QString> shown;
+        line.say(c.status);
+        line.observe([&](const QString& text) { shown.push_back(text); });
+        const std::string now = std::string(c.from) == "en" ? "ru" : "en";
+        line.language_switched(now);
+        // Any other line keeps its text, in the language it was said in, and says nothing.
+        const QString ready = QString::fromStdString(lookup_text(LANG, now, "status_ready"));
+        EXPECT_EQ(line.get(), c.becomes_ready ? ready : before);
+        EXPECT_EQ(shown, c.becomes_ready ? std::vector<QString>{ready} : std::vector<QString>{});
+        if (c.becomes_ready) {
+            EXPECT_EQ(line.said().key(), "status_ready");
+            EXPECT_EQ(line.said().lang(), now);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace lumarix

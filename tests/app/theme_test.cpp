@@ -38,7 +38,7 @@ QColor face_of(QWidget& button, bool hovered) {
 
 TEST(Theme, NamedButtonStylesHaveTheirFacesAndWhiteText) {
     ShownApp shown;
-    MainWindowWidgets& w = shown.app->widgets;
+    MainWindowWidgets& w = shown.widgets;
     auto* contacts = shown.window->findChild<ThemedButton*>("contacts_btn");
     ASSERT_NE(contacts, nullptr);
     struct Case {
@@ -73,7 +73,7 @@ TEST(Theme, NamedButtonStylesHaveTheirFacesAndWhiteText) {
 
 TEST(Theme, EveryEnabledButtonTurnsAccentWithWhiteTextUnderThePointer) {
     ShownApp shown;
-    MainWindowWidgets& w = shown.app->widgets;
+    MainWindowWidgets& w = shown.widgets;
     w.proc_btn->setEnabled(true);
     w.save_btn->setEnabled(true);
     for (ThemedButton* button : {w.proc_btn, w.save_btn, w.clear_btn, w.reset_btn, w.lang_btn}) {
@@ -97,7 +97,7 @@ int white_pixels(QWidget& widget) {
 
 TEST(Theme, HoveredDefaultButtonWritesItsTextInWhite) {
     ShownApp shown;
-    ThemedButton& language = *shown.app->widgets.lang_btn;
+    ThemedButton& language = *shown.widgets.lang_btn;
     face_of(language, false);
     EXPECT_EQ(white_pixels(language), 0);  // #e0e0e0 text at rest
     face_of(language, true);
@@ -106,7 +106,7 @@ TEST(Theme, HoveredDefaultButtonWritesItsTextInWhite) {
 
 TEST(Theme, DisabledButtonsDoNotLightUp) {
     ShownApp shown;
-    ThemedButton& process = *shown.app->widgets.proc_btn;
+    ThemedButton& process = *shown.widgets.proc_btn;
     ASSERT_FALSE(process.isEnabled());
     const QColor disabled = face_of(process, false);
     EXPECT_NE(disabled, QColor("#2ecc71"));
@@ -115,7 +115,7 @@ TEST(Theme, DisabledButtonsDoNotLightUp) {
 
 TEST(Theme, DropDownsAndSlidersTakeThePaletteColours) {
     ShownApp shown;
-    MainWindowWidgets& w = shown.app->widgets;
+    MainWindowWidgets& w = shown.widgets;
     for (ChoiceBox* box : {w.cs_combo, w.format_combo, w.bit_combo}) {
         SCOPED_TRACE(box->objectName().toStdString());
         EXPECT_FALSE(box->isEditable());
