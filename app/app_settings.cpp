@@ -1,8 +1,16 @@
 #include "app/app_settings.hpp"
 
-#include "app/setting_values.hpp"
+#include <stdexcept>
+#include <string>
 
 namespace lumarix {
+
+const FormatRecord& format_record_of(FileType type) {
+    for (const FormatEntry& entry : FORMATS) {
+        if (entry.record.type == type) return entry.record;
+    }
+    throw std::out_of_range("no export format of type " + std::string(type_name(type)));
+}
 
 MatchParams AppSettings::match_params() const {
     return {cs_var.get(), grain_var.get(), structure_var.get(),

@@ -12,12 +12,18 @@
 
 namespace lumarix {
 
+inline constexpr int kEightBits = 8;
+inline constexpr int kSixteenBits = 16;
+
+// The export record of a file type.
+const FormatRecord& format_record_of(FileType type);
+
 struct AppSettings {
     DoubleSetting grain_var{kDefaultGrainStrength};
     DoubleSetting structure_var{kDefaultStructureStrength};
     Observable<Profile> cs_var{Profile::sRGB};
     Observable<FileType> format_var{FileType::PNG};
-    Observable<int> bit_var{8};  // bits per sample: 8 or 16
+    Observable<int> bit_var{kEightBits};  // bits per sample: 8 or 16
     WholeNumberSetting quality_var{kDefaultJpegQuality};
     SwitchSetting tileable_var{false};  // wrapped edges for the structure blurs
 

@@ -1,7 +1,5 @@
 #include "app/setting_values.hpp"
 
-#include <stdexcept>
-
 #include "app/toolkit/bindings.hpp"
 
 namespace lumarix {
@@ -46,13 +44,6 @@ std::string_view bit_depth_text_key(int bits) {
 
 QString profile_text_of(Profile profile, const TextLookup& t) {
     return t(profile_text_key(profile));
-}
-
-const FormatRecord& format_record_of(FileType type) {
-    for (const FormatEntry& entry : FORMATS) {
-        if (entry.record.type == type) return entry.record;
-    }
-    throw std::out_of_range("no export format of type " + std::string(type_name(type)));
 }
 
 QList<Choice> profile_choices(const TextLookup& t) {

@@ -1,21 +1,19 @@
 #pragma once
-// The typed settings' texts. The settings hold values (a profile, a file type, a
-// bit depth); the controls show the texts of these values in a language.
+// The typed settings' texts and the drop-downs' entries. The settings hold values (a profile, a
+// file type, a bit depth); the controls show the texts of these values in a language.
 
 #include <string_view>
 
 #include <QList>
 #include <QString>
 
+#include "app/app_settings.hpp"
 #include "app/language.hpp"
 #include "app/toolkit/choice_box.hpp"
 #include "colour/profiles.hpp"
 #include "export/formats.hpp"
 
 namespace lumarix {
-
-inline constexpr int kEightBits = 8;
-inline constexpr int kSixteenBits = 16;
 
 // The text keys of a profile, an export format and a bit depth (8 or 16).
 std::string_view profile_text_key(Profile profile);
@@ -24,9 +22,6 @@ std::string_view bit_depth_text_key(int bits);
 
 // The profile's text.
 QString profile_text_of(Profile profile, const TextLookup& t);
-
-// The export record of a file type.
-const FormatRecord& format_record_of(FileType type);
 
 // The entries of the three drop-downs, in the order they are offered: the
 // profiles; the export formats; the bit depths that a format takes.
