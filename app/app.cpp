@@ -11,12 +11,12 @@
 #include <QEvent>
 #include <QVBoxLayout>
 
-#include "app/layout_parts.hpp"
-#include "app/setting_values.hpp"
-#include "app/theme.hpp"
 #include "app/toolkit/margin_box.hpp"
 #include "app/toolkit/paint_now.hpp"
 #include "app/toolkit/plain_style.hpp"
+#include "app/window/layout_parts.hpp"
+#include "app/window/setting_choices.hpp"
+#include "app/window/theme.hpp"
 
 namespace lumarix {
 

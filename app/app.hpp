@@ -20,15 +20,15 @@
 #include <QString>
 
 #include "app/app_model.hpp"
-#include "app/contacts_window.hpp"
-#include "app/full_runs.hpp"
-#include "app/image_panels.hpp"
-#include "app/main_window_widgets.hpp"
-#include "app/preview_preparation.hpp"
-#include "app/preview_schedule.hpp"
-#include "app/save_flow.hpp"
+#include "app/session/full_runs.hpp"
+#include "app/session/preview_preparation.hpp"
+#include "app/session/preview_schedule.hpp"
+#include "app/session/save_flow.hpp"
 #include "app/toolkit/file_drop.hpp"
 #include "app/toolkit/platform_services.hpp"
+#include "app/window/contacts_window.hpp"
+#include "app/window/image_panels.hpp"
+#include "app/window/main_window_widgets.hpp"
 #include "colour/rgb_image.hpp"
 
 namespace lumarix {

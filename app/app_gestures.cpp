@@ -7,10 +7,10 @@
 #include <QShortcut>
 
 #include "app/app.hpp"
-#include "app/layout_parts.hpp"
 #include "app/toolkit/file_drop.hpp"
 #include "app/toolkit/framed_group.hpp"
-#include "app/tooltips.hpp"
+#include "app/window/layout_parts.hpp"
+#include "app/window/tooltips.hpp"
 
 namespace lumarix {
 

@@ -3,8 +3,8 @@
 #include <variant>
 
 #include "app/app.hpp"
-#include "app/image_loading.hpp"
-#include "app/text_fill.hpp"
+#include "app/session/image_loading.hpp"
+#include "app/texts/text_fill.hpp"
 
 namespace lumarix {
 

@@ -5,10 +5,10 @@
 // it and keeps it up to date, and anyone holding it may read it or write it as
 // the controls would.
 
-#include "app/app_settings.hpp"
-#include "app/image_session.hpp"
-#include "app/language.hpp"
-#include "app/status_line.hpp"
+#include "app/session/app_settings.hpp"
+#include "app/session/image_session.hpp"
+#include "app/texts/language.hpp"
+#include "app/texts/status_line.hpp"
 
 namespace lumarix {
 

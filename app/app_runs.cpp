@@ -1,7 +1,7 @@
 // App: the preview after a change of strength, and full-resolution runs in the
 // background.
 #include "app/app.hpp"
-#include "app/text_fill.hpp"
+#include "app/texts/text_fill.hpp"
 #include "app/toolkit/bindings.hpp"
 #include "parallel/thread_limits.hpp"
 

@@ -11,7 +11,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "app/app.hpp"
-#include "app/display_fit.hpp"
+#include "app/window/display_fit.hpp"
 #include "bench_images.hpp"
 #include "matching/match_params.hpp"
 #include "matching/preview.hpp"

@@ -5,8 +5,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/display_fit.hpp"
-#include "app/texts.hpp"
+#include "app/texts/texts.hpp"
+#include "app/window/display_fit.hpp"
 #include "parallel/thread_limits.hpp"
 #include "tests/app/widget_probe.hpp"
 

@@ -12,9 +12,9 @@
 #include <QTest>
 #include <QWindow>
 
-#include "app/contact_email.hpp"
-#include "app/contacts_window.hpp"
-#include "app/texts.hpp"
+#include "app/texts/texts.hpp"
+#include "app/window/contact_email.hpp"
+#include "app/window/contacts_window.hpp"
 #include "tests/app/recording_services.hpp"
 #include "tests/app/widget_probe.hpp"
 

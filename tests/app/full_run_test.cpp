@@ -2,8 +2,8 @@
 
 #include <QTest>
 
-#include "app/display_fit.hpp"
-#include "app/texts.hpp"
+#include "app/texts/texts.hpp"
+#include "app/window/display_fit.hpp"
 #include "matching/full_resolution.hpp"
 #include "parallel/thread_limits.hpp"
 #include "support/match_params.hpp"

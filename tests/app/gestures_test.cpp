@@ -7,9 +7,9 @@
 #include <QUrl>
 
 #include "app/command_line.hpp"
-#include "app/display_fit.hpp"
-#include "app/hint_texts.hpp"
+#include "app/texts/hint_texts.hpp"
 #include "app/toolkit/framed_group.hpp"
+#include "app/window/display_fit.hpp"
 #include "support/test_images.hpp"
 #include "tests/app/workflow.hpp"
 

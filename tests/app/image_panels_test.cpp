@@ -3,8 +3,8 @@
 #include <QImage>
 #include <QLabel>
 
-#include "app/display_fit.hpp"
-#include "app/image_panels.hpp"
+#include "app/window/display_fit.hpp"
+#include "app/window/image_panels.hpp"
 #include "support/test_images.hpp"
 
 namespace lumarix {

@@ -9,7 +9,7 @@
 #include <QPixmap>
 #include <QTest>
 
-#include "app/texts.hpp"
+#include "app/texts/texts.hpp"
 #include "parallel/thread_limits.hpp"
 #include "tests/app/widget_probe.hpp"
 

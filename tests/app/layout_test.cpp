@@ -7,9 +7,9 @@
 #include <QImage>
 #include <QLabel>
 
-#include "app/layout_parts.hpp"
-#include "app/texts.hpp"
+#include "app/texts/texts.hpp"
 #include "app/toolkit/settings_grid.hpp"
+#include "app/window/layout_parts.hpp"
 #include "tests/app/widget_probe.hpp"
 
 namespace lumarix {

@@ -3,7 +3,7 @@
 #include <QPixmap>
 #include <QTest>
 
-#include "app/display_fit.hpp"
+#include "app/window/display_fit.hpp"
 #include "support/test_images.hpp"
 #include "tests/app/workflow.hpp"
 

@@ -5,7 +5,7 @@
 
 #include <QTest>
 
-#include "app/preview_schedule.hpp"
+#include "app/session/preview_schedule.hpp"
 #include "matching/preview.hpp"
 #include "support/match_params.hpp"
 #include "support/test_images.hpp"

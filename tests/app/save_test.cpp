@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <opencv2/imgcodecs.hpp>
 
-#include "app/save_flow.hpp"
+#include "app/session/save_flow.hpp"
 #include "export/bit_depth.hpp"
 #include "export/image_decoding.hpp"
 #include "export/image_encoding.hpp"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_settings.hpp"
+#include "app/session/app_settings.hpp"
 
 namespace lumarix {
 namespace {

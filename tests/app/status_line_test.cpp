@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "app/hint_texts.hpp"
-#include "app/status_line.hpp"
-#include "app/texts.hpp"
+#include "app/texts/hint_texts.hpp"
+#include "app/texts/status_line.hpp"
+#include "app/texts/texts.hpp"
 #include "tests/app/widget_probe.hpp"
 
 namespace lumarix {

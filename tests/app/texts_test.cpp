@@ -7,7 +7,7 @@
 #include <QList>
 #include <QString>
 
-#include "app/texts.hpp"
+#include "app/texts/texts.hpp"
 #include "parallel/thread_limits.hpp"
 
 namespace lumarix {

@@ -10,8 +10,8 @@
 #include <QStyle>
 #include <QTest>
 
-#include "app/theme.hpp"
 #include "app/toolkit/fonts.hpp"
+#include "app/window/theme.hpp"
 #include "tests/app/widget_probe.hpp"
 
 namespace lumarix {

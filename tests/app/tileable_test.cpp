@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-#include "app/texts.hpp"
+#include "app/texts/texts.hpp"
 #include "app/toolkit/settings_grid.hpp"
 #include "matching/full_resolution.hpp"
 #include "matching/preview.hpp"
