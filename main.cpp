@@ -42,8 +42,9 @@ int main(int argc, char** argv) {
                      qPrintable(lumarix::usage_text()));
         return 2;
     }
+    lumarix::AppModel model;
     QMainWindow window;
-    lumarix::App app(window);
+    lumarix::App app(window, model);
     window.show();
     app.open_files(start.reference, start.target);
     return QApplication::exec();

@@ -1,20 +1,22 @@
+// App: building the main window and wiring its controls, the commands that
+// change the settings, the language and the contacts window.
 #include "app/app.hpp"
 
-#include <algorithm>
 #include <functional>
 #include <iostream>
+#include <stdexcept>
 #include <utility>
 
 #include <QApplication>
 #include <QEvent>
 #include <QVBoxLayout>
 
-#include "app/layout_parts.hpp"
-#include "app/setting_values.hpp"
-#include "app/texts.hpp"
-#include "app/theme.hpp"
 #include "app/toolkit/margin_box.hpp"
+#include "app/toolkit/paint_now.hpp"
 #include "app/toolkit/plain_style.hpp"
+#include "app/window/layout_parts.hpp"
+#include "app/window/setting_choices.hpp"
+#include "app/window/theme.hpp"
 
 namespace lumarix {
 
@@ -49,54 +51,57 @@ PlatformServices completed(PlatformServices given, QWidget* parent) {
     return given;
 }
 
-}  // namespace
-
-QSize preview_box_for(QSize window) {
-    const int width = window.width() / 2 - 30;
-    const int height = window.height() - 260;
-    return {std::max(400, width), std::max(300, height)};
+// A widget of the main window that the controller does not keep, by its name.
+template <typename Widget>
+Widget& part_of(QMainWindow& root, const char* name) {
+    auto* widget = root.findChild<Widget*>(QString::fromLatin1(name));
+    if (!widget) throw std::logic_error(std::string("the main window has no ") + name);
+    return *widget;
 }
 
-App::App(QMainWindow& root_window, PlatformServices platform, RunWork full_run)
-    : root(root_window),
-      services(completed(std::move(platform), &root_window)),
+}  // namespace
+
+App::App(QMainWindow& root, AppModel& model, PlatformServices platform, RunWork full_run)
+    : root_(root),
+      model_(model),
+      services_(completed(std::move(platform), &root)),
       previews_([this] { _update_preview(); }),
       save_flow_(
-          *services.dialogs,
+          *services_.dialogs,
           [this] {
-              settings.status.set(_t("status_saving"));
-              root.repaint();
+              say("status_saving");
+              paint_status();
           },
           std::cout, std::cerr),
       runs_([this](RunNotice notice) { handle_run_notice(std::move(notice)); },
             full_run ? std::move(full_run) : RunWork(match_at_full_resolution)) {
-    lang_code = "en";
     _update_title();
-    root.resize(kInitialWindowSize);
-    root.setMinimumSize(kMinimumWindowSize);
-    root.setStyleSheet(
+    root_.resize(kInitialWindowSize);
+    root_.setMinimumSize(kMinimumWindowSize);
+    root_.setStyleSheet(
         QStringLiteral("QMainWindow { background-color: %1; }").arg(palette::bg_main));
-    settings.grain_var.set(kDefaultGrainStrength);
-    settings.structure_var.set(kDefaultStructureStrength);
-    preview_max_size = kInitialPreviewBox;
     _setup_theme();
     _build_ui();
     _check_ready();
-    resize_watcher_ = std::make_unique<ResizeWatcher>(root, [this] { _on_window_resize(); });
+    resize_watcher_ = std::make_unique<ResizeWatcher>(root_, [this] { _on_window_resize(); });
 }
 
 App::~App() = default;
 
 QString App::_t(std::string_view key) const {
-    return QString::fromStdString(lookup_text(LANG, lang_code, key));
+    return model_.language.text(key);
 }
 
-TextLookup App::lookup() const {
-    return [this](std::string_view key) { return _t(key); };
+void App::say(std::string key, QStringList values) {
+    model_.status.say(language().status(std::move(key), std::move(values)));
+}
+
+void App::paint_status() {
+    paint_now(*widgets.status_lbl);
 }
 
 void App::_update_title() {
-    root.setWindowTitle(_t("title"));
+    root_.setWindowTitle(_t("title"));
 }
 
 void App::_setup_theme() {
@@ -106,7 +111,7 @@ void App::_setup_theme() {
 }
 
 void App::_build_ui() {
-    const TextLookup t = lookup();
+    const TextLookup t = language().lookup();
 
     auto* central = new QWidget;
     paint_plain(*central, "central", palette::bg_main);
@@ -118,12 +123,14 @@ void App::_build_ui() {
     rows->addWidget(build_separator());
     rows->addWidget(new MarginBox(build_preview_row(t, widgets), margins_xy(15, 15)), 1);
     rows->addWidget(
-        new MarginBox(build_settings_group(t, settings, widgets), margins_lrtb(15, 15, 0, 15)));
+        new MarginBox(build_settings_group(t, settings(), widgets), margins_lrtb(15, 15, 0, 15)));
     rows->addWidget(new MarginBox(build_action_row(t, widgets), margins_lrtb(15, 15, 0, 15)));
-    settings.status.set(_t("status_ready"));
-    rows->addWidget(new MarginBox(build_status_line(settings), margins_lrtb(0, 0, 0, 10)), 0,
-                    Qt::AlignHCenter);
-    root.setCentralWidget(central);
+    say("status_ready");
+    rows->addWidget(
+        new MarginBox(build_status_line(model_.status, widgets), margins_lrtb(0, 0, 0, 10)), 0,
+        Qt::AlignHCenter);
+    root_.setCentralWidget(central);
+    panels_.emplace(*widgets.src_panel, *widgets.tgt_panel);
 
     widgets.save_btn->setEnabled(false);
     widgets.quality_frame->hide();
@@ -135,8 +142,8 @@ void App::wire_commands() {
     auto on_click = [](QPushButton* button, auto command) {
         QObject::connect(button, &QPushButton::clicked, button, command);
     };
-    auto* contacts = root.findChild<ThemedButton*>(part_name::contacts_button);
-    on_click(contacts, [this] { _show_contacts(); });
+    on_click(&part_of<ThemedButton>(root_, part_name::contacts_button),
+             [this] { _show_contacts(); });
     on_click(widgets.lang_btn, [this] { _toggle_language(); });
     on_click(widgets.btn_load_src, [this] { _load_src(); });
     on_click(widgets.btn_load_tgt, [this] { _load_tgt(); });
@@ -149,59 +156,71 @@ void App::wire_commands() {
                          [this](double) { _on_slider_change(); });
     }
     QObject::connect(widgets.format_combo, &ChoiceBox::chosen, widgets.format_combo,
-                     [this](const QString&) { _on_format_change(); });
+                     [this](const QVariant&) { _on_format_change(); });
     // Toggling wrapped edges changes the result as a strength does.
     QObject::connect(widgets.tileable_check, &QCheckBox::clicked, widgets.tileable_check,
                      [this](bool) { _on_slider_change(); });
 }
 
 void App::_check_ready() {
-    widgets.proc_btn->setEnabled(images.both_loaded());
-}
-
-void App::show_blank(QLabel& panel) {
-    panel.clear();
-    if (&panel == widgets.tgt_panel) {
-        target_panel_image_ = RgbImage();
-        comparing_ = false;
-    }
-    paint_plain(panel, panel.objectName(), palette::image_area);
+    widgets.proc_btn->setEnabled(images().both_loaded());
 }
 
 void App::_clear_all() {
     previews_.cancel();
-    images.clear();
+    images().clear();
     runs_.stop_runs_before();  // none of them can be shown any more
-    show_blank(*widgets.src_panel);
-    show_blank(*widgets.tgt_panel);
+    panels_->blank_reference();
+    panels_->blank_target();
     widgets.proc_btn->setEnabled(false);
     widgets.save_btn->setEnabled(false);
     label_save();
-    settings.status.set(_t("status_cleared"));
+    say("status_cleared");
 }
 
 void App::_reset_defaults() {
-    settings.grain_var.set(kDefaultGrainStrength);
-    settings.structure_var.set(kDefaultStructureStrength);
-    settings.cs_var.set(_t("profile_srgb"));
-    settings.bit_var.set(_t("bit_8"));
-    settings.format_var.set(_t("ext_png"));
-    settings.quality_var.set(kDefaultJpegQuality);
-    settings.tileable_var.set(false);
+    settings().reset_to_defaults();
     _on_format_change();
-    settings.status.set(_t("status_reset"));
-    if (images.both_loaded()) _on_slider_change();
+    say("status_reset");
+    if (images().both_loaded()) _on_slider_change();
 }
 
 void App::_on_format_change() {
-    const FormatRecord& record = format_record_of(settings.format_var.get(), lookup());
+    const FormatRecord& record = format_record_of(settings().format_var.get());
     widgets.quality_frame->setVisible(record.quality_setting);
-    if (record.supports_16bit) {
-        widgets.bit_combo->set_choices({_t("bit_8"), _t("bit_16")});
-    } else {
-        widgets.bit_combo->set_choices({_t("bit_8")});
-        settings.bit_var.set(_t("bit_8"));
-    }
+    widgets.bit_combo->set_choices(bit_depth_choices(record, language().lookup()));
+    if (!record.supports_16bit) settings().bit_var.set(kEightBits);
+}
+
+void App::_toggle_language() {
+    language().toggle();
+    _update_title();
+    _rebuild_ui_texts();
+    // The bit-depth choices take the new language's texts; a chosen depth the
+    // format allows stays chosen.
+    _on_format_change();
+    widgets.tileable_check->setText(_t("tileable"));
+    label_gestures();
+}
+
+void App::_rebuild_ui_texts() {
+    widgets.lang_btn->setText(_t("lang"));
+    part_of<ThemedButton>(root_, part_name::contacts_button).setText(_t("contacts"));
+    part_of<FramedGroup>(root_, part_name::reference_group).set_title(_t("ref_title"));
+    part_of<FramedGroup>(root_, part_name::target_group).set_title(_t("tgt_title"));
+    part_of<FramedGroup>(root_, part_name::settings_group).set_title(_t("settings"));
+    widgets.btn_load_src->setText(_t("btn_load_ref"));
+    widgets.btn_load_tgt->setText(_t("btn_load_tgt"));
+    widgets.proc_btn->setText(_t("btn_process"));
+    widgets.save_btn->setText(_t("btn_save"));
+    widgets.clear_btn->setText(_t("btn_clear"));
+    widgets.reset_btn->setText(_t("btn_reset"));
+    model_.status.language_switched(language().code());
+}
+
+void App::_show_contacts() {
+    contacts_window_.hold(
+        new ContactsWindow(root_, language().lookup(), *services_.clipboard, *services_.dialogs));
 }
 
 }  // namespace lumarix

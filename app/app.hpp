@@ -1,9 +1,11 @@
 #pragma once
-// App: the controller of the main window. It builds the window and translates
-// between the controls and the classes that own each concern: the images and
-// results (ImageSession), when the preview is computed (PreviewSchedule) and
-// what it reuses (PreviewPreparation), the runs in the background (FullRuns)
-// and saving (SaveFlow). Everything here runs on the interface thread.
+// App: the controller of the main window. It builds the window over a model it
+// is given (AppModel: the language, the images, the settings, the status line)
+// and wires the controls to the classes that own each concern: the two panels
+// (ImagePanels), when a preview is computed (PreviewSchedule) and what it reuses
+// (PreviewPreparation), the runs in the background (FullRuns) and saving
+// (SaveFlow). Its handlers translate a command into calls of these and show the
+// outcome; everything here runs on the interface thread.
 
 #include <memory>
 #include <optional>
@@ -17,30 +19,29 @@
 #include <QSize>
 #include <QString>
 
-#include "app/app_settings.hpp"
-#include "app/contacts_window.hpp"
-#include "app/full_runs.hpp"
-#include "app/image_session.hpp"
-#include "app/layout_parts.hpp"
-#include "app/main_window_widgets.hpp"
-#include "app/preview_preparation.hpp"
-#include "app/preview_schedule.hpp"
-#include "app/save_flow.hpp"
+#include "app/app_model.hpp"
+#include "app/session/full_runs.hpp"
+#include "app/session/preview_preparation.hpp"
+#include "app/session/preview_schedule.hpp"
+#include "app/session/save_flow.hpp"
 #include "app/toolkit/file_drop.hpp"
 #include "app/toolkit/platform_services.hpp"
+#include "app/window/contacts_window.hpp"
+#include "app/window/image_panels.hpp"
+#include "app/window/main_window_widgets.hpp"
 #include "colour/rgb_image.hpp"
 
 namespace lumarix {
 
 inline constexpr QSize kInitialWindowSize{1400, 850};
 inline constexpr QSize kMinimumWindowSize{1100, 650};
-inline constexpr QSize kInitialPreviewBox{650, 600};
 
 class App {
   public:
-    // Builds the window on `root`. Without `services`, the real dialogs and
-    // clipboard; without `full_run`, the full-resolution pipeline.
-    explicit App(QMainWindow& root, PlatformServices services = {}, RunWork full_run = {});
+    // Builds the window on `root` over `model`, which must outlive the App.
+    // Without `services`, the real dialogs and clipboard; without `full_run`, the
+    // full-resolution pipeline.
+    App(QMainWindow& root, AppModel& model, PlatformServices services = {}, RunWork full_run = {});
     // Asks the runs in progress to stop and waits for them; none is shown.
     ~App();
     App(const App&) = delete;
@@ -87,59 +88,50 @@ class App {
     // The contacts window, and switching between English and Russian.
     void _show_contacts();
     void _toggle_language();
+    void _rebuild_ui_texts();
 
+    // Whether a preview is scheduled and not yet computed.
     bool preview_pending() const { return previews_.pending(); }
+    // Runs whose notice has not been handled yet.
     std::size_t runs_in_progress() const { return runs_.in_progress(); }
 
-    QMainWindow& root;
-    std::string lang_code = "en";
-    QSize preview_max_size = kInitialPreviewBox;
-    AppSettings settings;
-    MainWindowWidgets widgets;
-    PlatformServices services;
-    ImageSession images;
-
-    // Language switching (language_switch.cpp) and the contacts window (show_contacts.cpp).
-    void _rebuild_ui_texts();
-    // After the services: an open contacts window uses them, so it closes first.
-    OpenContactsWindow contacts_window;
-
   private:
-    TextLookup lookup() const;
-    // The texts of the drops, the comparing and the shortcuts (app_gestures.cpp).
-    QString hint(std::string_view key) const;
+    Language& language() { return model_.language; }
+    ImageSession& images() { return model_.images; }
+    AppSettings& settings() { return model_.settings; }
+    // Puts the text of `key` in the current language on the status line, filled
+    // with `values`.
+    void say(std::string key, QStringList values = {});
+    // Paints the status line as it reads now, before long work on this thread.
+    // It runs no event loop: a click that arrives meanwhile waits for the work
+    // to end instead of changing the images under it.
+    void paint_status();
+    void wire_commands();
+    // Drops, holding to compare and shortcuts (app_gestures.cpp).
     void wire_gestures();
     void label_gestures();
     // The save button's tooltip: its shortcut and which image a save writes now.
     void label_save();
     void take_drop(const DropContent& content, bool reference);
-    bool target_panel_shows_a_result() const;
-    void begin_compare();
-    void end_compare();
     // The image at `path`, decoded; nothing when it cannot be, and the status
     // line then says why.
     std::optional<RgbImage> decode_or_say_why(const QString& path);
-    QString loaded_text(std::string_view key, const RgbImage& image) const;
-    void wire_commands();
-    void show_blank(QLabel& panel);
     void handle_run_notice(RunNotice notice);
-    // The settings a preview or a run starting now makes its result with.
-    MatchParams current_params() const;
-    // Lets the event loop handle what is pending, so the new status line is painted.
-    void paint_pending();
 
+    QMainWindow& root_;
+    AppModel& model_;
+    PlatformServices services_;
+    MainWindowWidgets widgets;           // filled in by _build_ui
+    std::optional<ImagePanels> panels_;  // made with the panels, in _build_ui
     std::unique_ptr<QObject> resize_watcher_;
-    RgbImage target_panel_image_;  // what tgt_panel shows, at full size
-    bool comparing_ = false;       // tgt_panel shows the target while the button is held
     std::vector<std::pair<ThemedButton*, QKeySequence>> shortcut_keys_;
     PreviewSchedule previews_;
     PreviewPreparation preview_preparation_;
     SaveFlow save_flow_;
+    // After the services: an open contacts window uses them, so it closes first.
+    OpenContactsWindow contacts_window_;
     // Last, so that it goes first: no run outlives the state its notice reaches.
     FullRuns runs_;
 };
-
-// The fitting box for a main window of `window` size.
-QSize preview_box_for(QSize window);
 
 }  // namespace lumarix

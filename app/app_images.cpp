@@ -1,42 +1,47 @@
-// App: loading the reference and the target, and fitting images into the panels.
+// App: loading the reference and the target, showing images on the panels, and
+// saving what there is to save.
 #include <variant>
 
 #include "app/app.hpp"
-#include "app/display_fit.hpp"
-#include "app/image_loading.hpp"
-#include "app/text_fill.hpp"
+#include "app/session/image_loading.hpp"
+#include "app/texts/text_fill.hpp"
 
 namespace lumarix {
+
+namespace {
+
+constexpr int kSaveErrorCharacters = 80;
+
+QStringList size_of(const RgbImage& image) {
+    return {QString::number(image.cols()), QString::number(image.rows())};
+}
+
+}  // namespace
 
 std::optional<RgbImage> App::decode_or_say_why(const QString& path) {
     LoadOutcome outcome = decode_for_loading(path);
     if (auto* loaded = std::get_if<LoadedImage>(&outcome)) return std::move(loaded->image);
     const auto& failed = std::get<LoadFailed>(outcome);
-    settings.status.set(
-        fill_text(_t("error_generic"), {failed.file_name + QStringLiteral(": ") + failed.reason}));
+    say("error_generic", {failed.file_name + QStringLiteral(": ") + failed.reason});
     return std::nullopt;
 }
 
-QString App::loaded_text(std::string_view key, const RgbImage& image) const {
-    return fill_text(_t(key), {QString::number(image.cols()), QString::number(image.rows())});
-}
-
 void App::_load_src() {
-    const QString path = services.dialogs->open_file(image_open_filter(_t("filetypes")));
+    const QString path = services_.dialogs->open_file(image_open_filter(_t("filetypes")));
     if (!path.isEmpty()) load_src_from(path);
 }
 
 void App::_load_tgt() {
-    const QString path = services.dialogs->open_file(image_open_filter(_t("filetypes")));
+    const QString path = services_.dialogs->open_file(image_open_filter(_t("filetypes")));
     if (!path.isEmpty()) load_tgt_from(path);
 }
 
 bool App::load_src_from(const QString& path) {
     std::optional<RgbImage> decoded = decode_or_say_why(path);
     if (!decoded) return false;
-    images.load_reference(std::move(*decoded));
-    _show(images.src(), *widgets.src_panel);
-    settings.status.set(loaded_text("status_ref_loaded", images.src()));
+    images().load_reference(std::move(*decoded));
+    _show(images().src(), *widgets.src_panel);
+    say("status_ref_loaded", size_of(images().src()));
     _check_ready();
     return true;
 }
@@ -44,42 +49,52 @@ bool App::load_src_from(const QString& path) {
 bool App::load_tgt_from(const QString& path) {
     std::optional<RgbImage> decoded = decode_or_say_why(path);
     if (!decoded) return false;
-    images.load_target(std::move(*decoded), path);
+    images().load_target(std::move(*decoded), path);
     runs_.stop_runs_before();  // their results belong to the previous target
-    _show(images.tgt(), *widgets.tgt_panel);
+    _show(images().tgt(), *widgets.tgt_panel);
     widgets.save_btn->setEnabled(false);
     label_save();
-    settings.status.set(loaded_text("status_tgt_loaded", images.tgt()));
+    say("status_tgt_loaded", size_of(images().tgt()));
     _check_ready();
     _on_slider_change();
     return true;
 }
 
 void App::open_files(const QString& reference, const QString& target) {
-    QString failure;
-    if (!reference.isEmpty() && !load_src_from(reference)) failure = settings.status.get();
-    if (!target.isEmpty() && !load_tgt_from(target) && failure.isEmpty()) {
-        failure = settings.status.get();
-    }
-    if (!failure.isEmpty()) settings.status.set(failure);
+    std::optional<StatusText> failure;
+    if (!reference.isEmpty() && !load_src_from(reference)) failure = model_.status.said();
+    if (!target.isEmpty() && !load_tgt_from(target) && !failure) failure = model_.status.said();
+    if (failure) model_.status.say(*failure);
 }
 
 void App::_show(const RgbImage& image, QLabel& panel) {
-    show_fitted(panel, image, preview_max_size);
-    if (&panel == widgets.tgt_panel) {
-        target_panel_image_ = image;
-        comparing_ = false;
+    if (&panel == widgets.src_panel) {
+        panels_->show_reference(image);
+    } else {
+        panels_->show_target(image);
     }
 }
 
 void App::_on_window_resize() {
-    preview_max_size = preview_box_for(root.size());
-    if (!images.src().empty()) _show(images.src(), *widgets.src_panel);
-    for (const RgbImage* shown : {&images.full_res_result(), &images.res(), &images.tgt()}) {
-        if (!shown->empty()) {
-            _show(*shown, *widgets.tgt_panel);
-            break;
-        }
+    panels_->set_box(preview_box_for(root_.size()));
+    if (!images().src().empty()) _show(images().src(), *widgets.src_panel);
+    // The image a save writes, else the target as loaded.
+    const RgbImage& result = images().image_to_save();
+    const RgbImage& target = result.empty() ? images().tgt() : result;
+    if (!target.empty()) _show(target, *widgets.tgt_panel);
+}
+
+void App::_save() {
+    const RgbImage image = images().image_to_save();
+    if (image.empty()) return;
+    const SaveChoice choice = settings().save_choice();
+    const SaveOutcome outcome =
+        save_flow_.save(image, choice, suggested_save_path(images().target_path(), *choice.record));
+    if (const auto* saved = std::get_if<Saved>(&outcome)) {
+        say("status_saved", {saved->file_name});
+    } else if (const auto* failed = std::get_if<SaveFailed>(&outcome)) {
+        say("error_save",
+            {first_characters(QString::fromStdString(failed->message), kSaveErrorCharacters)});
     }
 }
 

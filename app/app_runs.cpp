@@ -1,12 +1,8 @@
 // App: the preview after a change of strength, and full-resolution runs in the
 // background.
-#include <QCoreApplication>
-
 #include "app/app.hpp"
-#include "app/setting_values.hpp"
-#include "app/text_fill.hpp"
+#include "app/texts/text_fill.hpp"
 #include "app/toolkit/bindings.hpp"
-#include "matching/preview.hpp"
 #include "parallel/thread_limits.hpp"
 
 namespace lumarix {
@@ -16,56 +12,42 @@ constexpr int kPreviewErrorCharacters = 80;
 constexpr int kRunErrorCharacters = 100;
 }  // namespace
 
-MatchParams App::current_params() const {
-    return {profile_of(settings.cs_var.get(), lookup()), settings.grain_var.get(),
-            settings.structure_var.get(),
-            settings.tileable_var.get() ? EdgeMode::wrapped : EdgeMode::mirrored};
-}
-
-void App::paint_pending() {
-    QCoreApplication::processEvents();
-}
-
 void App::_on_slider_change() {
-    if (!images.both_loaded()) return;
+    if (!images().both_loaded()) return;
     previews_.schedule();
 }
 
 void App::_update_preview() {
-    const double grain = settings.grain_var.get();
-    const double structure = settings.structure_var.get();
-    settings.status.set(
-        fill_text(_t("status_processing"), {one_decimal(grain), one_decimal(structure)}));
-    paint_pending();
+    const MatchParams params = settings().match_params();
+    say("status_processing", {one_decimal(params.grain), one_decimal(params.structure)});
+    paint_status();
     try {
-        const MatchParams params = current_params();
-        const PreviewInputs& inputs = preview_preparation_.inputs(images, params.profile);
-        images.set_preview(preview_process(inputs, params));
-        _show(images.res(), *widgets.tgt_panel);
-        settings.status.set(_t("status_preview_ready"));
+        images().set_preview(preview_preparation_.preview(images(), params));
+        _show(images().res(), *widgets.tgt_panel);
+        say("status_preview_ready");
         widgets.save_btn->setEnabled(true);
         label_save();
     } catch (...) {
         const FailureReport failure = describe_current_failure();
-        settings.status.set(fill_text(
-            _t("error_preview"),
-            {first_characters(QString::fromStdString(failure.message), kPreviewErrorCharacters)}));
+        say("error_preview",
+            {first_characters(QString::fromStdString(failure.message), kPreviewErrorCharacters)});
         widgets.save_btn->setEnabled(false);
     }
 }
 
 void App::_run_full_process() {
     widgets.proc_btn->setEnabled(false);
-    settings.status.set(
-        QStringLiteral("\u23F3 Full processing on %1 cores...").arg(logical_processor_count()));
-    paint_pending();
-    const MatchParams params = current_params();
-    runs_.start(images.start_run(params), {images.src(), images.tgt(), params});
+    // The same words in every language.
+    model_.status.say(StatusText::fixed(
+        QStringLiteral("\u23F3 Full processing on %1 cores...").arg(logical_processor_count())));
+    paint_status();
+    const MatchParams params = settings().match_params();
+    runs_.start(images().start_run(params), {images().src(), images().tgt(), params});
 }
 
 void App::handle_run_notice(RunNotice notice) {
     // A run that a target load, Clear All or a later run has overtaken shows nothing.
-    if (!images.hand_back(notice.ticket)) return;
+    if (!images().hand_back(notice.ticket)) return;
     runs_.stop_runs_before(notice.ticket);
     if (notice.failure) {
         _on_err(*notice.failure);
@@ -75,20 +57,19 @@ void App::handle_run_notice(RunNotice notice) {
 }
 
 void App::_on_full_done(const RunTicket& run, RgbImage result) {
-    images.set_full_result(run, std::move(result));
-    _show(images.full_res_result(), *widgets.tgt_panel);
+    images().set_full_result(run, std::move(result));
+    _show(images().full_res_result(), *widgets.tgt_panel);
     widgets.save_btn->setEnabled(true);
     label_save();
     _check_ready();
-    settings.status.set(_t("status_full_ready"));
+    say("status_full_ready");
 }
 
 void App::_on_err(const FailureReport& report) {
     const QString text = QString::fromStdString(report.text());
-    services.dialogs->show_error(QStringLiteral("Error"), text);
+    services_.dialogs->show_error(QStringLiteral("Error"), text);
     _check_ready();
-    settings.status.set(
-        fill_text(_t("error_generic"), {first_characters(text, kRunErrorCharacters)}));
+    say("error_generic", {first_characters(text, kRunErrorCharacters)});
 }
 
 }  // namespace lumarix

@@ -11,7 +11,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "app/app.hpp"
-#include "app/display_fit.hpp"
+#include "app/window/display_fit.hpp"
 #include "bench_images.hpp"
 #include "matching/match_params.hpp"
 #include "matching/preview.hpp"
@@ -39,20 +39,22 @@ const RgbImage& image48() {
 // The preview as the timer runs it: status line painted, the prepared inputs,
 // the preview, the fitted picture on the panel.
 void BM_PreviewTimerToPicture_24MP(benchmark::State& state) {
+    AppModel model;
     QMainWindow window;
-    App app(window);
+    App app(window, model);
     window.show();
     QCoreApplication::processEvents();
-    app.images.load_reference(reference12());
-    app.images.load_target(target24());
+    model.images.load_reference(reference12());
+    model.images.load_target(target24());
     app._update_preview();  // the first preview after a load prepares the inputs
     double grain = 0.0;
     for (auto _ : state) {
         grain = grain > 3.0 ? 0.0 : grain + 0.5;  // a new value each time, as a drag gives
-        app.settings.grain_var.set(grain);
+        model.settings.grain_var.set(grain);
         app._update_preview();
     }
-    state.counters["picture_w"] = app.widgets.tgt_panel->pixmap().width();
+    state.counters["picture_w"] =
+        window.findChild<QLabel*>(QStringLiteral("tgt_panel"))->pixmap().width();
 }
 
 // Baseline: the preview pipeline in one call, preparing its inputs each time.

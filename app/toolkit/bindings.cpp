@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include <QPointer>
-
 namespace lumarix {
 
 void bind_slider(ValueSlider& slider, DoubleSetting& setting) {
@@ -25,15 +23,6 @@ void bind_slider(ValueSlider& slider, WholeNumberSetting& setting) {
     });
     QObject::connect(&slider, &ValueSlider::userMoved, &slider,
                      [&setting](double value) { setting.set(value); });
-}
-
-void bind_choice(ChoiceBox& box, TextSetting& setting) {
-    box.show_choice(setting.get());
-    setting.observe([shown = QPointer<ChoiceBox>(&box)](const QString& text) {
-        if (shown) shown->show_choice(text);
-    });
-    QObject::connect(&box, &ChoiceBox::chosen, &box,
-                     [&setting](const QString& text) { setting.set(text); });
 }
 
 void bind_check(QCheckBox& box, SwitchSetting& setting) {

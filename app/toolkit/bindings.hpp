@@ -4,6 +4,10 @@
 // from code never counts as the user's edit.
 
 #include <functional>
+#include <type_traits>
+
+#include <QPointer>
+#include <QVariant>
 
 #include <QCheckBox>
 #include <QLabel>
@@ -17,7 +21,10 @@ namespace lumarix {
 void bind_slider(ValueSlider& slider, DoubleSetting& setting);
 // The setting takes the whole part of the slider's position.
 void bind_slider(ValueSlider& slider, WholeNumberSetting& setting);
-void bind_choice(ChoiceBox& box, TextSetting& setting);
+// The box shows the entry of the setting's value; a pick of the user's writes its value.
+// Enumerations travel in the entries' data as their numbers.
+template <typename T>
+void bind_choice(ChoiceBox& box, Observable<T>& setting);
 // The box shows the setting; a click of the user's writes it (setChecked from code does not).
 void bind_check(QCheckBox& box, SwitchSetting& setting);
 
@@ -30,5 +37,34 @@ void bind_label(QLabel& label, WholeNumberSetting& setting, std::function<QStrin
 QString one_decimal(double value);
 // A percentage as a whole number: 57 gives "57%".
 QString whole_percent(int value);
+
+// The data of a drop-down entry standing for `value`, and back.
+template <typename T>
+QVariant choice_value(T value) {
+    if constexpr (std::is_enum_v<T>) {
+        return QVariant(static_cast<int>(value));
+    } else {
+        return QVariant::fromValue(value);
+    }
+}
+template <typename T>
+T from_choice_value(const QVariant& value) {
+    if constexpr (std::is_enum_v<T>) {
+        return static_cast<T>(value.toInt());
+    } else {
+        return value.value<T>();
+    }
+}
+
+template <typename T>
+void bind_choice(ChoiceBox& box, Observable<T>& setting) {
+    box.show_value(choice_value(setting.get()));
+    setting.observe([shown = QPointer<ChoiceBox>(&box)](const T& value) {
+        if (shown) shown->show_value(choice_value(value));
+    });
+    QObject::connect(&box, &ChoiceBox::chosen, &box, [&setting](const QVariant& value) {
+        setting.set(from_choice_value<T>(value));
+    });
+}
 
 }  // namespace lumarix

@@ -11,21 +11,26 @@ ChoiceBox::ChoiceBox(int width_chars, QWidget* parent) : QComboBox(parent) {
     setEditable(false);
     setMinimumContentsLength(width_chars);
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    connect(this, &QComboBox::activated, this, [this](int index) { emit chosen(itemText(index)); });
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        value_ = itemData(index);
+        value_text_ = itemText(index);
+        emit chosen(value_);
+    });
 }
 
-void ChoiceBox::set_choices(const QStringList& choices) {
-    const QString was = shown();
+void ChoiceBox::set_choices(const QList<Choice>& choices) {
     const QSignalBlocker quiet(this);
     clear();
-    addItems(choices);
-    show_choice(was);
+    for (const Choice& c : choices) addItem(c.text, c.value);
+    show_value(value_);
 }
 
-void ChoiceBox::show_choice(const QString& text) {
+void ChoiceBox::show_value(const QVariant& value) {
     const QSignalBlocker quiet(this);
-    const int index = findText(text, Qt::MatchExactly);
-    setPlaceholderText(index < 0 ? text : QString());
+    value_ = value;
+    const int index = value.isValid() ? findData(value) : -1;
+    if (index >= 0) value_text_ = itemText(index);
+    setPlaceholderText(index < 0 ? value_text_ : QString());
     setCurrentIndex(index);
 }
 

@@ -1,7 +1,7 @@
 #include "app/toolkit/framed_group.hpp"
 
-#include "app/theme.hpp"
 #include "app/toolkit/fonts.hpp"
+#include "app/window/theme.hpp"
 
 namespace lumarix {
 

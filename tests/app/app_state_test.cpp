@@ -7,7 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/texts.hpp"
+#include "app/texts/texts.hpp"
+#include "app/window/display_fit.hpp"
 #include "parallel/thread_limits.hpp"
 #include "tests/app/widget_probe.hpp"
 
@@ -46,36 +47,61 @@ void show_something(QLabel& panel) {
 }
 
 // A full result as a completed run leaves it.
-void set_full_result(App& app, RgbImage image) {
-    const RunTicket run = app.images.start_run();
-    ASSERT_TRUE(app.images.hand_back(run));
-    app.images.set_full_result(run, std::move(image));
+void set_full_result(ImageSession& images, RgbImage image) {
+    const RunTicket run = images.start_run();
+    ASSERT_TRUE(images.hand_back(run));
+    images.set_full_result(run, std::move(image));
+}
+
+// An image wider than any fitting box is, and one taller: shown on the two panels
+// they tell the box's width and height.
+const RgbImage& wide_image() {
+    static const RgbImage image = solid_image(4000, 1000);
+    return image;
+}
+const RgbImage& tall_image() {
+    static const RgbImage image = solid_image(1000, 4000);
+    return image;
+}
+QSize size_of(const RgbImage& image) {
+    return {image.cols(), image.rows()};
 }
 
 class AppState : public ::testing::Test {
   protected:
     App& app() { return *shown.app; }
-    MainWindowWidgets& w() { return shown.app->widgets; }
-    AppSettings& s() { return shown.app->settings; }
+    MainWindowWidgets& w() { return shown.widgets; }
+    AppSettings& s() { return shown.model.settings; }
+    ImageSession& images() { return shown.model.images; }
+    StatusLine& status() { return shown.model.status; }
+
+    // Whether the panels show the wide and the tall image fitted into `box`.
+    static bool fitted_into(const MainWindowWidgets& w, QSize box) {
+        return w.src_panel->pixmap().size() == displayed_size(size_of(wide_image()), box) &&
+               w.tgt_panel->pixmap().size() == displayed_size(size_of(tall_image()), box);
+    }
 
     ShownApp shown;
 };
 
 TEST_F(AppState, StartsEmptyWithDefaultsAndBothActionButtonsDisabled) {
-    EXPECT_EQ(app().lang_code, "en");
-    EXPECT_TRUE(app().images.src().empty());
-    EXPECT_TRUE(app().images.tgt().empty());
-    EXPECT_TRUE(app().images.res().empty());
-    EXPECT_TRUE(app().images.full_res_result().empty());
-    EXPECT_EQ(app().preview_max_size, QSize(670, 590));  // from the shown 1400 x 850 window
+    EXPECT_EQ(shown.model.language.code(), "en");
+    EXPECT_TRUE(images().src().empty());
+    EXPECT_TRUE(images().tgt().empty());
+    EXPECT_TRUE(images().res().empty());
+    EXPECT_TRUE(images().full_res_result().empty());
+    EXPECT_EQ(shown.fitting_box(), QSize(670, 590));  // from the shown 1400 x 850 window
     EXPECT_FALSE(app().preview_pending());
     EXPECT_EQ(s().grain_var.get(), 0.0);
     EXPECT_EQ(s().structure_var.get(), 2.0);
-    EXPECT_EQ(s().cs_var.get(), en("profile_srgb"));
-    EXPECT_EQ(s().format_var.get(), en("ext_png"));
-    EXPECT_EQ(s().bit_var.get(), en("bit_8"));
+    EXPECT_EQ(s().cs_var.get(), Profile::sRGB);
+    EXPECT_EQ(s().format_var.get(), FileType::PNG);
+    EXPECT_EQ(s().bit_var.get(), 8);
+    EXPECT_EQ(w().cs_combo->currentText(), en("profile_srgb"));
+    EXPECT_EQ(w().format_combo->currentText(), en("ext_png"));
+    EXPECT_EQ(w().bit_combo->currentText(), en("bit_8"));
     EXPECT_EQ(s().quality_var.get(), 95);
-    EXPECT_EQ(s().status.get(), en("status_ready"));
+    EXPECT_EQ(status().get(), en("status_ready"));
     EXPECT_FALSE(w().proc_btn->isEnabled());
     EXPECT_FALSE(w().save_btn->isEnabled());
     for (QWidget* enabled : std::initializer_list<QWidget*>{
@@ -97,11 +123,17 @@ TEST_F(AppState, StartsEmptyWithDefaultsAndBothActionButtonsDisabled) {
 }
 
 TEST_F(AppState, WindowIsSizedAndBounded) {
+    AppModel model;
     QMainWindow fresh;
-    App sized(fresh);
+    App sized(fresh, model);
     EXPECT_EQ(fresh.size(), QSize(1400, 850));
     EXPECT_EQ(fresh.minimumSize(), QSize(1100, 650));
-    EXPECT_EQ(sized.preview_max_size, QSize(650, 600));  // not shown: no resize seen yet
+    // Not shown: no resize seen yet, so images fit into the first box.
+    const MainWindowWidgets w = testing::widgets_of(fresh);
+    sized._show(wide_image(), *w.src_panel);
+    sized._show(tall_image(), *w.tgt_panel);
+    EXPECT_TRUE(fitted_into(w, kInitialPreviewBox));
+    EXPECT_EQ(kInitialPreviewBox, QSize(650, 600));
 }
 
 TEST_F(AppState, ResizesOfTheMainWindowRecomputeTheFittingBox) {
@@ -109,19 +141,24 @@ TEST_F(AppState, ResizesOfTheMainWindowRecomputeTheFittingBox) {
         QSize window;
         QSize box;
     };
+    // Both panels are fitted afresh at each resize of the window.
+    images().load_reference(wide_image());
+    images().load_target(tall_image());
+    app()._show(wide_image(), *w().src_panel);
+    app()._show(tall_image(), *w().tgt_panel);
     for (const Case c : {Case{{1400, 850}, {670, 590}}, Case{{1100, 650}, {520, 390}},
                          Case{{1600, 1000}, {770, 740}}}) {
         shown.window->resize(c.window);
         shown.settle();
-        EXPECT_EQ(app().preview_max_size, c.box) << c.window.width() << "x" << c.window.height();
+        EXPECT_TRUE(fitted_into(w(), c.box)) << c.window.width() << "x" << c.window.height();
     }
     for (const Case c :
          {Case{{861, 560}, {400, 300}}, Case{{1, 1}, {400, 300}}, Case{{862, 561}, {401, 301}}}) {
         EXPECT_EQ(preview_box_for(c.window), c.box) << c.window.width();
     }
-    const QSize before = app().preview_max_size;
-    w().src_panel->resize(10, 10);  // a widget inside, not the window
-    EXPECT_EQ(app().preview_max_size, before);
+    w().src_panel->clear();
+    w().src_panel->resize(10, 10);  // a widget inside, not the window: nothing is fitted
+    EXPECT_TRUE(w().src_panel->pixmap().isNull());
 }
 
 TEST_F(AppState, ProcessButtonIsEnabledExactlyWhenBothImagesAreLoaded) {
@@ -132,9 +169,9 @@ TEST_F(AppState, ProcessButtonIsEnabledExactlyWhenBothImagesAreLoaded) {
     };
     for (const Case c : {Case{false, false, false}, Case{true, false, false},
                          Case{false, true, false}, Case{true, true, true}}) {
-        app().images.clear();
-        if (c.reference) app().images.load_reference(solid_image(8, 6));
-        if (c.target) app().images.load_target(solid_image(6, 8));
+        images().clear();
+        if (c.reference) images().load_reference(solid_image(8, 6));
+        if (c.target) images().load_target(solid_image(6, 8));
         w().proc_btn->setEnabled(!c.enabled);  // start from the other state
         app()._check_ready();
         EXPECT_EQ(w().proc_btn->isEnabled(), c.enabled) << c.reference << c.target;
@@ -143,25 +180,25 @@ TEST_F(AppState, ProcessButtonIsEnabledExactlyWhenBothImagesAreLoaded) {
 }
 
 TEST_F(AppState, ClearAllEmptiesImagesAndPanelsAndKeepsSettingsAndLanguage) {
-    app().images.load_reference(solid_image(8, 6));
-    app().images.load_target(solid_image(6, 8));
-    app().images.set_preview(solid_image(6, 8));
-    set_full_result(app(), solid_image(6, 8));
+    images().load_reference(solid_image(8, 6));
+    images().load_target(solid_image(6, 8));
+    images().set_preview(solid_image(6, 8));
+    set_full_result(images(), solid_image(6, 8));
     show_something(*w().src_panel);
     show_something(*w().tgt_panel);
     w().proc_btn->setEnabled(true);
     w().save_btn->setEnabled(true);
     s().grain_var.set(1.5);
-    s().cs_var.set(en("profile_adobe"));
-    s().format_var.set(en("ext_tga"));
+    s().cs_var.set(Profile::AdobeRGB);
+    s().format_var.set(FileType::TGA);
     s().quality_var.set(40);
 
     QTest::mouseClick(w().clear_btn, Qt::LeftButton);
 
-    EXPECT_TRUE(app().images.src().empty());
-    EXPECT_TRUE(app().images.tgt().empty());
-    EXPECT_TRUE(app().images.res().empty());
-    EXPECT_TRUE(app().images.full_res_result().empty());
+    EXPECT_TRUE(images().src().empty());
+    EXPECT_TRUE(images().tgt().empty());
+    EXPECT_TRUE(images().res().empty());
+    EXPECT_TRUE(images().full_res_result().empty());
     for (QLabel* panel : {w().src_panel, w().tgt_panel}) {
         EXPECT_TRUE(panel->pixmap().isNull());
         EXPECT_EQ(rendered_pixel(*panel, {panel->width() / 2, panel->height() / 2}),
@@ -169,33 +206,34 @@ TEST_F(AppState, ClearAllEmptiesImagesAndPanelsAndKeepsSettingsAndLanguage) {
     }
     EXPECT_FALSE(w().proc_btn->isEnabled());
     EXPECT_FALSE(w().save_btn->isEnabled());
-    EXPECT_EQ(s().status.get(), en("status_cleared"));
+    EXPECT_EQ(status().get(), en("status_cleared"));
     EXPECT_EQ(qobject_cast<QLabel*>(shown.window->findChild<QWidget*>("status_lbl"))->text(),
               QString::fromUtf8("\U0001F5D1 Cleared. Load new textures."));
     EXPECT_EQ(s().grain_var.get(), 1.5);
     EXPECT_EQ(w().grain_lbl->text(), QStringLiteral("1.5"));
-    EXPECT_EQ(s().cs_var.get(), en("profile_adobe"));
+    EXPECT_EQ(s().cs_var.get(), Profile::AdobeRGB);
+    EXPECT_EQ(w().cs_combo->currentText(), en("profile_adobe"));
     EXPECT_EQ(w().format_combo->currentText(), en("ext_tga"));
     EXPECT_EQ(s().quality_var.get(), 40);
-    EXPECT_EQ(app().lang_code, "en");
+    EXPECT_EQ(shown.model.language.code(), "en");
 }
 
 TEST_F(AppState, ClearAllCancelsAPendingPreview) {
-    app().images.load_reference(solid_image(8, 6));
-    app().images.load_target(solid_image(6, 8));
+    images().load_reference(solid_image(8, 6));
+    images().load_target(solid_image(6, 8));
     app()._on_slider_change();
     ASSERT_TRUE(app().preview_pending());
     app()._clear_all();
     EXPECT_FALSE(app().preview_pending());
     QTest::qWait(2 * kPreviewDelayMs);
-    EXPECT_EQ(s().status.get(), en("status_cleared"));
-    EXPECT_TRUE(app().images.res().empty());
+    EXPECT_EQ(status().get(), en("status_cleared"));
+    EXPECT_TRUE(images().res().empty());
 }
 
 TEST_F(AppState, ClearAllWithNothingLoadedStillClears) {
     app()._clear_all();
     app()._clear_all();
-    EXPECT_EQ(s().status.get(), en("status_cleared"));
+    EXPECT_EQ(status().get(), en("status_cleared"));
     EXPECT_FALSE(w().proc_btn->isEnabled());
 }
 
@@ -206,7 +244,7 @@ TEST_F(AppState, ResetDefaultsMovesSlidersBackAndRewritesLabelsWithoutCallingThe
     ASSERT_NEAR(s().grain_var.get(), 3.7, 1e-12);
     ASSERT_EQ(w().grain_lbl->text(), QStringLiteral("3.7"));
     s().structure_var.set(0.4);
-    s().cs_var.set(en("profile_prophoto"));
+    s().cs_var.set(Profile::ProPhoto);
     pick(*w().bit_combo, en("bit_16"));
     pick(*w().format_combo, en("ext_jpg"));
     ASSERT_FALSE(w().quality_frame->isHidden());
@@ -214,8 +252,8 @@ TEST_F(AppState, ResetDefaultsMovesSlidersBackAndRewritesLabelsWithoutCallingThe
     s().quality_var.set(40);
     w().proc_btn->setEnabled(true);
     w().save_btn->setEnabled(true);
-    set_full_result(app(), solid_image(4, 4));
-    const RgbImage kept = app().images.full_res_result();
+    set_full_result(images(), solid_image(4, 4));
+    const RgbImage kept = images().full_res_result();
     QSignalSpy grain_moved(w().grain_slider, &ValueSlider::userMoved);
     QSignalSpy structure_moved(w().structure_slider, &ValueSlider::userMoved);
     QSignalSpy quality_moved(w().quality_scale, &ValueSlider::userMoved);
@@ -231,23 +269,23 @@ TEST_F(AppState, ResetDefaultsMovesSlidersBackAndRewritesLabelsWithoutCallingThe
     EXPECT_EQ(grain_moved.count(), 0);
     EXPECT_EQ(structure_moved.count(), 0);
     EXPECT_EQ(quality_moved.count(), 0);
-    EXPECT_EQ(s().cs_var.get(), en("profile_srgb"));
+    EXPECT_EQ(s().cs_var.get(), Profile::sRGB);
     EXPECT_EQ(w().cs_combo->currentText(), en("profile_srgb"));
-    EXPECT_EQ(s().format_var.get(), en("ext_png"));
+    EXPECT_EQ(s().format_var.get(), FileType::PNG);
     EXPECT_EQ(w().format_combo->currentText(), en("ext_png"));
-    EXPECT_EQ(s().bit_var.get(), en("bit_8"));
+    EXPECT_EQ(s().bit_var.get(), 8);
     EXPECT_EQ(w().bit_combo->currentText(), en("bit_8"));
     EXPECT_EQ(choices_of(*w().bit_combo), (QStringList{en("bit_8"), en("bit_16")}));
     EXPECT_EQ(s().quality_var.get(), 95);
     EXPECT_EQ(w().quality_lbl->text(), QStringLiteral("95%"));
     EXPECT_NEAR(w().quality_scale->position_value(), 95.0, 1e-9);
     EXPECT_TRUE(w().quality_frame->isHidden());
-    EXPECT_EQ(s().status.get(), en("status_reset"));
+    EXPECT_EQ(status().get(), en("status_reset"));
     // Images, results and both buttons stay as they were.
     EXPECT_TRUE(w().proc_btn->isEnabled());
     EXPECT_TRUE(w().save_btn->isEnabled());
-    EXPECT_TRUE(app().images.full_res_result() == kept);
-    EXPECT_EQ(app().lang_code, "en");
+    EXPECT_TRUE(images().full_res_result() == kept);
+    EXPECT_EQ(shown.model.language.code(), "en");
 }
 
 TEST_F(AppState, FormatChoiceGovernsTheQualityControlsAndTheBitDepths) {
@@ -255,26 +293,26 @@ TEST_F(AppState, FormatChoiceGovernsTheQualityControlsAndTheBitDepths) {
         const char* format;
         bool quality_shown;
         QStringList offered;
-        const char* bits_after;
+        int bits_after;
     };
     // 16 bits chosen under PNG survive TIFF, fall back to 8 under BMP and JPEG,
     // and stay at 8 when PNG comes back.
     pick(*w().bit_combo, en("bit_16"));
     const Step steps[] = {
-        {"ext_tif", false, {en("bit_8"), en("bit_16")}, "bit_16"},
-        {"ext_bmp", false, {en("bit_8")}, "bit_8"},
-        {"ext_jpg", true, {en("bit_8")}, "bit_8"},
-        {"ext_tga", false, {en("bit_8")}, "bit_8"},
-        {"ext_png", false, {en("bit_8"), en("bit_16")}, "bit_8"},
-        {"ext_jpg", true, {en("bit_8")}, "bit_8"},
+        {"ext_tif", false, {en("bit_8"), en("bit_16")}, 16},
+        {"ext_bmp", false, {en("bit_8")}, 8},
+        {"ext_jpg", true, {en("bit_8")}, 8},
+        {"ext_tga", false, {en("bit_8")}, 8},
+        {"ext_png", false, {en("bit_8"), en("bit_16")}, 8},
+        {"ext_jpg", true, {en("bit_8")}, 8},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.format);
         pick(*w().format_combo, en(step.format));
         EXPECT_EQ(w().quality_frame->isHidden(), !step.quality_shown);
         EXPECT_EQ(choices_of(*w().bit_combo), step.offered);
-        EXPECT_EQ(s().bit_var.get(), en(step.bits_after));
-        EXPECT_EQ(w().bit_combo->currentText(), en(step.bits_after));
+        EXPECT_EQ(s().bit_var.get(), step.bits_after);
+        EXPECT_EQ(w().bit_combo->currentText(), step.bits_after == 16 ? en("bit_16") : en("bit_8"));
     }
     // The quality frame comes back at its own place in the grid.
     shown.settle();
@@ -288,29 +326,29 @@ TEST_F(AppState, FormatChoiceGovernsTheQualityControlsAndTheBitDepths) {
 }
 
 TEST_F(AppState, ResetDefaultsWithFewerThanTwoImagesSchedulesNothing) {
-    app().images.load_reference(solid_image(8, 6));
+    images().load_reference(solid_image(8, 6));
     app()._reset_defaults();
     EXPECT_FALSE(app().preview_pending());
-    EXPECT_EQ(s().status.get(), en("status_reset"));
+    EXPECT_EQ(status().get(), en("status_reset"));
 }
 
 TEST_F(AppState, UserMovingAStrengthUpdatesOnlyItsSettingAndLabel) {
     QTest::keyClick(w().structure_slider, Qt::Key_Home);
     EXPECT_EQ(s().structure_var.get(), 0.0);
     EXPECT_EQ(w().structure_lbl->text(), QStringLiteral("0.0"));
-    EXPECT_EQ(s().status.get(), en("status_ready"));  // one image short: nothing else moves
+    EXPECT_EQ(status().get(), en("status_ready"));  // one image short: nothing else moves
     EXPECT_FALSE(app().preview_pending());
 }
 
 TEST_F(AppState, TextLookupFollowsTheCurrentLanguageAndAnswersUnknownKeysWithThemselves) {
     EXPECT_EQ(app()._t("btn_clear"), QStringLiteral("Clear All"));
-    app().lang_code = "ru";
+    shown.model.language.set("ru");
     EXPECT_EQ(app()._t("btn_clear"),
               QString::fromUtf8("\u041E\u0447\u0438\u0441\u0442\u0438\u0442\u044C "
                                 "\u0432\u0441\u0451"));
     EXPECT_EQ(app()._t("title"), QStringLiteral("Lumarix | AI Structure"));
     for (const char* code : {"en", "ru"}) {
-        app().lang_code = code;
+        shown.model.language.set(code);
         EXPECT_EQ(app()._t("missing_key"), QStringLiteral("missing_key")) << code;
     }
 }

@@ -12,9 +12,9 @@
 #include <QTest>
 #include <QWindow>
 
-#include "app/contact_email.hpp"
-#include "app/contacts_window.hpp"
-#include "app/texts.hpp"
+#include "app/texts/texts.hpp"
+#include "app/window/contact_email.hpp"
+#include "app/window/contacts_window.hpp"
 #include "tests/app/recording_services.hpp"
 #include "tests/app/widget_probe.hpp"
 
@@ -35,12 +35,23 @@ class ContactsWindowTest : public ::testing::Test {
   protected:
     App& app() { return *shown.app; }
 
+    // The contacts window open over the main window, or nullptr.
+    ContactsWindow* open_window() {
+        ContactsWindow* open = nullptr;
+        for (ContactsWindow* window : shown.window->findChildren<ContactsWindow*>()) {
+            if (!window->isVisible()) continue;
+            if (open) throw std::runtime_error("two contacts windows are open");
+            open = window;
+        }
+        return open;
+    }
+
     // Presses the contacts button of the main window and answers the window it opened.
     ContactsWindow& open() {
         auto* button = shown.window->findChild<QPushButton*>(QStringLiteral("contacts_btn"));
         if (!button) throw std::runtime_error("no contacts button");
         QTest::mouseClick(button, Qt::LeftButton);
-        ContactsWindow* window = app().contacts_window.get();
+        ContactsWindow* window = open_window();
         if (!window) throw std::runtime_error("the contacts button opened no window");
         return *window;
     }
@@ -87,7 +98,7 @@ TEST_F(ContactsWindowTest, ShowsItsTextsInTheLanguageCurrentWhenItOpens) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lang);
-        if (app().lang_code != c.lang) app()._toggle_language();
+        if (shown.model.language.code() != c.lang) app()._toggle_language();
         ContactsWindow& window = open();
         EXPECT_EQ(window.windowTitle(), c.title);
         EXPECT_EQ(part<QLabel>(window, "email_caption_lbl").text(), QStringLiteral("Email:"));
@@ -246,7 +257,7 @@ TEST_F(ContactsWindowTest, ClosingBeforeTheRestoreDropsIt) {
     EXPECT_EQ(window.pending_restores(), 0);
     EXPECT_FALSE(window.isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, kPatienceMs));
-    EXPECT_EQ(app().contacts_window.get(), nullptr);
+    EXPECT_TRUE(shown.window->findChildren<ContactsWindow*>().isEmpty());
     // Past the time the restore would have run; a touch of the deleted window
     // would be caught by the address sanitizer.
     QTest::qWait(2500);
@@ -267,7 +278,7 @@ TEST_F(ContactsWindowTest, AFailingClipboardIsReportedAndTheWindowStaysUsable) {
     EXPECT_EQ(text_colour(*window.email_label), QColor("#ffffff"));
     EXPECT_EQ(window.pending_restores(), 0);
     EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(app().contacts_window.get(), &window);
+    EXPECT_EQ(open_window(), &window);
 
     shown.clipboard->failure.reset();
     QTest::mouseClick(&part<QPushButton>(window, "copy_btn"), Qt::LeftButton);
@@ -279,14 +290,14 @@ TEST_F(ContactsWindowTest, AFailingClipboardIsReportedAndTheWindowStaysUsable) {
 
 TEST_F(ContactsWindowTest, WhileOpenTheMainWindowTakesNoInputButTimersRun) {
     QWindow* main_window = shown.window->windowHandle();
-    ThemedButton* clear = app().widgets.clear_btn;
+    ThemedButton* clear = testing::widgets_of(*shown.window).clear_btn;
     const QPoint on_clear = clear->mapTo(shown.window.get(), clear->rect().center());
     ContactsWindow& window = open();
-    const QString before = app().settings.status.get();
+    const QString before = shown.model.status.get();
 
     QTest::mouseClick(main_window, Qt::LeftButton, Qt::NoModifier, on_clear);
     QTest::keyClick(main_window, Qt::Key_Space);
-    EXPECT_EQ(app().settings.status.get(), before);
+    EXPECT_EQ(shown.model.status.get(), before);
 
     bool fired = false;
     OneShotTimer timer = OneShotTimer::start(10, [&] { fired = true; });
@@ -294,7 +305,7 @@ TEST_F(ContactsWindowTest, WhileOpenTheMainWindowTakesNoInputButTimersRun) {
 
     close_and_wait(window);
     QTest::mouseClick(main_window, Qt::LeftButton, Qt::NoModifier, on_clear);
-    EXPECT_EQ(app().settings.status.get(), en("status_cleared"));
+    EXPECT_EQ(shown.model.status.get(), en("status_cleared"));
 }
 
 TEST_F(ContactsWindowTest, EachPressBuildsANewWindow) {
@@ -315,7 +326,7 @@ TEST_F(ContactsWindowTest, OpeningAgainFromCodeClosesTheEarlierWindow) {
     QPointer<ContactsWindow> first(&open());
     first->_copy_email();
     app()._show_contacts();  // the button cannot be reached while one is open
-    ContactsWindow* second = app().contacts_window.get();
+    ContactsWindow* second = open_window();
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first.data());
     EXPECT_TRUE(first.isNull() || !first->isVisible());

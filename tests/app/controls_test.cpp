@@ -66,31 +66,50 @@ TEST(ValueSlider, WholeNumberSettingTakesTheWholePartOfAFractionalPosition) {
     EXPECT_NEAR(slider.position_value(), 40.0, 1e-9);
 }
 
-TEST(ChoiceBox, IsReadOnlyAndReplacingChoicesKeepsAStillOfferedChoice) {
+TEST(ChoiceBox, IsReadOnlyAndReplacingChoicesKeepsAStillOfferedValue) {
     ChoiceBox box(8);
     EXPECT_FALSE(box.isEditable());
-    box.set_choices({"8-bit", "16-bit"});
-    box.show_choice("16-bit");
-    box.set_choices({"8-bit"});
+    box.set_choices({{"8-bit", 8}, {"16-bit", 16}});
+    box.show_value(16);
+    box.set_choices({{"8-bit", 8}});
     EXPECT_EQ(testing::choices_of(box), QStringList{"8-bit"});
     EXPECT_EQ(box.shown(), QStringLiteral("16-bit"));  // no longer offered, still shown
-    box.set_choices({"8-bit", "16-bit"});
+    EXPECT_EQ(box.value(), QVariant(16));
+    box.set_choices({{"8-bit", 8}, {"16-bit", 16}});
     EXPECT_EQ(box.currentText(), QStringLiteral("16-bit"));
     EXPECT_EQ(box.currentIndex(), 1);
 }
 
-TEST(ChoiceBox, SettingWritesAreSilentAndUserPicksAreWritten) {
-    TextSetting setting{QStringLiteral("PNG (Lossless)")};
+TEST(ChoiceBox, NewTextsForTheSameValuesKeepTheChosenOne) {
+    ChoiceBox box(8);
+    box.set_choices({{"one", 1}, {"two", 2}, {"three", 3}});
+    box.show_value(2);
+    box.set_choices({{"un", 1}, {"deux", 2}, {"trois", 3}});
+    EXPECT_EQ(box.shown(), QStringLiteral("deux"));
+    EXPECT_EQ(box.value(), QVariant(2));
+    // Two entries of the same text stay two values.
+    box.set_choices({{"same", 1}, {"same", 2}});
+    EXPECT_EQ(box.currentIndex(), 1);
+}
+
+enum class Shade { light = 0, dark = 1, darker = 2 };
+
+TEST(ChoiceBox, SettingWritesAreSilentAndUserPicksWriteTheirValue) {
+    Observable<Shade> setting{Shade::light};
     ChoiceBox box(18);
-    box.set_choices({"PNG (Lossless)", "JPEG (Compressed)", "TIFF (Lossless)"});
+    box.set_choices({{"Light", choice_value(Shade::light)},
+                     {"Dark", choice_value(Shade::dark)},
+                     {"Darker", choice_value(Shade::darker)}});
     bind_choice(box, setting);
+    EXPECT_EQ(box.currentText(), QStringLiteral("Light"));
     QSignalSpy chosen(&box, &ChoiceBox::chosen);
-    setting.set(QStringLiteral("TIFF (Lossless)"));
-    EXPECT_EQ(box.currentText(), QStringLiteral("TIFF (Lossless)"));
+    setting.set(Shade::darker);
+    EXPECT_EQ(box.currentText(), QStringLiteral("Darker"));
     EXPECT_EQ(chosen.count(), 0);
     QTest::keyClick(&box, Qt::Key_Up);
     ASSERT_EQ(chosen.count(), 1);
-    EXPECT_EQ(setting.get(), QStringLiteral("JPEG (Compressed)"));
+    EXPECT_EQ(setting.get(), Shade::dark);
+    EXPECT_EQ(chosen.front().front().value<QVariant>(), choice_value(Shade::dark));
 }
 
 TEST(SettingsGrid, AHiddenWidgetKeepsItsCellAndItsNeighboursStay) {

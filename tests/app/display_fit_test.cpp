@@ -4,7 +4,7 @@
 #include <QPixmap>
 #include <opencv2/imgproc.hpp>
 
-#include "app/display_fit.hpp"
+#include "app/window/display_fit.hpp"
 #include "support/test_images.hpp"
 
 namespace lumarix {

@@ -2,8 +2,8 @@
 
 #include <QTest>
 
-#include "app/display_fit.hpp"
-#include "app/texts.hpp"
+#include "app/texts/texts.hpp"
+#include "app/window/display_fit.hpp"
 #include "matching/full_resolution.hpp"
 #include "parallel/thread_limits.hpp"
 #include "support/match_params.hpp"
@@ -42,7 +42,7 @@ class RealFullRun : public FullRun {
 };
 
 TEST_F(RealFullRun, ACompletedRunIsShownAndBecomesWhatSaveWrites) {
-    flow.app().settings.grain_var.set(1.5);
+    flow.settings().grain_var.set(1.5);
     ::testing::internal::CaptureStdout();
     flow.process();
     EXPECT_FALSE(flow.w().proc_btn->isEnabled());
@@ -51,17 +51,17 @@ TEST_F(RealFullRun, ACompletedRunIsShownAndBecomesWhatSaveWrites) {
     const std::string console = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(console.find("CPU cores: "), std::string::npos) << console;
 
-    EXPECT_TRUE(flow.app().images.full_res_result() == expected(1.5));
+    EXPECT_TRUE(flow.images().full_res_result() == expected(1.5));
     EXPECT_EQ(flow.status(), en("status_full_ready"));
     EXPECT_TRUE(flow.w().proc_btn->isEnabled());
     EXPECT_TRUE(flow.w().save_btn->isEnabled());
     EXPECT_EQ(flow.w().tgt_panel->pixmap().size(),
-              displayed_size({target.cols(), target.rows()}, flow.app().preview_max_size));
+              displayed_size({target.cols(), target.rows()}, flow.fitting_box()));
     EXPECT_TRUE(flow.dialogs->errors.empty());
 }
 
 TEST_F(FullRun, AFailureShowsTheErrorBoxFirstAndThenTheButtonAndStatus) {
-    const RgbImage preview = flow.app().images.res();
+    const RgbImage preview = flow.images().res();
     QString status_while_open;
     bool process_enabled_while_open = true;
     flow.dialogs->while_error_open = [&] {
@@ -82,8 +82,8 @@ TEST_F(FullRun, AFailureShowsTheErrorBoxFirstAndThenTheButtonAndStatus) {
     EXPECT_FALSE(process_enabled_while_open);
     EXPECT_TRUE(flow.w().proc_btn->isEnabled());
     EXPECT_EQ(flow.status(), QString::fromUtf8("\u274C Error: ") + summary.left(100));
-    EXPECT_TRUE(flow.app().images.full_res_result().empty());
-    EXPECT_TRUE(flow.app().images.res() == preview);
+    EXPECT_TRUE(flow.images().full_res_result().empty());
+    EXPECT_TRUE(flow.images().res() == preview);
     EXPECT_TRUE(flow.w().save_btn->isEnabled());
 }
 
@@ -99,7 +99,7 @@ TEST_F(FullRun, ATargetLoadedDuringARunIsNotReplacedByTheRunsResult) {
     // The run was told to stop: its result can never be shown.
     ASSERT_TRUE(flow.wait_for_runs());
     EXPECT_TRUE(flow.gate.stopped(0));
-    EXPECT_TRUE(flow.app().images.full_res_result().empty());
+    EXPECT_TRUE(flow.images().full_res_result().empty());
     EXPECT_EQ(flow.w().tgt_panel->pixmap().toImage(), shown);
     EXPECT_EQ(flow.status(), status);
     EXPECT_TRUE(flow.dialogs->errors.empty());
@@ -108,7 +108,7 @@ TEST_F(FullRun, ATargetLoadedDuringARunIsNotReplacedByTheRunsResult) {
     ASSERT_TRUE(flow.gate.wait_for_started(2));
     flow.gate.release(1);
     ASSERT_TRUE(flow.wait_for_runs());
-    EXPECT_TRUE(flow.app().images.full_res_result() == expected(0.0, newer));
+    EXPECT_TRUE(flow.images().full_res_result() == expected(0.0, newer));
 }
 
 TEST_F(FullRun, ClearAllDuringARunLeavesEverythingClear) {
@@ -117,7 +117,7 @@ TEST_F(FullRun, ClearAllDuringARunLeavesEverythingClear) {
     QTest::mouseClick(flow.w().clear_btn, Qt::LeftButton);
     ASSERT_TRUE(flow.wait_for_runs());
     EXPECT_TRUE(flow.gate.stopped(0));
-    EXPECT_TRUE(flow.app().images.full_res_result().empty());
+    EXPECT_TRUE(flow.images().full_res_result().empty());
     EXPECT_TRUE(flow.w().tgt_panel->pixmap().isNull());
     EXPECT_FALSE(flow.w().proc_btn->isEnabled());
     EXPECT_FALSE(flow.w().save_btn->isEnabled());
@@ -128,22 +128,21 @@ TEST_F(FullRun, ClearAllDuringARunLeavesEverythingClear) {
 TEST_F(FullRun, OfTwoOverlappingRunsTheLaterStartedOneWinsWhicheverEndsFirst) {
     flow.process();
     ASSERT_TRUE(flow.gate.wait_for_started(1));
-    flow.app().settings.grain_var.set(2.5);  // a second run with other settings
-    flow.w().proc_btn->setEnabled(true);     // as a reference load would
+    flow.settings().grain_var.set(2.5);   // a second run with other settings
+    flow.w().proc_btn->setEnabled(true);  // as a reference load would
     flow.process();
     ASSERT_TRUE(flow.gate.wait_for_started(2));
 
     flow.gate.release(1);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !flow.app().images.full_res_result().empty(); }, 60000));
-    const RgbImage later = flow.app().images.full_res_result();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !flow.images().full_res_result().empty(); }, 60000));
+    const RgbImage later = flow.images().full_res_result();
     EXPECT_TRUE(later == expected(2.5));
     EXPECT_EQ(flow.status(), en("status_full_ready"));
 
     // The earlier run was told to stop; releasing it now changes nothing either.
     flow.gate.release(0);
     ASSERT_TRUE(flow.wait_for_runs());
-    EXPECT_TRUE(flow.app().images.full_res_result() == later);
+    EXPECT_TRUE(flow.images().full_res_result() == later);
     EXPECT_EQ(flow.status(), en("status_full_ready"));
     EXPECT_TRUE(flow.dialogs->errors.empty());
 }
@@ -151,18 +150,17 @@ TEST_F(FullRun, OfTwoOverlappingRunsTheLaterStartedOneWinsWhicheverEndsFirst) {
 TEST_F(FullRun, AnEarlierRunEndingFirstIsShownAndTheLaterOneStillFollows) {
     flow.process();
     ASSERT_TRUE(flow.gate.wait_for_started(1));
-    flow.app().settings.grain_var.set(2.5);
+    flow.settings().grain_var.set(2.5);
     flow.w().proc_btn->setEnabled(true);
     flow.process();
     ASSERT_TRUE(flow.gate.wait_for_started(2));
     flow.gate.release(0);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !flow.app().images.full_res_result().empty(); }, 60000));
-    EXPECT_TRUE(flow.app().images.full_res_result() == expected(0.0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !flow.images().full_res_result().empty(); }, 60000));
+    EXPECT_TRUE(flow.images().full_res_result() == expected(0.0));
     EXPECT_FALSE(flow.gate.stopped(1));
     flow.gate.release(1);
     ASSERT_TRUE(flow.wait_for_runs());
-    EXPECT_TRUE(flow.app().images.full_res_result() == expected(2.5));
+    EXPECT_TRUE(flow.images().full_res_result() == expected(2.5));
 }
 
 TEST_F(FullRun, ALanguageSwitchDuringARunLeavesItAloneAndItsNoticeSpeaksTheNewLanguage) {
@@ -171,7 +169,7 @@ TEST_F(FullRun, ALanguageSwitchDuringARunLeavesItAloneAndItsNoticeSpeaksTheNewLa
     flow.app()._toggle_language();
     flow.gate.release(0);
     ASSERT_TRUE(flow.wait_for_runs());
-    EXPECT_TRUE(flow.app().images.full_res_result() == expected());
+    EXPECT_TRUE(flow.images().full_res_result() == expected());
     EXPECT_EQ(flow.status(), QString::fromStdString(lookup_text(LANG, "ru", "status_full_ready")));
 }
 

@@ -7,9 +7,9 @@
 #include <QUrl>
 
 #include "app/command_line.hpp"
-#include "app/display_fit.hpp"
-#include "app/hint_texts.hpp"
+#include "app/texts/hint_texts.hpp"
 #include "app/toolkit/framed_group.hpp"
+#include "app/window/display_fit.hpp"
 #include "support/test_images.hpp"
 #include "tests/app/workflow.hpp"
 
@@ -73,8 +73,8 @@ TEST(Drops, OneImageFileDroppedOnAGroupLoadsItThereAsTheButtonWould) {
         EXPECT_TRUE(flow.status().startsWith(QString::fromUtf8(c.status_prefix)))
             << flow.status().toStdString();
     }
-    EXPECT_TRUE(flow.app().images.src() == reference);
-    EXPECT_TRUE(flow.app().images.tgt() == target);
+    EXPECT_TRUE(flow.images().src() == reference);
+    EXPECT_TRUE(flow.images().tgt() == target);
     EXPECT_TRUE(flow.w().proc_btn->isEnabled());
     EXPECT_TRUE(flow.app().preview_pending());  // the target load scheduled the preview
     EXPECT_TRUE(flow.dialogs->open_asked.empty());
@@ -121,8 +121,8 @@ TEST(Drops, ADropItCannotUseChangesNothingAndTheStatusSaysWhy) {
             drag_and_drop(group(flow, name), data, &lit, &group(flow, name));
             EXPECT_EQ(lit, c.lights);
             EXPECT_FALSE(highlighted(group(flow, name)));
-            EXPECT_TRUE(flow.app().images.src() == reference);
-            EXPECT_TRUE(flow.app().images.tgt().empty());
+            EXPECT_TRUE(flow.images().src() == reference);
+            EXPECT_TRUE(flow.images().tgt().empty());
             EXPECT_FALSE(flow.w().proc_btn->isEnabled());
             EXPECT_TRUE(flow.status().startsWith(c.status_prefix)) << flow.status().toStdString();
         }
@@ -137,18 +137,18 @@ TEST(HoldToCompare, ShowsTheTargetAsLoadedWhileHeldAndWhatWasShownAfter) {
     const QPoint middle(panel.width() / 2, panel.height() / 2);
     // Nothing but the target on the panel: holding changes nothing.
     QTest::mousePress(&panel, Qt::LeftButton, {}, middle);
-    EXPECT_EQ(picture_of(panel), fitted(target, flow.app().preview_max_size));
+    EXPECT_EQ(picture_of(panel), fitted(target, flow.fitting_box()));
     QTest::mouseRelease(&panel, Qt::LeftButton, {}, middle);
 
     flow.load_reference(test::veined_rgb(200, 300, 1));
     flow.app()._on_slider_change();
     ASSERT_TRUE(flow.wait_for_preview());
     const QImage preview = picture_of(panel);
-    ASSERT_NE(preview, fitted(target, flow.app().preview_max_size));
+    ASSERT_NE(preview, fitted(target, flow.fitting_box()));
     const QString status = flow.status();
 
     QTest::mousePress(&panel, Qt::LeftButton, {}, middle);
-    EXPECT_EQ(picture_of(panel), fitted(target, flow.app().preview_max_size));
+    EXPECT_EQ(picture_of(panel), fitted(target, flow.fitting_box()));
     EXPECT_EQ(flow.status(), status);
     EXPECT_TRUE(flow.w().save_btn->isEnabled());
     QTest::mouseRelease(&panel, Qt::LeftButton, {}, middle);
@@ -173,9 +173,9 @@ TEST(Shortcuts, EachPressesItsButtonOnlyWhileTheButtonIsEnabled) {
     flow.dialogs->open_answers = {flow.files.png("t.png", test::veined_rgb(30, 40, 1)),
                                   flow.files.png("r.png", test::veined_rgb(20, 20, 2))};
     QTest::keySequence(&window, QKeySequence(QKeySequence::Open));
-    EXPECT_FALSE(flow.app().images.tgt().empty());
+    EXPECT_FALSE(flow.images().tgt().empty());
     QTest::keySequence(&window, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
-    EXPECT_FALSE(flow.app().images.src().empty());
+    EXPECT_FALSE(flow.images().src().empty());
     ASSERT_TRUE(flow.wait_for_preview());
 
     ::testing::internal::CaptureStdout();
@@ -183,7 +183,7 @@ TEST(Shortcuts, EachPressesItsButtonOnlyWhileTheButtonIsEnabled) {
     EXPECT_FALSE(flow.w().proc_btn->isEnabled());  // the run started
     ASSERT_TRUE(flow.wait_for_runs());
     ::testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(flow.app().images.full_res_result().empty());
+    EXPECT_FALSE(flow.images().full_res_result().empty());
     flow.dialogs->save_answers = {QString()};
     QTest::keySequence(&window, QKeySequence(QKeySequence::Save));
     EXPECT_EQ(flow.dialogs->save_asked.size(), 1u);
@@ -245,15 +245,15 @@ TEST(CommandLine, FilesOpenAsIfChosenAndADamagedOneLeavesItsSideEmpty) {
     const QString damaged = flow.files.raw("broken.png", "\x89PNG\r\n\x1a\n...");
 
     flow.app().open_files(ref_path, tgt_path);
-    EXPECT_TRUE(flow.app().images.src() == reference);
-    EXPECT_TRUE(flow.app().images.tgt() == target);
+    EXPECT_TRUE(flow.images().src() == reference);
+    EXPECT_TRUE(flow.images().tgt() == target);
     EXPECT_TRUE(flow.app().preview_pending());
     EXPECT_EQ(flow.status(), QString::fromUtf8("\u2705 Target: 40\u00D750 px. Adjust sliders!"));
 
     Workflow second;
     second.app().open_files(damaged, tgt_path);
-    EXPECT_TRUE(second.app().images.src().empty());
-    EXPECT_TRUE(second.app().images.tgt() == target);
+    EXPECT_TRUE(second.images().src().empty());
+    EXPECT_TRUE(second.images().tgt() == target);
     EXPECT_TRUE(second.status().startsWith(QStringLiteral("\u274C Error: broken.png: ")))
         << second.status().toStdString();
 }

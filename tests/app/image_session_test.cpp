@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/image_session.hpp"
+#include "app/session/image_session.hpp"
 #include "support/test_images.hpp"
 
 namespace lumarix {

@@ -9,7 +9,7 @@
 #include <QPixmap>
 #include <QTest>
 
-#include "app/texts.hpp"
+#include "app/texts/texts.hpp"
 #include "parallel/thread_limits.hpp"
 #include "tests/app/widget_probe.hpp"
 
@@ -37,8 +37,10 @@ RgbImage solid_image(int width, int height) {
 class LanguageSwitch : public ::testing::Test {
   protected:
     App& app() { return *shown.app; }
-    MainWindowWidgets& w() { return shown.app->widgets; }
-    AppSettings& s() { return shown.app->settings; }
+    MainWindowWidgets& w() { return shown.widgets; }
+    AppSettings& s() { return shown.model.settings; }
+    StatusLine& status() { return shown.model.status; }
+    const std::string& lang() const { return shown.model.language.code(); }
 
     QWidget& part(const char* name) {
         auto* widget = shown.window->findChild<QWidget*>(QString::fromLatin1(name));
@@ -59,7 +61,7 @@ class LanguageSwitch : public ::testing::Test {
 TEST_F(LanguageSwitch, RightAfterStartASwitchShowsTheRussianTexts) {
     QTest::mouseClick(w().lang_btn, Qt::LeftButton);
 
-    EXPECT_EQ(app().lang_code, "ru");
+    EXPECT_EQ(lang(), "ru");
     EXPECT_EQ(text_of("lang_btn"), QString::fromUtf8("\U0001F1F7 RU"));
     EXPECT_EQ(text_of("contacts_btn"),
               QString::fromUtf8("\U0001F4E7 \u041A\u043E\u043D\u0442\u0430\u043A\u0442\u044B"));
@@ -76,7 +78,7 @@ TEST_F(LanguageSwitch, RightAfterStartASwitchShowsTheRussianTexts) {
     EXPECT_EQ(text_of("save_btn"), ru("btn_save"));
     EXPECT_EQ(text_of("clear_btn"), ru("btn_clear"));
     EXPECT_EQ(text_of("reset_btn"), ru("btn_reset"));
-    EXPECT_EQ(s().status.get(), ru("status_ready"));
+    EXPECT_EQ(status().get(), ru("status_ready"));
     EXPECT_EQ(text_of("status_lbl"), ru("status_ready"));
 }
 
@@ -100,7 +102,7 @@ TEST_F(LanguageSwitch, RelabelledWidgetsFollowEverySwitchInBothDirections) {
     };
     for (const std::string expected : {"ru", "en", "ru", "en"}) {
         app()._toggle_language();
-        ASSERT_EQ(app().lang_code, expected);
+        ASSERT_EQ(lang(), expected);
         for (const Case& c : relabelled) {
             EXPECT_EQ(text_of(c.name), in(expected, c.key)) << c.name << " in " << expected;
         }
@@ -111,19 +113,19 @@ TEST_F(LanguageSwitch, RelabelledWidgetsFollowEverySwitchInBothDirections) {
 TEST_F(LanguageSwitch, SecondSwitchKeepsTheRussianReadyMessage) {
     app()._toggle_language();
     app()._toggle_language();
-    EXPECT_EQ(app().lang_code, "en");
+    EXPECT_EQ(lang(), "en");
     EXPECT_EQ(text_of("lang_btn"), QString::fromUtf8("\U0001F1EC EN"));
     EXPECT_EQ(text_of("contacts_btn"), QStringLiteral("\U0001F4E7 Contacts"));
     // The Russian ready message holds none of the three words.
-    EXPECT_EQ(s().status.get(), ru("status_ready"));
+    EXPECT_EQ(status().get(), ru("status_ready"));
 }
 
 TEST_F(LanguageSwitch, LeavesEverythingOutsideTheRelabelledSetAsItWas) {
     s().grain_var.set(1.5);
     s().structure_var.set(0.7);
     s().quality_var.set(40);
-    s().cs_var.set(en("profile_adobe"));
-    ImageSession& images = app().images;
+    s().cs_var.set(Profile::AdobeRGB);
+    ImageSession& images = shown.model.images;
     images.load_reference(solid_image(8, 6));
     images.load_target(solid_image(6, 8));
     images.set_preview(solid_image(6, 8));
@@ -156,8 +158,10 @@ TEST_F(LanguageSwitch, LeavesEverythingOutsideTheRelabelledSetAsItWas) {
         EXPECT_EQ(choices_of(*w().cs_combo), profiles);
         EXPECT_EQ(choices_of(*w().format_combo), formats);
         EXPECT_TRUE(formats.contains(QStringLiteral("JPEG (Compressed)")));
-        EXPECT_EQ(s().cs_var.get(), en("profile_adobe"));
-        EXPECT_EQ(s().format_var.get(), en("ext_png"));
+        EXPECT_EQ(s().cs_var.get(), Profile::AdobeRGB);
+        EXPECT_EQ(w().cs_combo->currentText(), en("profile_adobe"));
+        EXPECT_EQ(s().format_var.get(), FileType::PNG);
+        EXPECT_EQ(w().format_combo->currentText(), en("ext_png"));
         EXPECT_EQ(s().grain_var.get(), 1.5);
         EXPECT_EQ(s().structure_var.get(), 0.7);
         EXPECT_EQ(s().quality_var.get(), 40);
@@ -170,57 +174,42 @@ TEST_F(LanguageSwitch, LeavesEverythingOutsideTheRelabelledSetAsItWas) {
     }
 }
 
-TEST_F(LanguageSwitch, StatusLineTakesTheReadyMessageOnlyForTheThreeExactWords) {
+TEST_F(LanguageSwitch, TheStatusLineGivesWayToTheReadyMessageOrStaysAsItWasSaid) {
+    // The rule itself, case by case, is the status line's (status_line_test.cpp).
     struct Case {
-        const char* from;  // the language the switch starts in
-        QString status;
+        void (App::*command)();
+        const char* key;
         bool becomes_ready;
     };
-    const QString full_run = QString::fromUtf8("\u23F3 Full processing on 15 cores...");
-    const Case cases[] = {
-        {"en", en("status_ready"), true},           // "Load both textures..."
-        {"en", en("status_cleared"), true},         // "... Load new textures."
-        {"en", en("status_preview_ready"), false},  // "ready", lower case
-        {"en", en("status_full_ready"), false},     // "ready", lower case
-        {"en", en("status_reset"), false},
-        {"en", full_run, false},
-        {"en", QStringLiteral("Ready at the end"), true},
-        {"en", QStringLiteral("already Loaded"), true},  // a substring anywhere
-        {"en", QStringLiteral("READY, LOAD"), false},
-        {"en", QStringLiteral("load"), false},
-        {"en", QString(), false},
-        {"ru", ru("status_full_ready"), true},      // "Готово!"
-        {"ru", ru("status_preview_ready"), false},  // "готово", lower case
-        {"ru", ru("status_ready"), false},
-        {"ru", ru("status_cleared"), false},
-        {"ru", ru("error_generic"), false},
-        {"ru", en("status_cleared"), true},  // set in English before a switch
-        {"ru", full_run, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.status.toStdString());
-        if (app().lang_code != c.from) app()._toggle_language();
-        s().status.set(c.status);
-        app()._toggle_language();
-        const std::string now = app().lang_code;
-        EXPECT_NE(now, c.from);
-        EXPECT_EQ(s().status.get(), c.becomes_ready ? in(now, "status_ready") : c.status);
-        EXPECT_EQ(text_of("status_lbl"), s().status.get());
+    for (const Case& c : {Case{&App::_clear_all, "status_cleared", true},  // "Load new ..."
+                          Case{&App::_reset_defaults, "status_reset", false}}) {
+        SCOPED_TRACE(c.key);
+        for (const char* from : {"en", "ru"}) {
+            if (lang() != from) app()._toggle_language();
+            (app().*c.command)();
+            ASSERT_EQ(status().get(), in(from, c.key));
+            app()._toggle_language();
+            const bool ready = c.becomes_ready && std::string(from) == "en";
+            EXPECT_EQ(status().get(), ready ? in(lang(), "status_ready") : in(from, c.key));
+            EXPECT_EQ(text_of("status_lbl"), status().get());
+        }
     }
 }
 
 TEST_F(LanguageSwitch, KeepsTheFormatAndAnAllowedBitDepth) {
     struct Case {
         const char* format;
+        FileType type;
         const char* bits;
+        int depth;
         bool quality_shown;
         QStringList offered;
     };
     const Case cases[] = {
-        {"ext_jpg", "bit_8", true, {en("bit_8")}},
-        {"ext_png", "bit_16", false, {en("bit_8"), en("bit_16")}},
-        {"ext_tif", "bit_16", false, {en("bit_8"), en("bit_16")}},
-        {"ext_bmp", "bit_8", false, {en("bit_8")}},
+        {"ext_jpg", FileType::JPEG, "bit_8", 8, true, {en("bit_8")}},
+        {"ext_png", FileType::PNG, "bit_16", 16, false, {en("bit_8"), en("bit_16")}},
+        {"ext_tif", FileType::TIFF, "bit_16", 16, false, {en("bit_8"), en("bit_16")}},
+        {"ext_bmp", FileType::BMP, "bit_8", 8, false, {en("bit_8")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
@@ -228,11 +217,11 @@ TEST_F(LanguageSwitch, KeepsTheFormatAndAnAllowedBitDepth) {
         pick(*w().bit_combo, en(c.bits));
         for (int i = 0; i < 2; ++i) {
             app()._toggle_language();
-            EXPECT_EQ(s().format_var.get(), en(c.format));
+            EXPECT_EQ(s().format_var.get(), c.type);
             EXPECT_EQ(w().format_combo->currentText(), en(c.format));
             EXPECT_EQ(w().quality_frame->isHidden(), !c.quality_shown);
             EXPECT_EQ(choices_of(*w().bit_combo), c.offered);
-            EXPECT_EQ(s().bit_var.get(), en(c.bits));
+            EXPECT_EQ(s().bit_var.get(), c.depth);
             EXPECT_EQ(w().bit_combo->currentText(), en(c.bits));
         }
     }
@@ -262,13 +251,13 @@ TEST_F(LanguageSwitch, KeepsEveryButtonsEnabledState) {
 TEST_F(LanguageSwitch, TextsLookedUpLaterComeFromTheNewLanguage) {
     app()._toggle_language();
     app()._clear_all();
-    EXPECT_EQ(s().status.get(), ru("status_cleared"));
+    EXPECT_EQ(status().get(), ru("status_cleared"));
     app()._reset_defaults();
-    EXPECT_EQ(s().status.get(), ru("status_reset"));
+    EXPECT_EQ(status().get(), ru("status_reset"));
     EXPECT_EQ(app()._t("filetypes"), ru("filetypes"));
     app()._toggle_language();
     app()._clear_all();
-    EXPECT_EQ(s().status.get(), en("status_cleared"));
+    EXPECT_EQ(status().get(), en("status_cleared"));
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 #include <QImage>
 #include <QLabel>
 
-#include "app/layout_parts.hpp"
-#include "app/texts.hpp"
+#include "app/texts/texts.hpp"
 #include "app/toolkit/settings_grid.hpp"
+#include "app/window/layout_parts.hpp"
 #include "tests/app/widget_probe.hpp"
 
 namespace lumarix {
@@ -96,7 +96,7 @@ TEST_F(MainWindowLayout, WidgetsShowTheirTextsInEnglish) {
     EXPECT_EQ(text_of("grain_lbl"), QStringLiteral("0.0"));
     EXPECT_EQ(text_of("structure_lbl"), QStringLiteral("2.0"));
     EXPECT_EQ(text_of("quality_lbl"), QStringLiteral("95%"));
-    const MainWindowWidgets& w = shown.app->widgets;
+    const MainWindowWidgets& w = shown.widgets;
     EXPECT_EQ(choices_of(*w.cs_combo),
               (QStringList{"sRGB IEC61966-2.1", "Adobe RGB (1998)", "ProPhoto RGB"}));
     EXPECT_EQ(choices_of(*w.format_combo),
@@ -241,10 +241,10 @@ TEST_F(MainWindowLayout, SettingsGridPlacesEachWidgetInItsCell) {
     const QRect cores = rect_in(*margin_box_of(part("cores_lbl")), part("settings_frame"));
     EXPECT_LT(cores.right() + 50, part("settings_frame").width());
     // Drop-downs are as wide as their character counts.
-    const int avg = shown.app->widgets.cs_combo->fontMetrics().horizontalAdvance(QLatin1Char('x'));
-    EXPECT_GE(shown.app->widgets.cs_combo->width(), 18 * avg);
-    EXPECT_GE(shown.app->widgets.bit_combo->width(), 8 * avg);
-    EXPECT_LT(shown.app->widgets.bit_combo->width(), shown.app->widgets.cs_combo->width());
+    const int avg = shown.widgets.cs_combo->fontMetrics().horizontalAdvance(QLatin1Char('x'));
+    EXPECT_GE(shown.widgets.cs_combo->width(), 18 * avg);
+    EXPECT_GE(shown.widgets.bit_combo->width(), 8 * avg);
+    EXPECT_LT(shown.widgets.bit_combo->width(), shown.widgets.cs_combo->width());
 }
 
 TEST_F(MainWindowLayout, HiddenQualityFrameKeepsItsPlaceRightAfterTheBitDepth) {
@@ -265,8 +265,8 @@ TEST_F(MainWindowLayout, HiddenQualityFrameKeepsItsPlaceRightAfterTheBitDepth) {
     EXPECT_EQ(rect_in(part("cores_lbl"), settings).x(), cores_x);
     EXPECT_EQ(rect_in(*margin_box_of(quality), settings), hidden_box);
     // The label fits "100%" at its width.
-    auto* label = shown.app->widgets.quality_lbl;
-    shown.app->settings.quality_var.set(100);
+    auto* label = shown.widgets.quality_lbl;
+    shown.model.settings.quality_var.set(100);
     shown.settle();
     EXPECT_EQ(label->text(), QStringLiteral("100%"));
     EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));

@@ -3,7 +3,7 @@
 #include <QPixmap>
 #include <QTest>
 
-#include "app/display_fit.hpp"
+#include "app/window/display_fit.hpp"
 #include "support/test_images.hpp"
 #include "tests/app/workflow.hpp"
 
@@ -30,7 +30,7 @@ TEST(Loading, EachLoadShowsItsImageAndSizeAndTheProcessButtonFollowsReadiness) {
     const RgbImage target = test::veined_rgb(60, 80, 2);
 
     flow.load_target(target);
-    EXPECT_TRUE(flow.app().images.tgt() == target);
+    EXPECT_TRUE(flow.images().tgt() == target);
     EXPECT_EQ(flow.status(), QString::fromUtf8("\u2705 Target: 80\u00D760 px. Adjust sliders!"));
     EXPECT_FALSE(flow.w().proc_btn->isEnabled());
     EXPECT_FALSE(flow.w().save_btn->isEnabled());
@@ -39,7 +39,7 @@ TEST(Loading, EachLoadShowsItsImageAndSizeAndTheProcessButtonFollowsReadiness) {
     EXPECT_EQ(flow.w().tgt_panel->pixmap().size(), QSize(80, 60));  // never enlarged
 
     flow.load_reference(reference);
-    EXPECT_TRUE(flow.app().images.src() == reference);
+    EXPECT_TRUE(flow.images().src() == reference);
     EXPECT_EQ(flow.status(), QString::fromUtf8("\u2705 Reference: 1000\u00D7750 px"));
     EXPECT_TRUE(flow.w().proc_btn->isEnabled());
     EXPECT_FALSE(flow.app().preview_pending());  // a reference load schedules nothing
@@ -64,7 +64,7 @@ TEST(Loading, ACancelOrAFileThatCannotBeDecodedChangesNothingButTheStatusSaysWhy
     ASSERT_TRUE(flow.load_both(reference, target));
     const QString status = flow.status();
     const QImage shown = picture_of(*flow.w().tgt_panel);
-    const RgbImage preview = flow.app().images.res();
+    const RgbImage preview = flow.images().res();
 
     const QString damaged = flow.files.raw("damaged.png", "\x89PNG\r\n\x1a\nnot really");
     const QString missing = flow.files.path("missing.png");
@@ -82,9 +82,9 @@ TEST(Loading, ACancelOrAFileThatCannotBeDecodedChangesNothingButTheStatusSaysWhy
             flow.dialogs->open_answers.push_back(c.answer);
             QTest::mouseClick(button, Qt::LeftButton);
             SCOPED_TRACE(c.answer.toStdString());
-            EXPECT_TRUE(flow.app().images.src() == reference);
-            EXPECT_TRUE(flow.app().images.tgt() == target);
-            EXPECT_TRUE(flow.app().images.res() == preview);
+            EXPECT_TRUE(flow.images().src() == reference);
+            EXPECT_TRUE(flow.images().tgt() == target);
+            EXPECT_TRUE(flow.images().res() == preview);
             EXPECT_EQ(picture_of(*flow.w().tgt_panel), shown);
             EXPECT_TRUE(flow.w().proc_btn->isEnabled());
             EXPECT_TRUE(flow.w().save_btn->isEnabled());
@@ -101,7 +101,7 @@ TEST(Loading, TheMainWindowsResizesFitEachPanelAfreshFromTheStoredImage) {
     Workflow flow;
     flow.shown->window->resize(1100, 650);
     flow.shown->settle();
-    ASSERT_EQ(flow.app().preview_max_size, QSize(520, 390));  // nothing loaded: the box only
+    ASSERT_EQ(flow.fitting_box(), QSize(520, 390));  // nothing loaded: the box only
     EXPECT_TRUE(flow.w().tgt_panel->pixmap().isNull());
 
     const RgbImage reference = test::veined_rgb(900, 1200, 1);
@@ -110,18 +110,18 @@ TEST(Loading, TheMainWindowsResizesFitEachPanelAfreshFromTheStoredImage) {
     flow.load_target(target);
     flow.process();
     ASSERT_TRUE(flow.wait_for_runs());
-    const RgbImage full = flow.app().images.full_res_result();
+    const RgbImage full = flow.images().full_res_result();
     ASSERT_FALSE(full.empty());
-    flow.app().settings.grain_var.set(3.0);
+    flow.settings().grain_var.set(3.0);
     flow.app()._on_slider_change();
     ASSERT_TRUE(flow.wait_for_preview());
     ASSERT_EQ(flow.status(), en("status_preview_ready"));
-    EXPECT_EQ(picture_of(*flow.w().tgt_panel), fitted_picture(flow.app().images.res(), {520, 390}));
+    EXPECT_EQ(picture_of(*flow.w().tgt_panel), fitted_picture(flow.images().res(), {520, 390}));
 
     // A resize shows the full result again, not the later preview.
     flow.shown->window->resize(1400, 850);
     flow.shown->settle();
-    ASSERT_EQ(flow.app().preview_max_size, QSize(670, 590));
+    ASSERT_EQ(flow.fitting_box(), QSize(670, 590));
     EXPECT_EQ(picture_of(*flow.w().tgt_panel), fitted_picture(full, {670, 590}));
     EXPECT_EQ(picture_of(*flow.w().src_panel), fitted_picture(reference, {670, 590}));
 

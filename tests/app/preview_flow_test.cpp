@@ -5,7 +5,7 @@
 
 #include <QTest>
 
-#include "app/preview_schedule.hpp"
+#include "app/session/preview_schedule.hpp"
 #include "matching/preview.hpp"
 #include "support/match_params.hpp"
 #include "support/test_images.hpp"
@@ -42,7 +42,7 @@ class PreviewFlow : public ::testing::Test {
 
     // Every status line shown from now on.
     std::vector<QString>& statuses() {
-        flow.app().settings.status.observe([this](const QString& s) { seen.push_back(s); });
+        flow.shown->model.status.observe([this](const QString& s) { seen.push_back(s); });
         return seen;
     }
 
@@ -53,9 +53,9 @@ class PreviewFlow : public ::testing::Test {
 };
 
 TEST_F(PreviewFlow, ATargetLoadShowsThePreviewOfTheWorkingSize) {
-    EXPECT_TRUE(flow.app().images.res() ==
+    EXPECT_TRUE(flow.images().res() ==
                 quick_preview_process(reference, target, test::params("sRGB", 0.0, 2.0), 900));
-    EXPECT_EQ(flow.app().images.res().cols(), 900);
+    EXPECT_EQ(flow.images().res().cols(), 900);
     EXPECT_EQ(flow.w().tgt_panel->pixmap().size(), QSize(616, 513));
     EXPECT_TRUE(flow.w().save_btn->isEnabled());
 }
@@ -75,7 +75,7 @@ TEST_F(PreviewFlow, TenChangesFiftyMillisecondsApartGiveOnePreviewWithTheLastVal
         GTEST_SKIP() << "the machine stalled between two changes; the scenario did not happen";
     }
     ASSERT_TRUE(flow.wait_for_preview());
-    const double grain = flow.app().settings.grain_var.get();
+    const double grain = flow.settings().grain_var.get();
     ASSERT_NEAR(grain, 0.4, 1e-9);
     std::vector<QString> previews;
     for (const QString& s : shown) {
@@ -84,36 +84,36 @@ TEST_F(PreviewFlow, TenChangesFiftyMillisecondsApartGiveOnePreviewWithTheLastVal
     ASSERT_EQ(previews.size(), 1u);
     EXPECT_EQ(previews[0], QString::fromUtf8("\u23F3 Preview... Grain: %1 | Structure: 2.0")
                                .arg(QString::number(grain, 'f', 1)));
-    EXPECT_TRUE(flow.app().images.res() ==
+    EXPECT_TRUE(flow.images().res() ==
                 quick_preview_process(reference, target, test::params("sRGB", grain, 2.0), 900));
     EXPECT_EQ(shown.back(), en("status_preview_ready"));
 }
 
 TEST_F(PreviewFlow, TheStatusRoundsTheStrengthsWhileThePreviewUsesThemAsTheyAre) {
     std::vector<QString>& shown = statuses();
-    flow.app().settings.grain_var.set(1.37);
+    flow.settings().grain_var.set(1.37);
     pick(*flow.w().cs_combo, en("profile_prophoto"));
     EXPECT_FALSE(flow.app().preview_pending());  // a profile choice schedules nothing
     flow.app()._on_slider_change();
     ASSERT_TRUE(flow.wait_for_preview());
     ASSERT_GE(shown.size(), 2u);
     EXPECT_EQ(shown[0], QString::fromUtf8("\u23F3 Preview... Grain: 1.4 | Structure: 2.0"));
-    EXPECT_TRUE(flow.app().images.res() ==
+    EXPECT_TRUE(flow.images().res() ==
                 quick_preview_process(reference, target, test::params("ProPhoto", 1.37, 2.0), 900));
 }
 
 TEST_F(PreviewFlow, ANewReferenceKeepsThePreviewUntilTheNextChange) {
-    const RgbImage before = flow.app().images.res();
+    const RgbImage before = flow.images().res();
     const RgbImage other = test::veined_rgb(300, 300, 9);
     flow.load_reference(other);
     EXPECT_FALSE(flow.app().preview_pending());
-    EXPECT_TRUE(flow.app().images.res() == before);
+    EXPECT_TRUE(flow.images().res() == before);
     EXPECT_TRUE(flow.w().save_btn->isEnabled());
     flow.app()._reset_defaults();
     EXPECT_EQ(flow.status(), en("status_reset"));
     ASSERT_TRUE(flow.app().preview_pending());
     ASSERT_TRUE(flow.wait_for_preview());
-    EXPECT_TRUE(flow.app().images.res() ==
+    EXPECT_TRUE(flow.images().res() ==
                 quick_preview_process(other, target, test::params("sRGB", 0.0, 2.0), 900));
 }
 
@@ -128,7 +128,7 @@ TEST(PreviewFailure, ShowsTheCutMessageAndDisablesSaveEvenWithAFullResult) {
     ASSERT_GT(message.size(), 80);
     EXPECT_EQ(flow.status(), QString::fromUtf8("\u274C Preview error: ") + message.left(80));
     EXPECT_FALSE(flow.w().save_btn->isEnabled());
-    EXPECT_TRUE(flow.app().images.res().empty());
+    EXPECT_TRUE(flow.images().res().empty());
 
     flow.process();  // the full run has no such limit
     ASSERT_TRUE(flow.wait_for_runs());
@@ -139,7 +139,7 @@ TEST(PreviewFailure, ShowsTheCutMessageAndDisablesSaveEvenWithAFullResult) {
     ASSERT_TRUE(flow.wait_for_preview());
     EXPECT_TRUE(flow.status().startsWith(QString::fromUtf8("\u274C Preview error: ")));
     EXPECT_FALSE(flow.w().save_btn->isEnabled());
-    EXPECT_FALSE(flow.app().images.full_res_result().empty());
+    EXPECT_FALSE(flow.images().full_res_result().empty());
     EXPECT_EQ(flow.w().tgt_panel->pixmap().toImage(), full_shown);
 }
 

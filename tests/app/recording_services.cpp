@@ -35,7 +35,8 @@ RecordingApp::RecordingApp() : window(std::make_unique<QMainWindow>()) {
     clipboard = recording_clipboard.get();
     dialogs = recording_dialogs.get();
     app = std::make_unique<App>(
-        *window, PlatformServices{std::move(recording_dialogs), std::move(recording_clipboard)});
+        *window, model,
+        PlatformServices{std::move(recording_dialogs), std::move(recording_clipboard)});
     window->show();
     settle();
 }

@@ -49,6 +49,7 @@ struct RecordingApp {
 
     RecordingClipboard* clipboard;  // owned by the app
     RecordingDialogs* dialogs;      // owned by the app
+    AppModel model;
     std::unique_ptr<QMainWindow> window;
     std::unique_ptr<App> app;
 };

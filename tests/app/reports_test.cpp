@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "app/failure_report.hpp"
-#include "app/text_fill.hpp"
+#include "app/session/failure_report.hpp"
+#include "app/texts/text_fill.hpp"
 #include "export/image_encoding.hpp"
 
 namespace lumarix {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/full_runs.hpp"
+#include "app/session/full_runs.hpp"
 
 namespace lumarix::testing {
 

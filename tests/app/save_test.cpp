@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <opencv2/imgcodecs.hpp>
 
-#include "app/save_flow.hpp"
+#include "app/session/save_flow.hpp"
 #include "export/bit_depth.hpp"
 #include "export/image_decoding.hpp"
 #include "export/image_encoding.hpp"
@@ -45,15 +45,15 @@ TEST_F(Saving, WritesThePreviewUntilAFullResultExistsAndThenTheFullResult) {
     const QString path = flow.files.path("out.png");
     save_as(path);
     EXPECT_EQ(flow.status(), QString::fromUtf8("\u2705 Saved: out.png"));
-    EXPECT_TRUE(decoded(path) == flow.app().images.res());
+    EXPECT_TRUE(decoded(path) == flow.images().res());
 
     flow.process();
     ASSERT_TRUE(flow.wait_for_runs());
-    flow.app().settings.grain_var.set(3.0);  // a later preview does not replace it
+    flow.settings().grain_var.set(3.0);  // a later preview does not replace it
     flow.app()._on_slider_change();
     ASSERT_TRUE(flow.wait_for_preview());
     save_as(path);
-    EXPECT_TRUE(decoded(path) == flow.app().images.full_res_result());
+    EXPECT_TRUE(decoded(path) == flow.images().full_res_result());
     EXPECT_EQ(decoded(path).cols(), 500);
 
     ASSERT_EQ(flow.dialogs->save_asked.size(), 2u);
@@ -73,14 +73,14 @@ TEST_F(Saving, TheSaveButtonSaysWhichImageASaveWritesNow) {
     };
     EXPECT_EQ(second_line(), QString::fromUtf8("Saves the preview (500\u00D7400 px); process for "
                                                "the full resolution."));
-    flow.app().settings.grain_var.set(1.37);
+    flow.settings().grain_var.set(1.37);
     pick(*flow.w().cs_combo, en("profile_adobe"));
     flow.process();
     ASSERT_TRUE(flow.wait_for_runs());
     const QString full = QStringLiteral(
         "Saves the full-resolution result: Adobe RGB (1998), grain 1.4, structure 2.0.");
     EXPECT_EQ(second_line(), full);
-    flow.app().settings.grain_var.set(3.0);  // a later preview: the full result is still saved
+    flow.settings().grain_var.set(3.0);  // a later preview: the full result is still saved
     flow.app()._on_slider_change();
     ASSERT_TRUE(flow.wait_for_preview());
     EXPECT_EQ(second_line(), full);
@@ -113,6 +113,29 @@ TEST_F(Saving, TheFormatChoosesTheEncoderWhateverTheNameSays) {
     EXPECT_EQ(flow.dialogs->save_asked.back().filters[1].patterns, QStringList{"*.jpeg"});
 }
 
+TEST_F(Saving, TheChosenFormatAndDepthOutlastALanguageSwitch) {
+    struct Case {
+        const char* format;
+        bool sixteen;
+        const char* name;
+        std::string start;
+        int depth;
+    };
+    for (const Case& c : {Case{"ext_jpg", false, "photo.jpg", "\xFF\xD8\xFF", CV_8U},
+                          Case{"ext_png", true, "deep.png", "\x89PNG", CV_16U},
+                          Case{"ext_tif", true, "deep.tif", "II*", CV_16U}}) {
+        SCOPED_TRACE(c.name);
+        pick(*flow.w().format_combo, en(c.format));
+        if (c.sixteen) pick(*flow.w().bit_combo, en("bit_16"));
+        flow.app()._toggle_language();  // to Russian
+        const QString path = flow.files.path(c.name);
+        save_as(path);
+        flow.app()._toggle_language();
+        EXPECT_EQ(file_start(path, static_cast<int>(c.start.size())), c.start);
+        EXPECT_EQ(cv::imread(path.toStdString(), cv::IMREAD_UNCHANGED).depth(), c.depth);
+    }
+}
+
 TEST_F(Saving, SixteenBitsWhereTheFormatTakesThem) {
     struct Case {
         const char* format;
@@ -128,7 +151,7 @@ TEST_F(Saving, SixteenBitsWhereTheFormatTakesThem) {
         save_as(path);
         const cv::Mat file = cv::imread(path.toStdString(), cv::IMREAD_UNCHANGED);
         EXPECT_EQ(file.depth(), c.depth) << c.name;
-        EXPECT_TRUE(decoded(path) == flow.app().images.res()) << c.name;
+        EXPECT_TRUE(decoded(path) == flow.images().res()) << c.name;
     }
 }
 

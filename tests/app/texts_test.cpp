@@ -13,8 +13,8 @@
 #include <QList>
 #include <QString>
 
-#include "app/hint_texts.hpp"
-#include "app/texts.hpp"
+#include "app/texts/hint_texts.hpp"
+#include "app/texts/texts.hpp"
 #include "parallel/thread_limits.hpp"
 
 namespace lumarix {
@@ -104,6 +104,32 @@ std::string read_word(const std::string& code, std::size_t& i) {
     return code.substr(start, i - start);
 }
 
+// From `at` (the parameter list of a function's definition or declaration),
+// the string literals of its body, if it has one here.
+void collect_returned_keys(const std::string& code, std::size_t at, std::set<std::string>& into) {
+    std::size_t j = at;
+    int depth = 0;
+    for (; j < code.size(); ++j) {  // past the parameters
+        if (code[j] == '(') ++depth;
+        if (code[j] == ')' && --depth == 0) break;
+    }
+    while (j < code.size() && code[j] != '{' && code[j] != ';') ++j;
+    if (j == code.size() || code[j] == ';') return;
+    depth = 0;
+    while (j < code.size()) {
+        if (skip_comment(code, j)) continue;
+        if (starts_literal(code, j)) {
+            const bool string = code[j] != '\'';
+            const std::string literal = read_literal(code, j);
+            if (string) into.insert(literal);
+            continue;
+        }
+        const char c = code[j++];
+        if (c == '{') ++depth;
+        if (c == '}' && --depth == 0) return;
+    }
+}
+
 void collect_keys(const std::string& code, SourceKeys& keys) {
     std::size_t i = 0;
     while (i < code.size()) {
@@ -117,11 +143,22 @@ void collect_keys(const std::string& code, SourceKeys& keys) {
             continue;
         }
         const std::string name = read_word(code, i);
-        if (name != "_t" && name != "t" && name != "hint" && name != "loaded_text") continue;
+        const bool key_function =
+            name.size() > 9 && name.compare(name.size() - 9, 9, "_text_key") == 0;
+        if (name != "_t" && name != "t" && name != "hint" && name != "loaded_text" &&
+            name != "say" && name != "hint_status" && !key_function) {
+            continue;
+        }
         std::size_t j = i;
         while (j < code.size() && std::isspace(static_cast<unsigned char>(code[j]))) ++j;
         if (j == code.size() || code[j] != '(') continue;
-        std::set<std::string>& into = name == "hint" ? keys.hints : keys.texts;
+        if (key_function) {
+            // A function that answers a text key: the keys are the strings it returns.
+            collect_returned_keys(code, j, keys.texts);
+            continue;
+        }
+        std::set<std::string>& into =
+            name == "hint" || name == "hint_status" ? keys.hints : keys.texts;
         int depth = 0;
         for (++j; j < code.size();) {
             if (skip_comment(code, j)) continue;
@@ -186,8 +223,8 @@ TEST(TextTable, BothLanguagesHaveTheSameKeysEachOnce) {
 TEST(TextTable, TheScanOfTheSourcesSeesEveryFormOfLookup) {
     const SourceKeys& used = app_source_keys();
     ASSERT_FALSE(used.files.empty()) << LUMARIX_APP_SOURCE_DIR;
-    // One key of each form the sources use: _t("..."), t("..."), loaded_text("...", image),
-    // hint("...") and a hint chosen by a condition.
+    // One key of each form the sources use: _t("..."), t("..."), say("..."), loaded_text("...",
+    // image), hint("...") and a hint chosen by a condition.
     for (const char* key : {"status_ready", "btn_process", "status_tgt_loaded"}) {
         EXPECT_EQ(used.texts.count(key), 1u) << key;
     }

@@ -7,8 +7,8 @@
 #include <QStyle>
 #include <QTest>
 
-#include "app/theme.hpp"
 #include "app/toolkit/fonts.hpp"
+#include "app/window/theme.hpp"
 #include "tests/app/widget_probe.hpp"
 
 namespace lumarix {
@@ -42,7 +42,7 @@ QColor face_of(QWidget& button, bool hovered) {
 
 TEST(Theme, EachButtonIsDrawnInItsStyleWithTheButtonFont) {
     ShownApp shown;
-    MainWindowWidgets& w = shown.app->widgets;
+    MainWindowWidgets& w = shown.widgets;
     auto* contacts = shown.window->findChild<ThemedButton*>("contacts_btn");
     ASSERT_NE(contacts, nullptr);
     struct Case {
@@ -78,7 +78,7 @@ TEST(Theme, EachButtonIsDrawnInItsStyleWithTheButtonFont) {
 
 TEST(Theme, EveryEnabledButtonTurnsAccentWithWhiteTextUnderThePointer) {
     ShownApp shown;
-    MainWindowWidgets& w = shown.app->widgets;
+    MainWindowWidgets& w = shown.widgets;
     w.proc_btn->setEnabled(true);
     w.save_btn->setEnabled(true);
     for (ThemedButton* button : {w.proc_btn, w.save_btn, w.clear_btn, w.reset_btn, w.lang_btn}) {
@@ -102,7 +102,7 @@ int white_pixels(QWidget& widget) {
 
 TEST(Theme, HoveredDefaultButtonWritesItsTextInWhite) {
     ShownApp shown;
-    ThemedButton& language = *shown.app->widgets.lang_btn;
+    ThemedButton& language = *shown.widgets.lang_btn;
     face_of(language, false);
     EXPECT_EQ(white_pixels(language), 0);  // text colour at rest
     face_of(language, true);
@@ -111,7 +111,7 @@ TEST(Theme, HoveredDefaultButtonWritesItsTextInWhite) {
 
 TEST(Theme, DisabledButtonsDoNotLightUp) {
     ShownApp shown;
-    ThemedButton& process = *shown.app->widgets.proc_btn;
+    ThemedButton& process = *shown.widgets.proc_btn;
     ASSERT_FALSE(process.isEnabled());
     const QColor disabled = face_of(process, false);
     EXPECT_NE(disabled, colour(palette::success));
@@ -120,7 +120,7 @@ TEST(Theme, DisabledButtonsDoNotLightUp) {
 
 TEST(Theme, DropDownsAndSlidersTakeThePaletteColours) {
     ShownApp shown;
-    MainWindowWidgets& w = shown.app->widgets;
+    MainWindowWidgets& w = shown.widgets;
     for (ChoiceBox* box : {w.cs_combo, w.format_combo, w.bit_combo}) {
         SCOPED_TRACE(box->objectName().toStdString());
         EXPECT_FALSE(box->isEditable());

@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-#include "app/texts.hpp"
+#include "app/texts/texts.hpp"
 #include "app/toolkit/settings_grid.hpp"
 #include "matching/full_resolution.hpp"
 #include "matching/preview.hpp"
@@ -35,7 +35,7 @@ class TileableRun : public Tileable {
 
 TEST_F(Tileable, StartsOffInAFreeCellAndReadsInBothLanguages) {
     EXPECT_FALSE(box().isChecked());
-    EXPECT_FALSE(flow.app().settings.tileable_var.get());
+    EXPECT_FALSE(flow.settings().tileable_var.get());
     EXPECT_EQ(box().text(), QStringLiteral("Tileable edges"));
     auto* grid =
         flow.shown->window->findChild<QWidget*>("settings_frame")->findChild<SettingsGrid*>();
@@ -53,23 +53,23 @@ TEST_F(Tileable, StartsOffInAFreeCellAndReadsInBothLanguages) {
 TEST_F(Tileable, ToggledByTheUserItSchedulesAPreviewWithWrappedEdges) {
     QTest::mouseClick(&box(), Qt::LeftButton);
     EXPECT_TRUE(box().isChecked());
-    EXPECT_TRUE(flow.app().settings.tileable_var.get());
+    EXPECT_TRUE(flow.settings().tileable_var.get());
     ASSERT_TRUE(flow.app().preview_pending());
     ASSERT_TRUE(flow.wait_for_preview());
     const RgbImage wrapped = quick_preview_process(
         reference, target, test::params("sRGB", 0.0, 2.0, EdgeMode::wrapped), 900, 3);
-    EXPECT_TRUE(flow.app().images.res() == wrapped);
+    EXPECT_TRUE(flow.images().res() == wrapped);
     const RgbImage mirrored = quick_preview_process(reference, target, test::params("sRGB", 0.0, 2.0), 900, 3);
     EXPECT_FALSE(wrapped == mirrored);
 
-    flow.app().settings.tileable_var.set(false);  // from code: nothing is scheduled
+    flow.settings().tileable_var.set(false);  // from code: nothing is scheduled
     EXPECT_FALSE(box().isChecked());
     EXPECT_FALSE(flow.app().preview_pending());
-    flow.app().settings.tileable_var.set(true);
+    flow.settings().tileable_var.set(true);
     QTest::mouseClick(flow.w().reset_btn, Qt::LeftButton);
     EXPECT_FALSE(box().isChecked());
     ASSERT_TRUE(flow.wait_for_preview());
-    EXPECT_TRUE(flow.app().images.res() == mirrored);
+    EXPECT_TRUE(flow.images().res() == mirrored);
 }
 
 TEST_F(TileableRun, AFullRunKeepsTheEdgesItStartedWith) {
@@ -83,9 +83,9 @@ TEST_F(TileableRun, AFullRunKeepsTheEdgesItStartedWith) {
     const RgbImage expected =
         process_multicore(reference, target, test::params("sRGB", 0.0, 2.0, EdgeMode::wrapped), 4);
     ::testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(flow.app().images.full_res_result() == expected);
-    ASSERT_TRUE(flow.app().images.full_result_params().has_value());
-    EXPECT_EQ(flow.app().images.full_result_params()->edges, EdgeMode::wrapped);
+    EXPECT_TRUE(flow.images().full_res_result() == expected);
+    ASSERT_TRUE(flow.images().full_result_params().has_value());
+    EXPECT_EQ(flow.images().full_result_params()->edges, EdgeMode::wrapped);
     EXPECT_TRUE(flow.w().save_btn->toolTip().endsWith(QStringLiteral(" Tileable edges.")))
         << flow.w().save_btn->toolTip().toStdString();
 }

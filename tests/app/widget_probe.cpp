@@ -88,6 +88,36 @@ bool process_events_until(const std::function<bool()>& done, int rounds) {
     return done();
 }
 
+MainWindowWidgets widgets_of(const QMainWindow& window) {
+    const auto find = [&window]<typename Widget>(Widget*& field, const char* name) {
+        field = window.findChild<Widget*>(QString::fromLatin1(name));
+        if (!field) ADD_FAILURE() << "the main window has no " << name;
+    };
+    MainWindowWidgets w;
+    find(w.lang_btn, "lang_btn");
+    find(w.src_panel, "src_panel");
+    find(w.tgt_panel, "tgt_panel");
+    find(w.btn_load_src, "btn_load_src");
+    find(w.btn_load_tgt, "btn_load_tgt");
+    find(w.cs_combo, "cs_combo");
+    find(w.grain_slider, "grain_slider");
+    find(w.grain_lbl, "grain_lbl");
+    find(w.structure_slider, "structure_slider");
+    find(w.structure_lbl, "structure_lbl");
+    find(w.format_combo, "format_combo");
+    find(w.bit_combo, "bit_combo");
+    find(w.quality_frame, "quality_frame");
+    find(w.quality_scale, "quality_scale");
+    find(w.quality_lbl, "quality_lbl");
+    find(w.tileable_check, "tileable_check");
+    find(w.proc_btn, "proc_btn");
+    find(w.save_btn, "save_btn");
+    find(w.clear_btn, "clear_btn");
+    find(w.reset_btn, "reset_btn");
+    find(w.status_lbl, "status_lbl");
+    return w;
+}
+
 ShownApp::ShownApp(std::shared_ptr<DialogScript> dialogs, RunWork full_run)
     : window(std::make_unique<QMainWindow>()) {
     std::unique_ptr<DialogService> service;
@@ -97,8 +127,9 @@ ShownApp::ShownApp(std::shared_ptr<DialogScript> dialogs, RunWork full_run)
         service = std::make_unique<NoDialogs>();
     }
     app = std::make_unique<App>(
-        *window, PlatformServices{std::move(service), std::make_unique<NoClipboard>()},
+        *window, model, PlatformServices{std::move(service), std::make_unique<NoClipboard>()},
         std::move(full_run));
+    widgets = widgets_of(*window);
     window->show();
     settle();
 }

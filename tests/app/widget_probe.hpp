@@ -47,16 +47,25 @@ void pick(ChoiceBox& box, const QString& text);
 // Runs the event loop until `done` holds, giving up after `rounds` passes.
 bool process_events_until(const std::function<bool()>& done, int rounds = 1000);
 
-// A main window with its App, shown (offscreen) and laid out. Dialogs answer from
-// `dialogs`; without one, any dialog fails the test. Any clipboard use fails the
-// test. Full runs do `full_run`, the real pipeline when none is given.
+// The widgets of `window` that the controller keeps, found by their object
+// names; a missing one fails the test.
+MainWindowWidgets widgets_of(const QMainWindow& window);
+
+// A main window with its App over a model of its own, shown (offscreen) and laid
+// out. Dialogs answer from `dialogs`; without one, any dialog fails the test. Any
+// clipboard use fails the test. Full runs do `full_run`, the real pipeline when
+// none is given.
 struct ShownApp {
     explicit ShownApp(std::shared_ptr<DialogScript> dialogs = nullptr, RunWork full_run = {});
     ~ShownApp();
     void settle();
+    // The box the panels fit images into, for the window's size now.
+    QSize fitting_box() const { return preview_box_for(window->size()); }
 
+    AppModel model;  // first: it outlives the window and its controller
     std::unique_ptr<QMainWindow> window;
     std::unique_ptr<App> app;
+    MainWindowWidgets widgets;
 };
 
 }  // namespace lumarix::testing

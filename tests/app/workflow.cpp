@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-#include "app/texts.hpp"
+#include "app/texts/texts.hpp"
 
 namespace lumarix::testing {
 

@@ -23,8 +23,12 @@ struct Workflow {
     ~Workflow();
 
     App& app() { return *shown->app; }
-    MainWindowWidgets& w() { return shown->app->widgets; }
-    QString status() const { return shown->app->settings.status.get(); }
+    MainWindowWidgets& w() { return shown->widgets; }
+    // The model the window shows.
+    ImageSession& images() { return shown->model.images; }
+    AppSettings& settings() { return shown->model.settings; }
+    QString status() const { return shown->model.status.get(); }
+    QSize fitting_box() const { return shown->fitting_box(); }
 
     // Answers the open dialog with `image` written as a PNG file, then presses the
     // load button.

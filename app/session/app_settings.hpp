@@ -1,0 +1,39 @@
+#pragma once
+// The settings of the main window, each bound to its control. They hold typed
+// values (the controls show their texts) and turn into what the engine and the
+// image files take: the parameters of a match and the choice of a save.
+
+#include "app/session/save_flow.hpp"
+#include "app/toolkit/observable.hpp"
+#include "colour/profiles.hpp"
+#include "export/formats.hpp"
+#include "export/image_encoding.hpp"
+#include "matching/match_params.hpp"
+
+namespace lumarix {
+
+inline constexpr int kEightBits = 8;
+inline constexpr int kSixteenBits = 16;
+
+// The export record of a file type.
+const FormatRecord& format_record_of(FileType type);
+
+struct AppSettings {
+    DoubleSetting grain_var{kDefaultGrainStrength};
+    DoubleSetting structure_var{kDefaultStructureStrength};
+    Observable<Profile> cs_var{Profile::sRGB};
+    Observable<FileType> format_var{FileType::PNG};
+    Observable<int> bit_var{kEightBits};  // bits per sample: 8 or 16
+    WholeNumberSetting quality_var{kDefaultJpegQuality};
+    SwitchSetting tileable_var{false};  // wrapped edges for the structure blurs
+
+    // What a preview or a full run started now makes its result with.
+    MatchParams match_params() const;
+    // How a save now writes: the format's record, 16 bits when chosen (honoured
+    // where the format takes them), the JPEG quality.
+    SaveChoice save_choice() const;
+    // Writes every setting's default, so each control shows it.
+    void reset_to_defaults();
+};
+
+}  // namespace lumarix

@@ -1,0 +1,64 @@
+#include "app/session/full_runs.hpp"
+
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "matching/full_resolution.hpp"
+
+namespace lumarix {
+
+RgbImage match_at_full_resolution(const RunInputs& inputs, const std::stop_token& stop) {
+    const int workers = logical_processor_count();
+    const std::string line = full_run_line(workers, inputs.params) + "\n";
+    std::fputs(line.c_str(), stdout);
+    std::fflush(stdout);
+    return process_multicore(inputs.reference, inputs.target, inputs.params, workers, stop);
+}
+
+FullRuns::FullRuns(NoticeHandler on_notice, RunWork work)
+    : on_notice_(std::move(on_notice)), work_(std::move(work)) {}
+
+FullRuns::~FullRuns() {
+    stop_runs_before();
+    for (auto& [run, thread] : threads_) thread.join();
+    // The mailbox goes next and takes the notices still waiting with it.
+}
+
+void FullRuns::start(const RunTicket& ticket, RunInputs inputs) {
+    auto body = [this, ticket, inputs = std::move(inputs)](const std::stop_token& stop) {
+        RunNotice notice{ticket, {}, std::nullopt};
+        try {
+            notice.result = work_(inputs, stop);
+        } catch (...) {
+            notice.failure = describe_current_failure();
+        }
+        post(std::move(notice));
+    };
+    try {
+        threads_.emplace(ticket.run, std::jthread(std::move(body)));
+    } catch (...) {
+        post({ticket, {}, describe_current_failure()});
+    }
+}
+
+void FullRuns::post(RunNotice notice) {
+    mailbox_.post([this, notice = std::move(notice)]() mutable { deliver(std::move(notice)); });
+}
+
+void FullRuns::stop_runs_before(const std::optional<RunTicket>& ticket) {
+    for (auto& [run, thread] : threads_) {
+        if (!ticket || run < ticket->run) thread.request_stop();
+    }
+}
+
+void FullRuns::deliver(RunNotice notice) {
+    // The thread has posted its notice, its last act: it ends at once.
+    if (auto done = threads_.find(notice.ticket.run); done != threads_.end()) {
+        done->second.join();
+        threads_.erase(done);
+    }
+    on_notice_(std::move(notice));
+}
+
+}  // namespace lumarix

@@ -1,0 +1,146 @@
+#include "app/texts/texts.hpp"
+
+#include <algorithm>
+
+#include "parallel/thread_limits.hpp"
+
+namespace lumarix {
+
+namespace {
+
+TextMap english(const std::string& cores) {
+    return TextMap({
+        {"title", "Lumarix | AI Structure"},
+        {"contacts", "\U0001F4E7 Contacts"},
+        {"contacts_title", "Contact Information"},
+        {"email", "Email:"},
+        {"copy", "\U0001F4CB Copy Email"},
+        {"close", "Close"},
+        {"copied", "\u2705 Email copied to clipboard!"},
+        {"ref_title", "Reference"},
+        {"tgt_title", "Target (Interactive)"},
+        {"btn_load_ref", "Load Reference"},
+        {"btn_load_tgt", "Load Target"},
+        {"settings", "Processing Settings"},
+        {"profile", "Color Profile:"},
+        {"grain", "Grain (Veins):"},
+        {"structure", "AI Structure:"},
+        {"format", "Export Format:"},
+        {"bitdepth", "Bit Depth:"},
+        {"jpeg_quality", "JPEG Quality:"},
+        {"cores", "Cores: " + cores},
+        {"btn_process", "PROCESS FULL RESOLUTION"},
+        {"btn_save", "SAVE IMAGE"},
+        {"btn_clear", "Clear All"},
+        {"btn_reset", "Reset Defaults"},
+        {"lang", "\U0001F1EC EN"},
+        {"status_ready", "Load both textures. Use sliders for instant preview."},
+        {"status_ref_loaded", "\u2705 Reference: {}\u00D7{} px"},
+        {"status_tgt_loaded", "\u2705 Target: {}\u00D7{} px. Adjust sliders!"},
+        {"status_processing", "\u23F3 Preview... Grain: {:.1f} | Structure: {:.1f}"},
+        {"status_preview_ready", "\u2705 Preview ready. Click 'PROCESS' for full resolution."},
+        {"status_full_ready", "\u2705 Done! Full resolution ready. You can save now."},
+        {"status_saving", "\U0001F4BE Saving..."},
+        {"status_saved", "\u2705 Saved: {}"},
+        {"status_cleared", "\U0001F5D1 Cleared. Load new textures."},
+        {"status_reset", "\U0001F504 Settings reset to defaults."},
+        {"error_preview", "\u274C Preview error: {}"},
+        {"error_save", "\u274C Save error: {}"},
+        {"error_generic", "\u274C Error: {}"},
+        {"filetypes", "Images"},
+        {"ext_png", "PNG (Lossless)"},
+        {"ext_jpg", "JPEG (Compressed)"},
+        {"ext_tif", "TIFF (Lossless)"},
+        {"ext_tga", "TGA (Truevision)"},
+        {"ext_bmp", "BMP (Bitmap)"},
+        {"bit_8", "8-bit"},
+        {"bit_16", "16-bit"},
+        {"profile_srgb", "sRGB IEC61966-2.1"},
+        {"profile_adobe", "Adobe RGB (1998)"},
+        {"profile_prophoto", "ProPhoto RGB"},
+        {"tileable", "Tileable edges"},
+    });
+}
+
+TextMap russian(const std::string& cores) {
+    return TextMap({
+        {"title", "Lumarix | AI Structure"},
+        {"contacts", "\U0001F4E7 Контакты"},
+        {"contacts_title", "Контактная информация"},
+        {"email", "Email:"},
+        {"copy", "\U0001F4CB Копировать Email"},
+        {"close", "Закрыть"},
+        {"copied", "\u2705 Email скопирован в буфер обмена!"},
+        {"ref_title", "Эталон"},
+        {"tgt_title", "Цель (Интерактивно)"},
+        {"btn_load_ref", "Загрузить эталон"},
+        {"btn_load_tgt", "Загрузить цель"},
+        {"settings", "Настройки обработки"},
+        {"profile", "Цветовой профиль:"},
+        {"grain", "Прожилки:"},
+        {"structure", "AI Структура:"},
+        {"format", "Формат экспорта:"},
+        {"bitdepth", "Битность:"},
+        {"jpeg_quality", "Качество JPEG:"},
+        {"cores", "Ядра: " + cores},
+        {"btn_process", "ОБРАБОТАТЬ В ПОЛНОМ РАЗРЕШЕНИИ"},
+        {"btn_save", "СОХРАНИТЬ"},
+        {"btn_clear", "Очистить вс\u0451"},
+        {"btn_reset", "Сброс настроек"},
+        {"lang", "\U0001F1F7 RU"},
+        {"status_ready", "Загрузите обе текстуры. Двигайте слайдеры для превью."},
+        {"status_ref_loaded", "\u2705 Эталон: {}\u00D7{} px"},
+        {"status_tgt_loaded", "\u2705 Цель: {}\u00D7{} px. Настройте параметры!"},
+        {"status_processing", "\u23F3 Превью... Прожилки: {:.1f} | Структура: {:.1f}"},
+        {"status_preview_ready",
+         "\u2705 Превью готово. Нажмите 'ОБРАБОТАТЬ' для полного разрешения."},
+        {"status_full_ready", "\u2705 Готово! Полное разрешение. Можно сохранять."},
+        {"status_saving", "\U0001F4BE Сохранение..."},
+        {"status_saved", "\u2705 Сохранено: {}"},
+        {"status_cleared", "\U0001F5D1 Очищено. Загрузите новые текстуры."},
+        {"status_reset", "\U0001F504 Настройки сброшены на значения по умолчанию."},
+        {"error_preview", "\u274C Ошибка превью: {}"},
+        {"error_save", "\u274C Ошибка сохранения: {}"},
+        {"error_generic", "\u274C Ошибка: {}"},
+        {"filetypes", "Изображения"},
+        {"ext_png", "PNG (Lossless)"},
+        {"ext_jpg", "JPEG (Сжатие)"},
+        {"ext_tif", "TIFF (Lossless)"},
+        {"ext_tga", "TGA (Truevision)"},
+        {"ext_bmp", "BMP (Bitmap)"},
+        {"bit_8", "8-bit"},
+        {"bit_16", "16-bit"},
+        {"profile_srgb", "sRGB IEC61966-2.1"},
+        {"profile_adobe", "Adobe RGB (1998)"},
+        {"profile_prophoto", "ProPhoto RGB"},
+        {"tileable", "Бесшовные края"},
+    });
+}
+
+LanguageTable build_language_table() {
+    const std::string cores = std::to_string(logical_processor_count());
+    LanguageTable table;
+    table.emplace("en", english(cores));
+    table.emplace("ru", russian(cores));
+    return table;
+}
+
+}  // namespace
+
+const LanguageTable LANG = build_language_table();
+
+const std::string* TextMap::find(std::string_view key) const {
+    const auto it = std::find_if(entries_.begin(), entries_.end(),
+                                 [key](const TextEntry& e) { return e.key == key; });
+    return it == entries_.end() ? nullptr : &it->text;
+}
+
+std::string lookup_text(const LanguageTable& table, std::string_view lang_code,
+                        std::string_view key) {
+    const auto language = table.find(lang_code);
+    if (language == table.end()) return std::string(key);
+    const std::string* text = language->second.find(key);
+    return text ? *text : std::string(key);
+}
+
+}  // namespace lumarix

@@ -1,0 +1,40 @@
+#pragma once
+// The widgets of the main window that the controller reaches after building it.
+// The main window owns them all.
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+
+#include "app/toolkit/choice_box.hpp"
+#include "app/toolkit/framed_group.hpp"
+#include "app/toolkit/themed_button.hpp"
+#include "app/toolkit/value_slider.hpp"
+
+namespace lumarix {
+
+struct MainWindowWidgets {
+    ThemedButton* lang_btn = nullptr;
+    QLabel* src_panel = nullptr;
+    QLabel* tgt_panel = nullptr;
+    ThemedButton* btn_load_src = nullptr;
+    ThemedButton* btn_load_tgt = nullptr;
+    ChoiceBox* cs_combo = nullptr;
+    ValueSlider* grain_slider = nullptr;
+    QLabel* grain_lbl = nullptr;
+    ValueSlider* structure_slider = nullptr;
+    QLabel* structure_lbl = nullptr;
+    ChoiceBox* format_combo = nullptr;
+    ChoiceBox* bit_combo = nullptr;
+    QFrame* quality_frame = nullptr;
+    ValueSlider* quality_scale = nullptr;
+    QLabel* quality_lbl = nullptr;
+    QCheckBox* tileable_check = nullptr;
+    ThemedButton* proc_btn = nullptr;
+    ThemedButton* save_btn = nullptr;
+    ThemedButton* clear_btn = nullptr;
+    ThemedButton* reset_btn = nullptr;
+    QLabel* status_lbl = nullptr;
+};
+
+}  // namespace lumarix
