@@ -59,7 +59,8 @@ TEST_F(Tileable, ToggledByTheUserItSchedulesAPreviewWithWrappedEdges) {
     const RgbImage wrapped = quick_preview_process(
         reference, target, test::params("sRGB", 0.0, 2.0, EdgeMode::wrapped), 900, 3);
     EXPECT_TRUE(flow.images().res() == wrapped);
-    const RgbImage mirrored = quick_preview_process(reference, target, test::params("sRGB", 0.0, 2.0), 900, 3);
+    const RgbImage mirrored =
+        quick_preview_process(reference, target, test::params("sRGB", 0.0, 2.0), 900, 3);
     EXPECT_FALSE(wrapped == mirrored);
 
     flow.settings().tileable_var.set(false);  // from code: nothing is scheduled

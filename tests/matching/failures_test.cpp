@@ -7,9 +7,9 @@
 #include "colour/failures.hpp"
 #include "export/image_decoding.hpp"
 #include "export/image_encoding.hpp"
-#include "matching/matching.hpp"
 #include "matching/internal/prepared_match.hpp"
 #include "matching/internal/strip_worker.hpp"
+#include "matching/matching.hpp"
 #include "output/safe_file_write.hpp"
 #include "support/test_images.hpp"
 

@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <stop_token>
 
-#include "matching/matching.hpp"
 #include "matching/internal/prepared_match.hpp"
+#include "matching/internal/strip_worker.hpp"
+#include "matching/matching.hpp"
 #include "matching/run_stop.hpp"
 #include "matching/strength_text.hpp"
-#include "matching/internal/strip_worker.hpp"
 #include "support/match_params.hpp"
 #include "support/test_images.hpp"
 

@@ -10,10 +10,10 @@
 
 #include "colour/colour.hpp"
 #include "matching/internal/match_rows.hpp"
-#include "matching/matching.hpp"
-#include "matching/run_stop.hpp"
 #include "matching/internal/strip_runner.hpp"
 #include "matching/internal/strip_worker.hpp"
+#include "matching/matching.hpp"
+#include "matching/run_stop.hpp"
 #include "parallel/task_pool.hpp"
 #include "support/match_params.hpp"
 #include "support/test_images.hpp"
