@@ -70,6 +70,31 @@ TEST_F(LumarixMatch, UsageErrorsExitWithTwoAndAHint) {
     EXPECT_FALSE(fs::exists(path("out.png")));
 }
 
+// A flag is given without a value: one written after its '=' is refused with a hint that names
+// it, and so is "--=" (which is not the end of the options).
+TEST_F(LumarixMatch, AFlagThatTakesNoValueRefusesOne) {
+    const std::string tgt = path("tgt.png");
+    struct Case {
+        std::string args, named;
+    };
+    const Case cases[] = {
+        {base() + "--tileable=no " + tgt, "--tileable takes no value ('--tileable=no')"},
+        {base() + "--timings=0 " + tgt, "--timings takes no value"},
+        {base() + "--tileable= " + tgt, "--tileable takes no value"},
+        {"--help=foo", "--help takes no value ('--help=foo')"},
+        {base() + tgt + " --help=", "--help takes no value"},
+        {"--version=1", "--version takes no value"},
+        {base() + "--=x " + tgt, "unknown option --=x"},
+    };
+    for (const Case& c : cases) {
+        const Result r = run(c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_EQ(r.err.rfind("lumarix-match: " + c.named, 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(path("out.png")));
+}
+
 TEST_F(LumarixMatch, WritesTheResultAtTheTargetsSize) {
     const Result r = run(base() + "--profile prophoto -g 1.2 -s 3 --timings " + path("tgt.png"));
     ASSERT_EQ(r.status, 0) << r.err;
