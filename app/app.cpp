@@ -67,7 +67,7 @@ App::App(QMainWindow& root_window, PlatformServices platform, RunWork full_run)
               settings.status.set(_t("status_saving"));
               root.repaint();
           },
-          std::cout, std::cerr),
+          std::cerr, std::cerr),
       runs_([this](RunNotice notice) { handle_run_notice(std::move(notice)); },
             full_run ? std::move(full_run) : RunWork(match_at_full_resolution)) {
     lang_code = "en";

@@ -1,21 +1,28 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "cli/image_files.hpp"
+#include "export/bit_depth.hpp"
 #include "export/formats.hpp"
 #include "export/image_decoding.hpp"
+#include "export/image_encoding.hpp"
 #include "export/image_writing.hpp"
 #include "match_folder.hpp"
 #include "matching/full_resolution.hpp"
 #include "matching/preview.hpp"
 #include "support/test_images.hpp"
+#include "tests/export/test_support.hpp"
 
 namespace lumarix {
 namespace {
@@ -258,6 +265,45 @@ TEST_F(LumarixMatch, EachOutputOfSeveralTargetsTakesTheRecordsExtension) {
         EXPECT_TRUE(fs::exists(path("out/second") + ext)) << format;
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(path("out")), fs::directory_iterator()), 6);
+}
+
+// lumarix-match's write of a 16-bit PNG that cannot be encoded, here for want of memory (under a
+// limit in which the 8-bit one can, as in the export tests): the 8-bit file is written and the
+// fallback line goes to standard error, never among what standard output may carry.
+TEST_F(LumarixMatch, TheSixteenBitFallbackLineGoesToStandardError) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP()
+        << "a sanitizer's allocator keeps freed memory, which the limit leaves no room for";
+#endif
+    const RgbImage image = test::noise_image(2000, 1500, 3);
+    const std::size_t room = test::png_fallback_room(image);
+    const cli::OutputFormat png16{&format_at(kFormatPng), 16, 95};
+    const test::ChildResult child = test::run_in_child([&]() -> std::string {
+        const int out = ::open(path("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(path("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || ::dup2(out, STDOUT_FILENO) < 0 ||
+            ::dup2(err, STDERR_FILENO) < 0) {
+            return "no files for the standard streams";
+        }
+        if (!test::limit_data_memory(room)) return "no limit";
+        try {
+            cli::write_image(path("out.png"), image, png16, 1);
+        } catch (const std::exception& e) {
+            return std::string("failed: ") + e.what();
+        }
+        std::cout.flush();
+        return "written";
+    });
+    ASSERT_TRUE(child.exited_with(0)) << child.status;
+    EXPECT_EQ(child.report, "written");
+    const auto text = [&](const char* name) {
+        std::ifstream in(path(name));
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(text("err.txt"), "⚠️ PNG 16-bit fallback to 8-bit: std::bad_alloc\n");
+    EXPECT_EQ(text("out.txt"), "");
+    EXPECT_EQ(cv::imread(path("out.png"), cv::IMREAD_UNCHANGED).depth(), CV_8U);
+    EXPECT_TRUE(decode_image_file(path("out.png")) == image);
 }
 
 TEST_F(LumarixMatch, ReadsTgaTargetsAndReferences) {
