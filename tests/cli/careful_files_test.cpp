@@ -106,6 +106,8 @@ TEST_F(CarefulFiles, SpecialOutputsAreWrittenIntoNotReplaced) {
         {">> log", "printf 'log\\n' > got && " + run_into + "/dev/stdout >> got", "log\n" + image},
         {"| command", run_into + "/dev/stdout | cat > got", image},
         {"/proc/self/fd/1", run_into + "/proc/self/fd/1 > got", image},
+        // The console line has no standard error to go to, and stays out of the image.
+        {"2>&-", "{ " + run_into + "/dev/stdout > got 2>&-; }", image},
         {"a FIFO", "mkfifo fifo && { cat fifo > got & " + run_into + "fifo; wait; }", image},
     };
     for (const Case& c : cases) {

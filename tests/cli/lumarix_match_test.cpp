@@ -3,16 +3,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "cli/image_files.hpp"
+#include "cli/standard_output.hpp"
 #include "export/bit_depth.hpp"
 #include "export/formats.hpp"
 #include "export/image_decoding.hpp"
@@ -304,6 +308,42 @@ TEST_F(LumarixMatch, TheSixteenBitFallbackLineGoesToStandardError) {
     EXPECT_EQ(text("out.txt"), "");
     EXPECT_EQ(cv::imread(path("out.png"), cv::IMREAD_UNCHANGED).depth(), CV_8U);
     EXPECT_TRUE(decode_image_file(path("out.png")) == image);
+}
+
+// The image takes standard output for itself even with standard error closed: what else would be
+// printed there then goes nowhere, and no descriptor is left over.
+TEST_F(LumarixMatch, StandardOutputIsClaimedWithStandardErrorClosed) {
+    const test::ChildResult child = test::run_in_child([&]() -> std::string {
+        const int image = ::open(path("image").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (image < 0 || ::dup2(image, STDOUT_FILENO) < 0 || ::close(image) != 0) return "no file";
+        ::close(STDERR_FILENO);
+        const auto open_descriptors = [] {
+            std::vector<int> open;
+            for (int fd = 0; fd < 1024; ++fd) {
+                if (::fcntl(fd, F_GETFD) != -1) open.push_back(fd);
+            }
+            return open;
+        };
+        const std::vector<int> before = open_descriptors();
+        const std::string claimed = cli::claim_standard_output("/dev/stdout");
+        const std::vector<int> after = open_descriptors();
+        std::vector<int> added;
+        std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                            std::back_inserter(added));
+        std::string report = claimed + ", new descriptors:";
+        for (const int fd : added) report += " " + std::to_string(fd);
+        if (added.size() != 1 || claimed != "/dev/fd/" + std::to_string(added[0])) return report;
+        struct stat out = {};
+        struct stat null = {};
+        if (::fstat(STDOUT_FILENO, &out) != 0 || ::stat("/dev/null", &null) != 0) return "no stat";
+        if (out.st_rdev != null.st_rdev) return "standard output is not /dev/null";
+        return ::write(added[0], "image", 5) == 5 ? "claimed" : "no write";
+    });
+    ASSERT_TRUE(child.exited_with(0)) << child.status;
+    EXPECT_EQ(child.report, "claimed");
+    std::ifstream in(path("image"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              "image");
 }
 
 TEST_F(LumarixMatch, ReadsTgaTargetsAndReferences) {
