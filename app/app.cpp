@@ -72,7 +72,7 @@ App::App(QMainWindow& root, AppModel& model, PlatformServices platform, RunWork 
               say("status_saving");
               paint_status();
           },
-          std::cout, std::cerr),
+          std::cerr, std::cerr),
       runs_([this](RunNotice notice) { handle_run_notice(std::move(notice)); },
             full_run ? std::move(full_run) : RunWork(match_at_full_resolution)) {
     _update_title();

@@ -1,5 +1,7 @@
 #include "app/command_line.hpp"
 
+#include <cstring>
+
 namespace lumarix {
 
 StartFiles parse_command_line(const QStringList& arguments) {
@@ -29,6 +31,13 @@ StartFiles parse_command_line(const QStringList& arguments) {
     return start;
 }
 
+int options_end(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) return i;
+    }
+    return argc;
+}
+
 QString usage_text() {
     return QStringLiteral(
         "usage: lumarix [REFERENCE [TARGET]]\n\n"
@@ -36,7 +45,8 @@ QString usage_text() {
         "as if they had been chosen in the open dialogs. A file that cannot be read\n"
         "leaves its side empty, and the status line says why.\n"
         "  -h, --help     this text\n"
-        "      --version  the version\n");
+        "      --version  the version\n"
+        "  --             the end of the options: each argument after it is a file name\n");
 }
 
 }  // namespace lumarix

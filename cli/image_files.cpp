@@ -48,7 +48,7 @@ RgbImage read_image(const std::string& path) {
 
 void write_image(const std::string& path, const RgbImage& image, const OutputFormat& format,
                  int workers) {
-    lumarix::write_image(image, path, *format.record, format.bits == 16, format.quality, std::cout,
+    lumarix::write_image(image, path, *format.record, format.bits == 16, format.quality, std::cerr,
                          workers);
 }
 

@@ -26,7 +26,8 @@ std::string format_names();
 // Throws std::runtime_error with the reason when the file cannot be read or decoded.
 RgbImage read_image(const std::string& path);
 // Throws std::runtime_error with the reason; a file already at `path` survives a failure. PNG
-// and TIFF are encoded on up to `workers` threads (0: the logical processors).
+// and TIFF are encoded on up to `workers` threads (0: the logical processors). A 16-bit PNG that
+// cannot be encoded is written at 8 bits, with the fallback line on standard error.
 void write_image(const std::string& path, const RgbImage& image, const OutputFormat& format,
                  int workers);
 

@@ -97,7 +97,8 @@ MatchOptions parse_match_options(const std::vector<std::string>& args) {
         std::string arg = args[i];
         std::string inline_value;
         bool has_inline = false;
-        if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
+        // --NAME=VALUE; "--=x" names no option.
+        if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos && arg.find('=') > 2) {
             inline_value = arg.substr(arg.find('=') + 1);
             arg = arg.substr(0, arg.find('='));
             has_inline = true;
@@ -107,9 +108,14 @@ MatchOptions parse_match_options(const std::vector<std::string>& args) {
             if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
             return args[++i];
         };
+        const auto no_value = [&] {
+            if (has_inline) throw UsageError(arg + " takes no value ('" + args[i] + "')");
+        };
         if (arg == "-h" || arg == "--help") {
+            no_value();
             o.help = true;
         } else if (arg == "--version") {
+            no_value();
             o.version = true;
         } else if (arg == "-r" || arg == "--reference") {
             o.reference = value();
@@ -142,8 +148,10 @@ MatchOptions parse_match_options(const std::vector<std::string>& args) {
         } else if (arg == "-q" || arg == "--quality") {
             o.quality = parse_int(arg, value(), kMinJpegQuality, kMaxJpegQuality);
         } else if (arg == "--tileable") {
+            no_value();
             o.params.edges = EdgeMode::wrapped;
         } else if (arg == "--timings") {
+            no_value();
             o.timings = true;
         } else if (arg == "--") {
             o.targets.insert(o.targets.end(), args.begin() + static_cast<long>(i) + 1, args.end());

@@ -18,7 +18,17 @@ std::string claim_standard_output(const std::string& output) {
     }
     std::fflush(stdout);
     const int image = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (image < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) return output;
+    if (image < 0) return output;
+    if (::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+        // Standard error is closed: what would be printed goes nowhere, still not into the image.
+        const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        const bool moved = nowhere >= 0 && ::dup2(nowhere, STDOUT_FILENO) >= 0;
+        if (nowhere >= 0) ::close(nowhere);
+        if (!moved) {
+            ::close(image);
+            return output;
+        }
+    }
     return "/dev/fd/" + std::to_string(image);
 }
 

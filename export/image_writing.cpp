@@ -1,8 +1,10 @@
 #include "export/image_writing.hpp"
 
+#include <cstdint>
 #include <exception>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "export/bit_depth.hpp"
 #include "export/encode_limits.hpp"
@@ -38,18 +40,28 @@ void write_image(const RgbImage& image, const std::filesystem::path& path,
     if (image.empty()) throw EncodeError("there is no image to encode");
     // Refused before the 16-bit attempt, so that a size no depth can take gives no fallback.
     check_encodable_size(record.type, 16, image.cols(), image.rows());
-    const cv::Mat deep = to_16bit(image);
+    cv::Mat deep = to_16bit(image);
     if (record.type != FileType::PNG) {
         write_file_safely(path, encode_16bit(deep, record.type, workers));
         return;
     }
+    // Only a 16-bit PNG that cannot be made falls back; one that cannot be written would not be
+    // written at 8 bits either, and its failure is the caller's to report.
+    std::vector<std::uint8_t> bytes;
+    bool encoded = false;
     try {
-        write_file_safely(path, encode_16bit(deep, record.type, workers));
-        return;
+        bytes = encode_16bit(deep, record.type, workers);
+        encoded = true;
     } catch (const std::exception& e) {
         console << fallback_line(e.what()) << std::endl;
     }
-    save_img(from_16bit(deep), path, record, quality, workers);
+    if (!encoded) {
+        // What fails there is memory, in practice: the 16-bit copy is given back first.
+        deep.release();
+        save_img(image, path, record, quality, workers);
+        return;
+    }
+    write_file_safely(path, bytes);
 }
 
 }  // namespace lumarix

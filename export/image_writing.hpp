@@ -10,7 +10,7 @@
 
 namespace lumarix {
 
-// The line written to the console when a 16-bit PNG could not be made; {} is the reason.
+// The line written to the console when a 16-bit PNG could not be encoded; {} is the reason.
 inline constexpr std::string_view kPngFallbackLine = "⚠️ PNG 16-bit fallback to 8-bit: {}";
 
 // Writes an 8-bit image to `path` with the encoder of `record` (never chosen by the path's
@@ -23,9 +23,10 @@ void save_img(const RgbImage& image, const std::filesystem::path& path, const Fo
 
 // The write of a save. With `want_16bit` and a record that supports 16 bits, the image is
 // written with each value v as v * 257: TIFF with Deflate, PNG at zlib level 6. When the 16-bit
-// PNG cannot be made or written, the fallback line goes to `console` and the image is written at
-// 8 bits by save_img. Otherwise the 8-bit image is written by save_img. `workers` as for
-// save_img.
+// PNG cannot be encoded (which takes more memory than 8 bits), the fallback line goes to
+// `console` and the image is written at 8 bits by save_img; a 16-bit file that cannot be written
+// is a FileWriteError, with no fallback. Otherwise the 8-bit image is written by save_img.
+// `workers` as for save_img.
 void write_image(const RgbImage& image, const std::filesystem::path& path,
                  const FormatRecord& record, bool want_16bit, double quality, std::ostream& console,
                  int workers = 0);

@@ -32,6 +32,10 @@ UniqueFd connect_to_socket(const WriteTarget& target, const std::filesystem::pat
 
     UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd) fail(shown, std::strerror(errno));
+    // A connect that waits for room in the listener's queue ends with EINTR when a signal is
+    // caught meanwhile (by a handler without SA_RESTART). Linux then gives the connection up, not
+    // carrying it on: the socket is left unconnected, yet polls writable with no error pending, so
+    // it is connected again rather than waited on.
     int result;
     do {
         result = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);

@@ -3,6 +3,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QProcess>
 #include <QTest>
 #include <QUrl>
 
@@ -222,6 +223,7 @@ TEST(CommandLine, NamesAtMostAReferenceAndATarget) {
         {{"--version"}, {}, {}, false, true, false},
         {{"--frobnicate"}, {}, {}, false, false, true},
         {{"--", "-odd name.png"}, "-odd name.png", {}, false, false, false},
+        {{"--", "--help", "--"}, "--help", "--", false, false, false},
         {{"-"}, "-", {}, false, false, false},
     };
     for (const Case& c : cases) {
@@ -233,6 +235,47 @@ TEST(CommandLine, NamesAtMostAReferenceAndATarget) {
         EXPECT_EQ(s.target, c.target) << what;
         EXPECT_EQ(s.help, c.help) << what;
         EXPECT_EQ(s.version, c.version) << what;
+    }
+}
+
+// The program itself, for what its start does before any window: after "--" every argument is
+// a file name, for the toolkit too, so each line here names three files, which is an error.
+TEST(CommandLine, EveryArgumentAfterTheEndOfOptionsIsAFileName) {
+    struct Case {
+        QStringList arguments;
+        int exit_code;
+        QString out, err;  // what standard output starts with; a part of standard error
+    };
+    const QString usage = QStringLiteral("usage: lumarix [REFERENCE [TARGET]]");
+    const QString three = QStringLiteral("lumarix: at most two files");
+    const Case cases[] = {
+        {{"--", "--help", "a", "b"}, 2, {}, three},
+        {{"--", "-h", "--version", "b"}, 2, {}, three},
+        {{"--", "-qwindowtitle", "a", "b"}, 2, {}, three},  // not the toolkit's option
+        {{"--", "-platform", "offscreen", "b"}, 2, {}, three},
+        {{"a", "--", "-", "--"}, 2, {}, three},
+        {{"-", "--help"}, 0, usage, {}},
+        {{"--version", "--", "a"}, 0, QStringLiteral("lumarix "), {}},
+        {{"--frobnicate", "a"}, 2, {}, QStringLiteral("lumarix: unknown option '--frobnicate'")},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.arguments.join(' ').toStdString();
+        QProcess program;
+        program.start(QStringLiteral(LUMARIX_APP_PATH), c.arguments);
+        // A start that opened its window would wait for a person: it is ended here.
+        if (!program.waitForFinished(60'000)) {
+            program.kill();
+            program.waitForFinished();
+            ADD_FAILURE() << what << ": still running, its window open";
+            continue;
+        }
+        const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
+        const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << what;
+        EXPECT_EQ(program.exitCode(), c.exit_code) << what << ": " << err.toStdString();
+        EXPECT_TRUE(c.out.isEmpty() ? out.isEmpty() : out.startsWith(c.out))
+            << what << ": " << out.toStdString();
+        EXPECT_TRUE(err.contains(c.err)) << what << ": " << err.toStdString();
     }
 }
 

@@ -1,6 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <sstream>
+#include <system_error>
+#include <thread>
 
 #include <QFileDialog>
 #include <QTest>
@@ -196,26 +206,93 @@ TEST(SaveFlow, AFailureGoesToTheDiagnosticsThenTheBox) {
     EXPECT_TRUE(console.str().empty());
 }
 
-// A file system with room for the 8-bit PNG but not for the 16-bit one.
-TEST(SaveFlow, ASixteenBitPngThatCannotBeWrittenFallsBackToEightBits) {
+// A file system with room for the 8-bit PNG but not for the 16-bit one: the 16-bit file cannot
+// be written, and the save fails as any write does, keeping the file that was there.
+TEST(SaveFlow, ASixteenBitPngThatCannotBeWrittenIsASaveFailure) {
     const RgbImage image = test::noise_image(96, 96, 5);
     const std::size_t small = encode_8bit(image, FileType::PNG, 95).size();
     const std::size_t deep = encode_16bit(to_16bit(image), FileType::PNG).size();
     test::SmallFileSystem fs_small((small + deep) / 2);
     if (!fs_small.mounted()) GTEST_SKIP() << fs_small.error();
+    const std::string file = (fs_small.path() / "result.png").string();
+    test::write_bytes(file, {'o', 'l', 'd'});
     auto script = std::make_shared<DialogScript>();
-    const QString path = QString::fromStdString((fs_small.path() / "result.png").string());
-    script->save_answers = {path};
+    script->save_answers = {QString::fromStdString(file)};
     ScriptedDialogs dialogs(script);
     std::ostringstream console, diagnostics;
     SaveFlow flow(dialogs, {}, console, diagnostics);
     const SaveOutcome outcome = flow.save(image, {&format_at(kFormatPng), true, 95});
-    ASSERT_TRUE(std::holds_alternative<Saved>(outcome));
-    EXPECT_EQ(console.str().rfind("\u26A0\uFE0F PNG 16-bit fallback to 8-bit: ", 0), 0u)
-        << console.str();
-    EXPECT_TRUE(script->errors.empty());
-    EXPECT_EQ(cv::imread(path.toStdString(), cv::IMREAD_UNCHANGED).depth(), CV_8U);
-    EXPECT_TRUE(decoded(path) == image);
+    ASSERT_TRUE(std::holds_alternative<SaveFailed>(outcome));
+    EXPECT_EQ(std::get<SaveFailed>(outcome).kind, "FileWriteError");
+    EXPECT_NE(std::get<SaveFailed>(outcome).message.find("No space left on device"),
+              std::string::npos)
+        << std::get<SaveFailed>(outcome).message;
+    EXPECT_EQ(script->errors.size(), 1u);
+    EXPECT_EQ(console.str(), "");
+    EXPECT_EQ(test::read_bytes(file), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+}
+
+// The application's save of a 16-bit PNG that cannot be encoded, here for want of memory: in a
+// child process that may start no thread, under a limit in which the 8-bit PNG can be encoded (as
+// in the export tests). The 8-bit file is saved, and the fallback line goes to standard error.
+TEST(SavingUnderAMemoryLimit, ASixteenBitPngThatCannotBeEncodedIsSavedAtEightBits) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP()
+        << "a sanitizer's allocator keeps freed memory, which the limit leaves no room for";
+#endif
+    Workflow flow;
+    ASSERT_TRUE(flow.load_both(test::random_rgb(200, 300, 1), test::random_rgb(1500, 2000, 2)));
+    flow.process();
+    ASSERT_TRUE(flow.wait_for_runs());
+    pick(*flow.w().format_combo, en("ext_png"));
+    pick(*flow.w().bit_combo, en("bit_16"));
+    const RgbImage image = flow.images().full_res_result();
+    ASSERT_EQ(image.cols(), 2000);
+    const std::size_t room = test::png_fallback_room(image);
+    test::TempFolder folder;
+    std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
+    const std::filesystem::path file = folder.path() / "result.png";
+    flow.dialogs->save_answers.push_back(QString::fromStdString(file.string()));
+    const auto stream = [&](const char* name) { return (folder.path() / name).string(); };
+
+    const test::ChildResult child = test::run_unprivileged([&]() -> std::string {
+        const rlimit one{1, 1};       // this process alone: no thread starts
+        pthread_attr_t small_stacks;  // and a refused start maps no large stack
+        if (::pthread_attr_init(&small_stacks) != 0 ||
+            ::pthread_attr_setstacksize(&small_stacks, 64 * 1024) != 0 ||
+            ::pthread_setattr_default_np(&small_stacks) != 0 ||
+            ::setrlimit(RLIMIT_NPROC, &one) != 0) {
+            return "no thread limit";
+        }
+        // A first start, refused, also unmaps the stacks of the parent's threads beyond those the
+        // thread library keeps for reuse, which would otherwise make room under the limit later.
+        try {
+            std::thread([] {}).join();
+            return "a thread started";
+        } catch (const std::system_error&) {
+        }
+        const int out = ::open(stream("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(stream("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || ::dup2(out, STDOUT_FILENO) < 0 ||
+            ::dup2(err, STDERR_FILENO) < 0) {
+            return "no files for the standard streams";
+        }
+        if (!test::limit_data_memory(room)) return "no limit";
+        flow.app()._save();
+        std::cout.flush();
+        return flow.status().toStdString() + " | " + std::to_string(flow.dialogs->errors.size());
+    });
+    ASSERT_TRUE(child.exited_with(0)) << child.status;
+    EXPECT_EQ(child.report, "\u2705 Saved: result.png | 0");
+    const auto text = [&](const char* name) {
+        std::ifstream in(stream(name));
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string line = "\u26A0\uFE0F PNG 16-bit fallback to 8-bit: std::bad_alloc\n";
+    EXPECT_NE(text("err.txt").find(line), std::string::npos) << text("err.txt");
+    EXPECT_EQ(text("out.txt").find("fallback"), std::string::npos) << text("out.txt");
+    EXPECT_EQ(cv::imread(file.string(), cv::IMREAD_UNCHANGED).depth(), CV_8U);
+    EXPECT_TRUE(decode_image_file(file) == image);
 }
 
 // The production adaptor over a real file dialog: a name typed without an

@@ -106,6 +106,8 @@ TEST_F(CarefulFiles, SpecialOutputsAreWrittenIntoNotReplaced) {
         {">> log", "printf 'log\\n' > got && " + run_into + "/dev/stdout >> got", "log\n" + image},
         {"| command", run_into + "/dev/stdout | cat > got", image},
         {"/proc/self/fd/1", run_into + "/proc/self/fd/1 > got", image},
+        // The console line has no standard error to go to, and stays out of the image.
+        {"2>&-", "{ " + run_into + "/dev/stdout > got 2>&-; }", image},
         {"a FIFO", "mkfifo fifo && { cat fifo > got & " + run_into + "fifo; wait; }", image},
     };
     for (const Case& c : cases) {
@@ -312,6 +314,32 @@ TEST_F(CarefulFiles, AFileSizeLimitIsAClearErrorAndLeavesNoTemporaryFile) {
         EXPECT_EQ(c.existing ? slurp(path("out.png")) : "", c.existing ? old_output : "");
         EXPECT_EQ(fs::exists(path("out.png")), c.existing);
     }
+}
+
+// A file-size limit with room for the 8-bit PNG of a noisy result but not for its 16-bit PNG:
+// the 16-bit file cannot be written, so the run fails, and no 8-bit file takes its place.
+TEST_F(CarefulFiles, ASixteenBitPngOverTheFileSizeLimitIsNotWrittenAtEightBits) {
+    write(path("noise.png"), test::random_rgb(200, 240, 9));
+    write(path("noisy-ref.png"), test::random_rgb(60, 80, 8));
+    std::size_t size[2] = {};
+    for (int deep = 0; deep < 2; ++deep) {
+        const MatchOutcome r = run(
+            {"-r", "noisy-ref.png", "-o", "sized.png", "--bits", deep ? "16" : "8", "noise.png"});
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        size[deep] = fs::file_size(path("sized.png"));
+    }
+    ASSERT_GT(size[1], size[0] + 64 * 1024);
+    const std::string old_output = "an older result";
+    std::ofstream(path("out.png")) << old_output;
+    MatchChild limited =
+        child({"-r", "noisy-ref.png", "-o", "out.png", "--bits", "16", "noise.png"});
+    limited.file_size = (size[0] + size[1]) / 2;
+    const MatchOutcome r = run_match_child(limited);
+    EXPECT_EQ(r.exit_code, 1) << r.err << " signal " << r.signal;
+    EXPECT_TRUE(contains(r.err, "File too large")) << r.err;
+    EXPECT_FALSE(contains(r.out + r.err, "fallback")) << r.out << r.err;
+    EXPECT_TRUE(slurp(path("out.png")) == old_output);
+    EXPECT_FALSE(any_temporary_file());
 }
 
 // lumarix-match handles SIGINT, SIGTERM and SIGHUP (to remove a temporary file) unless one is

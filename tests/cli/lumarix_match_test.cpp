@@ -1,22 +1,33 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "cli/image_files.hpp"
+#include "cli/standard_output.hpp"
+#include "export/bit_depth.hpp"
 #include "export/formats.hpp"
 #include "export/image_decoding.hpp"
+#include "export/image_encoding.hpp"
 #include "export/image_writing.hpp"
 #include "match_folder.hpp"
 #include "matching/full_resolution.hpp"
 #include "matching/preview.hpp"
 #include "support/match_params.hpp"
 #include "support/test_images.hpp"
+#include "support/test_support.hpp"
 
 namespace lumarix {
 namespace {
@@ -66,6 +77,31 @@ TEST_F(LumarixMatch, UsageErrorsExitWithTwoAndAHint) {
         const Result r = run(args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.err.find("--help"), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(path("out.png")));
+}
+
+// A flag is given without a value: one written after its '=' is refused with a hint that names
+// it, and so is "--=" (which is not the end of the options).
+TEST_F(LumarixMatch, AFlagThatTakesNoValueRefusesOne) {
+    const std::string tgt = path("tgt.png");
+    struct Case {
+        std::string args, named;
+    };
+    const Case cases[] = {
+        {base() + "--tileable=no " + tgt, "--tileable takes no value ('--tileable=no')"},
+        {base() + "--timings=0 " + tgt, "--timings takes no value"},
+        {base() + "--tileable= " + tgt, "--tileable takes no value"},
+        {"--help=foo", "--help takes no value ('--help=foo')"},
+        {base() + tgt + " --help=", "--help takes no value"},
+        {"--version=1", "--version takes no value"},
+        {base() + "--=x " + tgt, "unknown option --=x"},
+    };
+    for (const Case& c : cases) {
+        const Result r = run(c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_EQ(r.err.rfind("lumarix-match: " + c.named, 0), 0u) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
     EXPECT_FALSE(fs::exists(path("out.png")));
@@ -236,6 +272,81 @@ TEST_F(LumarixMatch, EachOutputOfSeveralTargetsTakesTheRecordsExtension) {
         EXPECT_TRUE(fs::exists(path("out/second") + ext)) << format;
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(path("out")), fs::directory_iterator()), 6);
+}
+
+// lumarix-match's write of a 16-bit PNG that cannot be encoded, here for want of memory (under a
+// limit in which the 8-bit one can, as in the export tests): the 8-bit file is written and the
+// fallback line goes to standard error, never among what standard output may carry.
+TEST_F(LumarixMatch, TheSixteenBitFallbackLineGoesToStandardError) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP()
+        << "a sanitizer's allocator keeps freed memory, which the limit leaves no room for";
+#endif
+    const RgbImage image = test::noise_image(2000, 1500, 3);
+    const std::size_t room = test::png_fallback_room(image);
+    const cli::OutputFormat png16{&format_at(kFormatPng), 16, 95};
+    const test::ChildResult child = test::run_in_child([&]() -> std::string {
+        const int out = ::open(path("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(path("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || ::dup2(out, STDOUT_FILENO) < 0 ||
+            ::dup2(err, STDERR_FILENO) < 0) {
+            return "no files for the standard streams";
+        }
+        if (!test::limit_data_memory(room)) return "no limit";
+        try {
+            cli::write_image(path("out.png"), image, png16, 1);
+        } catch (const std::exception& e) {
+            return std::string("failed: ") + e.what();
+        }
+        std::cout.flush();
+        return "written";
+    });
+    ASSERT_TRUE(child.exited_with(0)) << child.status;
+    EXPECT_EQ(child.report, "written");
+    const auto text = [&](const char* name) {
+        std::ifstream in(path(name));
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(text("err.txt"), "⚠️ PNG 16-bit fallback to 8-bit: std::bad_alloc\n");
+    EXPECT_EQ(text("out.txt"), "");
+    EXPECT_EQ(cv::imread(path("out.png"), cv::IMREAD_UNCHANGED).depth(), CV_8U);
+    EXPECT_TRUE(decode_image_file(path("out.png")) == image);
+}
+
+// The image takes standard output for itself even with standard error closed: what else would be
+// printed there then goes nowhere, and no descriptor is left over.
+TEST_F(LumarixMatch, StandardOutputIsClaimedWithStandardErrorClosed) {
+    const test::ChildResult child = test::run_in_child([&]() -> std::string {
+        const int image = ::open(path("image").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (image < 0 || ::dup2(image, STDOUT_FILENO) < 0 || ::close(image) != 0) return "no file";
+        ::close(STDERR_FILENO);
+        const auto open_descriptors = [] {
+            std::vector<int> open;
+            for (int fd = 0; fd < 1024; ++fd) {
+                if (::fcntl(fd, F_GETFD) != -1) open.push_back(fd);
+            }
+            return open;
+        };
+        const std::vector<int> before = open_descriptors();
+        const std::string claimed = cli::claim_standard_output("/dev/stdout");
+        const std::vector<int> after = open_descriptors();
+        std::vector<int> added;
+        std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                            std::back_inserter(added));
+        std::string report = claimed + ", new descriptors:";
+        for (const int fd : added) report += " " + std::to_string(fd);
+        if (added.size() != 1 || claimed != "/dev/fd/" + std::to_string(added[0])) return report;
+        struct stat out = {};
+        struct stat null = {};
+        if (::fstat(STDOUT_FILENO, &out) != 0 || ::stat("/dev/null", &null) != 0) return "no stat";
+        if (out.st_rdev != null.st_rdev) return "standard output is not /dev/null";
+        return ::write(added[0], "image", 5) == 5 ? "claimed" : "no write";
+    });
+    ASSERT_TRUE(child.exited_with(0)) << child.status;
+    EXPECT_EQ(child.report, "claimed");
+    std::ifstream in(path("image"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              "image");
 }
 
 TEST_F(LumarixMatch, ReadsTgaTargetsAndReferences) {

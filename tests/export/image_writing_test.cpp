@@ -209,8 +209,9 @@ TEST(ImageWriting, BmpFilesStayUnderTwoGibibytes) {
     EXPECT_NO_THROW(check_encodable_size(FileType::TIFF, 16, 30'000, 30'000));
 }
 
-// A file system with room for the 8-bit PNG of a noisy image but not for its 16-bit PNG.
-TEST(ImageWriting, APngThatCannotBeWrittenAt16BitsFallsBackTo8Bits) {
+// A file system with room for the 8-bit PNG of a noisy image but not for its 16-bit PNG: the
+// 16-bit file cannot be written, which 8 bits would not mend, so there is no fallback.
+TEST(ImageWriting, ASixteenBitPngThatCannotBeWrittenIsAWriteFailure) {
     const RgbImage image = noise_image(96, 96, 5);
     const std::size_t small = encode_8bit(image, FileType::PNG, 95).size();
     const std::size_t deep = encode_16bit(to_16bit(image), FileType::PNG).size();
@@ -218,17 +219,47 @@ TEST(ImageWriting, APngThatCannotBeWrittenAt16BitsFallsBackTo8Bits) {
     SmallFileSystem fs_small((small + deep) / 2);
     if (!fs_small.mounted()) GTEST_SKIP() << fs_small.error();
     const fs::path path = fs_small.path() / "result.png";
+    save_img(pattern_image(4, 4), path, format_at(kFormatPng), 95);
+    const auto before = read_bytes(path);
     std::ostringstream console;
-    write_image(image, path, format_at(kFormatPng), true, 95, console);
+    try {
+        write_image(image, path, format_at(kFormatPng), true, 95, console);
+        ADD_FAILURE() << "no error";
+    } catch (const FileWriteError& e) {
+        EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(console.str(), "");
+    EXPECT_EQ(read_bytes(path), before);
+    EXPECT_EQ(folder_entries(fs_small.path()), std::vector<std::string>{"result.png"});
+}
 
-    const std::string line = console.str();
-    const std::string prefix = "⚠️ PNG 16-bit fallback to 8-bit: ";
-    EXPECT_EQ(line.substr(0, prefix.size()), prefix);
-    EXPECT_NE(line.find("No space left on device"), std::string::npos) << line;
-    EXPECT_EQ(line.back(), '\n');
+// Under a memory limit in which the 16-bit PNG runs out of memory and the 8-bit one fits (once
+// the 16-bit copy is given back), the write falls back to 8 bits and says why.
+TEST(ImageWriting, ASixteenBitPngThatCannotBeEncodedFallsBackToEightBits) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP()
+        << "a sanitizer's allocator keeps freed memory, which the limit leaves no room for";
+#endif
+    TempFolder folder;
+    const fs::path path = folder.path() / "result.png";
+    const RgbImage image = noise_image(2000, 1500, 3);
+    const std::size_t room = test::png_fallback_room(image);
+    const test::ChildResult child = test::run_in_child([&]() -> std::string {
+        if (!test::limit_data_memory(room)) return "no limit";
+        std::ostringstream console;
+        try {
+            write_image(image, path, format_at(kFormatPng), true, 95, console, 1);
+        } catch (const std::exception& e) {
+            return std::string("failed: ") + e.what();
+        }
+        return console.str();
+    });
+    ASSERT_TRUE(child.exited_with(0)) << child.status;
+    EXPECT_EQ(child.report, "⚠️ PNG 16-bit fallback to 8-bit: std::bad_alloc\n");
     EXPECT_EQ(cv::imread(path.string(), cv::IMREAD_UNCHANGED).depth(), CV_8U);
     EXPECT_TRUE(decode_image_file(path) == image);
-    EXPECT_EQ(folder_entries(fs_small.path()), std::vector<std::string>{"result.png"});
+    EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"result.png"});
 }
 
 TEST(ImageWriting, AFailedWriteOfEveryFormatKeepsTheOldFile) {

@@ -4,14 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -211,6 +217,82 @@ TEST(SpecialOutputs, AUnixSocketIsConnectedToAndWritten) {
         EXPECT_EQ(kind_of(socket_path), static_cast<mode_t>(S_IFSOCK)) << c.what;
         EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"out.png"}) << c.what;
     }
+}
+
+std::atomic<int> signals_caught{0};
+
+void count_signal(int) {
+    signals_caught.fetch_add(1);
+}
+
+// Whether thread `tid` of this process is in a connect() call, waiting up to ten seconds for it.
+bool in_connect(pid_t tid) {
+    const std::string file = "/proc/self/task/" + std::to_string(tid) + "/syscall";
+    const std::string connect_call = std::to_string(SYS_connect) + " ";
+    for (int tries = 0; tries < 10'000; ++tries) {
+        std::ifstream in(file);
+        std::string line;
+        std::getline(in, line);
+        if (line.rfind(connect_call, 0) == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// A connect to a listener whose queue is full waits; a signal caught meanwhile by a handler
+// installed without SA_RESTART ends it with EINTR. On Linux an interrupted connect to a Unix
+// socket is given up, not carried on (the socket then polls writable, with no error, and is not
+// connected), so it is made again: it waits its turn and the file arrives whole.
+TEST(SpecialOutputs, AConnectInterruptedByASignalIsMadeAgain) {
+    TempFolder folder;
+    const fs::path socket_path = folder.path() / "out.png";
+    const test::ChildResult child = test::run_in_child([&]() -> std::string {
+        ::alarm(60);  // ends the child should it hang
+        const int server = bound_socket(socket_path, SOCK_STREAM, true);
+        if (server < 0) return "no listener";
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        socket_path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+        int queued = 0;  // connections that fill the listener's queue
+        for (;;) {
+            const int filler = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+                if (errno != EAGAIN) return std::string("filler: ") + std::strerror(errno);
+                ::close(filler);
+                break;
+            }
+            ++queued;
+        }
+        struct sigaction action {};
+        action.sa_handler = count_signal;  // and no SA_RESTART
+        if (::sigaction(SIGUSR1, &action, nullptr) != 0) return "no handler";
+        const pid_t writer_tid = ::gettid();
+        const pthread_t writer = ::pthread_self();
+        std::string seen;
+        Bytes got;
+        std::thread listener([&] {
+            if (!in_connect(writer_tid)) {
+                seen = "the write never waited in connect";
+                return;
+            }
+            ::pthread_kill(writer, SIGUSR1);
+            while (signals_caught.load() == 0) std::this_thread::yield();
+            if (!in_connect(writer_tid)) seen = "no second connect";
+            for (int i = 0; i < queued; ++i) ::close(::accept(server, nullptr, nullptr));
+            if (!seen.empty()) return;
+            const int connection = ::accept(server, nullptr, nullptr);
+            got = read_all(connection);
+            ::close(connection);
+        });
+        const std::string message = failure_of(socket_path, kImage);
+        listener.join();
+        if (!seen.empty()) return seen + "; " + message;
+        if (!message.empty()) return message;
+        if (signals_caught.load() != 1) return "signals: " + std::to_string(signals_caught.load());
+        return got == kImage ? "whole" : "got " + std::to_string(got.size()) + " bytes";
+    });
+    EXPECT_TRUE(child.exited_with(0)) << child.status;
+    EXPECT_EQ(child.report, "whole");
 }
 
 }  // namespace

@@ -1,14 +1,19 @@
 #include "tests/support/test_support.hpp"
 
+#include "export/bit_depth.hpp"
+#include "export/image_encoding.hpp"
 #include "output/safe_file_write.hpp"
 
 #include <grp.h>
+#include <malloc.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -112,6 +117,52 @@ ChildResult run_unprivileged(const std::function<std::string()>& body) {
         }
         return body();
     });
+}
+
+namespace {
+
+// What limit_data_memory took up, kept reachable.
+void* volatile taken_memory = nullptr;
+
+// The private writable memory of this process (what RLIMIT_DATA limits), in bytes.
+std::size_t data_bytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmData:", 0) == 0) return std::stoul(line.substr(7)) * 1024;
+    }
+    throw std::runtime_error("no VmData in /proc/self/status");
+}
+
+}  // namespace
+
+bool limit_data_memory(std::size_t room) {
+    ::mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+    ::malloc_trim(0);
+    const rlim_t held = data_bytes();
+    // Under a limit of what is held, a block the allocator still gives comes from free memory it
+    // holds, in any of its arenas: all of that is taken, largest blocks first, each kept by the
+    // next.
+    rlimit data{};
+    if (::getrlimit(RLIMIT_DATA, &data) != 0) return false;
+    data.rlim_cur = held;
+    if (::setrlimit(RLIMIT_DATA, &data) != 0) return false;
+    void* taken = nullptr;
+    for (std::size_t size = std::size_t{64} << 20; size >= 256; size /= 2) {
+        while (void* block = std::malloc(size)) {
+            *static_cast<void**>(block) = taken;
+            taken = block;
+        }
+    }
+    taken_memory = taken;
+    data.rlim_cur = data.rlim_max = held + room;
+    return ::setrlimit(RLIMIT_DATA, &data) == 0;
+}
+
+std::size_t png_fallback_room(const RgbImage& image) {
+    const std::size_t copy = static_cast<std::size_t>(image.cols()) * image.rows() * 6;
+    const std::size_t deep = encode_16bit(to_16bit(image), FileType::PNG, 1).size();
+    const std::size_t small = encode_8bit(image, FileType::PNG, 95, 1).size();
+    return (copy + 2 * deep + std::max(copy, 2 * small)) / 2;
 }
 
 TempFolder::TempFolder() {

@@ -50,6 +50,20 @@ ChildResult run_unprivileged(const std::function<std::string()>& body);
 
 inline constexpr uid_t kNobody = 65534;
 
+// Limits this process's private writable memory (RLIMIT_DATA: its heaps, anonymous mappings and
+// thread stacks) to `room` bytes above what it holds, for a forked child. The free memory its
+// allocator holds is taken up first and large blocks are mapped each on its own, so that what is
+// allocated under the limit is new memory whatever the process did before. (An address space
+// limit would not do: the allocator's other arenas have space reserved already, which it turns
+// to when the first cannot grow.) False when the limit cannot be set.
+bool limit_data_memory(std::size_t room);
+
+// Room (for limit_data_memory) in which a 16-bit PNG of `image` cannot be encoded but its 8-bit
+// PNG can: halfway between what the 16-bit write needs (the 16-bit copy, the encoder's compressed
+// pieces and the file they are joined into) and what the 8-bit one needs after it (the copy,
+// made first, or the 8-bit pieces and file, whichever is more).
+std::size_t png_fallback_room(const RgbImage& image);
+
 // A new empty folder under the system's temporary folder, removed with everything in it.
 class TempFolder {
   public:
