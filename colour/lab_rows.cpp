@@ -121,9 +121,9 @@ void lab_row_to_rgb_baseline(const float* L, const float* a, const float* b, int
             const float fy = (L[start + i] + 16.0f) / 116.0f;
             const float fx = a[start + i] / 500.0f + fy;
             const float fz = fy - b[start + i] / 200.0f;
-            const double X = lab_g(fx) * white_x;
-            const double Y = lab_g(fy) * 1.0f;
-            const double Z = lab_g(fz) * white_z;
+            const double X = static_cast<double>(lab_g(fx) * white_x);
+            const double Y = static_cast<double>(lab_g(fy) * 1.0f);
+            const double Z = static_cast<double>(lab_g(fz) * white_z);
             const double r = inv[0][0] * X + inv[0][1] * Y + inv[0][2] * Z;
             const double g = inv[1][0] * X + inv[1][1] * Y + inv[1][2] * Z;
             const double bl = inv[2][0] * X + inv[2][1] * Y + inv[2][2] * Z;

@@ -64,7 +64,7 @@ inline bool moves_channel(MatchChannels channels, int c) {
 }
 
 inline float grain_value(float L, double strength) {
-    const double l = L;
+    const double l = static_cast<double>(L);
     const double mask = std::clamp((kGrainKnee - l) / kGrainKnee, 0.0, 1.0);
     // Where nothing is darkened the product is skipped, so that an enormous
     // strength cannot turn 0 x inf into NaN.
