@@ -1,5 +1,7 @@
 #include "cli/image_files.hpp"
 
+#include <opencv2/imgproc.hpp>
+
 #include <algorithm>
 #include <cctype>
 #include <iostream>
@@ -44,6 +46,14 @@ std::string format_names() {
 
 RgbImage read_image(const std::string& path) {
     return decode_image_file(path);
+}
+
+std::shared_ptr<const cv::Mat> read_mask(const std::string& path) {
+    const RgbImage image = read_image(path);
+    cv::Mat grey, in;
+    cv::cvtColor(image.mat(), grey, cv::COLOR_RGB2GRAY);
+    cv::threshold(grey, in, 127.5, 255.0, cv::THRESH_BINARY);
+    return std::make_shared<const cv::Mat>(std::move(in));
 }
 
 void write_image(const std::string& path, const RgbImage& image, const OutputFormat& format,

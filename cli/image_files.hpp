@@ -1,8 +1,11 @@
 #pragma once
 // Reading targets and writing results for lumarix-match, through the export module.
 
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include <opencv2/core/mat.hpp>
 
 #include "colour/rgb_image.hpp"
 #include "export/formats.hpp"
@@ -25,6 +28,10 @@ std::string format_names();
 
 // Throws std::runtime_error with the reason when the file cannot be read or decoded.
 RgbImage read_image(const std::string& path);
+// A statistics mask: the image at `path` as grey, in (255) where it is at least half and out
+// (0) elsewhere. Throws as read_image does.
+std::shared_ptr<const cv::Mat> read_mask(const std::string& path);
+
 // Throws std::runtime_error with the reason; a file already at `path` survives a failure. PNG
 // and TIFF are encoded on up to `workers` threads (0: the logical processors). A 16-bit PNG that
 // cannot be encoded is written at 8 bits, with the fallback line on standard error.

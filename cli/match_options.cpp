@@ -38,6 +38,61 @@ int parse_int(const std::string& option, const std::string& text, int min, int m
     return v;
 }
 
+template <class T>
+struct Named {
+    const char* name;
+    T value;
+};
+constexpr Named<MatchChannels> kChannelNames[] = {
+    {"all", MatchChannels::all},
+    {"lightness", MatchChannels::lightness},
+    {"colour", MatchChannels::colour},
+    {"color", MatchChannels::colour},
+};
+constexpr Named<MatchMethod> kMethodNames[] = {
+    {"mean-deviation", MatchMethod::mean_deviation},
+    {"histogram", MatchMethod::histogram},
+    {"linear", MatchMethod::linear},
+};
+constexpr Named<GamutHandling> kGamutNames[] = {
+    {"clip", GamutHandling::clip},
+    {"fit", GamutHandling::fit},
+};
+
+template <class T, std::size_t N>
+T parse_choice(const std::string& option, const std::string& text, const Named<T> (&names)[N]) {
+    std::string list;
+    for (const Named<T>& n : names) {
+        if (lower(text) == n.name) return n.value;
+        if (std::string(n.name) != "color")
+            list += (list.empty() ? "" : ", ") + std::string(n.name);
+    }
+    throw UsageError(option + " takes " + list + ", not '" + text + "'");
+}
+
+// X,Y,W,H in pixels, with a width and height of at least 1.
+PixelRect parse_region(const std::string& option, const std::string& text) {
+    int v[4] = {};
+    const char* p = text.data();
+    const char* end = text.data() + text.size();
+    for (int k = 0; k < 4; ++k) {
+        const auto [next, ec] = std::from_chars(p, end, v[k]);
+        const bool last = k == 3;
+        // Each number ends at a comma, the last at the end of the text.
+        const bool ends_right = last ? next == end : next != end && *next == ',';
+        if (ec != std::errc() || !ends_right) {
+            throw UsageError(option + " takes X,Y,WIDTH,HEIGHT in whole pixels, not '" + text +
+                             "'");
+        }
+        p = last ? next : next + 1;
+    }
+    if (v[0] < 0 || v[1] < 0 || v[2] < 1 || v[3] < 1) {
+        throw UsageError(option + " needs X and Y of 0 or more and a size of at least 1x1, not '" +
+                         text + "'");
+    }
+    return {v[0], v[1], v[2], v[3]};
+}
+
 // A profile key in any letter case.
 Profile parse_profile(const std::string& text) {
     for (const ProfileMatrix& p : M_RGB2XYZ) {
@@ -82,6 +137,23 @@ std::string match_usage() {
            "  -q, --quality N        JPEG quality 10..100, default " +
            std::to_string(kDefaultJpegQuality) +
            "\n"
+           "      --strength PERCENT how far each channel moves from the target's own\n"
+           "                         values to the matched ones, 0 to 100; default 100\n"
+           "      --channels WHICH   all, lightness (a and b kept) or colour (L kept);\n"
+           "                         default all\n"
+           "      --method NAME      mean-deviation (each channel to the reference's mean\n"
+           "                         and deviation), histogram (each channel's\n"
+           "                         distribution) or linear (the Lab covariances);\n"
+           "                         default mean-deviation\n"
+           "      --gamut clip|fit   colours the profile cannot hold clipped, or the\n"
+           "                         transfer fitted so the clipped result keeps the\n"
+           "                         aimed statistics; default clip\n"
+           "      --reference-region X,Y,W,H, --target-region X,Y,W,H\n"
+           "                         statistics from that rectangle of the image (in its\n"
+           "                         pixels); the whole target is matched all the same\n"
+           "      --reference-mask FILE, --target-mask FILE\n"
+           "                         statistics from the pixels where a grey image of the\n"
+           "                         same size is at least half\n"
            "      --tileable         the target is one tile of a seamless texture: the\n"
            "                         structure blurs see round its edges (the row above\n"
            "                         the top is the bottom row), so the result tiles too\n"
@@ -137,6 +209,29 @@ MatchOptions parse_match_options(const std::vector<std::string>& args) {
             } else {
                 o.preview_size = kInteractivePreviewSize;
             }
+        } else if (arg == "--strength") {
+            const double percent = parse_finite(arg, value());
+            if (percent < 0.0 || percent > 100.0) {
+                throw UsageError("--strength takes a percentage from 0 to 100, not '" + args[i] +
+                                 "'");
+            }
+            o.params.strength = percent / 100.0;
+        } else if (arg == "--channels") {
+            o.params.channels = parse_choice<MatchChannels>(arg, value(), kChannelNames);
+        } else if (arg == "--method") {
+            o.params.method = parse_choice<MatchMethod>(arg, value(), kMethodNames);
+        } else if (arg == "--gamut") {
+            o.params.gamut = parse_choice<GamutHandling>(arg, value(), kGamutNames);
+        } else if (arg == "--reference-region") {
+            o.params.reference_area.region = parse_region(arg, value());
+        } else if (arg == "--target-region") {
+            o.params.target_area.region = parse_region(arg, value());
+        } else if (arg == "--reference-mask") {
+            o.reference_mask = value();
+            if (o.reference_mask.empty()) throw UsageError(arg + " needs a file name, not ''");
+        } else if (arg == "--target-mask") {
+            o.target_mask = value();
+            if (o.target_mask.empty()) throw UsageError(arg + " needs a file name, not ''");
         } else if (arg == "-j" || arg == "--workers") {
             o.workers = parse_int(arg, value(), 1, 4096);
         } else if (arg == "-f" || arg == "--format") {

@@ -15,7 +15,9 @@ struct MatchOptions {
     std::string reference;
     std::string output;
     std::vector<std::string> targets;
-    MatchParams params;
+    MatchParams params;          // the areas' masks are read by the run (below)
+    std::string reference_mask;  // grey images of their image's size; empty: none
+    std::string target_mask;
     std::optional<int> preview_size;  // set: the preview pipeline at this size
     int workers = 0;                  // 0: the logical processors
     std::string format;               // lower-case name; empty: from the output's extension

@@ -100,11 +100,28 @@ int run_match(const MatchOptions& o, std::ostream& err, bool show_progress) {
     }
     if (!output_is_folder) outputs.front() = claim_standard_output(o.output);
 
+    // The reference and the masks, each failure reported under its file's name.
+    const auto read_input = [&](const std::string& path, const auto& read) {
+        try {
+            read(path);
+            return true;
+        } catch (const std::exception& e) {
+            err << "lumarix-match: " << path << ": " << e.what() << "\n";
+            return false;
+        }
+    };
     RgbImage reference;
-    try {
-        reference = read_image(o.reference);
-    } catch (const std::exception& e) {
-        err << "lumarix-match: " << o.reference << ": " << e.what() << "\n";
+    MatchParams params = o.params;
+    if (!read_input(o.reference, [&](const std::string& p) { reference = read_image(p); }))
+        return 1;
+    if (!o.reference_mask.empty() && !read_input(o.reference_mask, [&](const std::string& p) {
+            params.reference_area.mask = read_mask(p);
+        })) {
+        return 1;
+    }
+    if (!o.target_mask.empty() && !read_input(o.target_mask, [&](const std::string& p) {
+            params.target_area.mask = read_mask(p);
+        })) {
         return 1;
     }
 
@@ -123,11 +140,10 @@ int run_match(const MatchOptions& o, std::ostream& err, bool show_progress) {
             start = std::chrono::steady_clock::now();
             RgbImage result;
             if (o.preview_size) {
-                result =
-                    quick_preview_process(reference, target, o.params, *o.preview_size, workers);
+                result = quick_preview_process(reference, target, params, *o.preview_size, workers);
             } else {
-                std::cout << full_run_line(workers, o.params) << std::endl;
-                result = process_multicore(reference, target, o.params, workers);
+                std::cout << full_run_line(workers, params) << std::endl;
+                result = process_multicore(reference, target, params, workers);
             }
             const long long process_ms = ms_since(start);
             target = RgbImage();  // the write needs only the result: the target's memory goes

@@ -71,6 +71,17 @@ TEST_F(LumarixMatch, UsageErrorsExitWithTwoAndAHint) {
         base() + "--bits 12 " + tgt,
         base() + "--format gif " + tgt,
         base() + "--frobnicate " + tgt,
+        base() + "--strength 101 " + tgt,
+        base() + "--strength -1 " + tgt,
+        base() + "--channels hue " + tgt,
+        base() + "--method reinhard " + tgt,
+        base() + "--gamut squeeze " + tgt,
+        base() + "--reference-region 1,2,3 " + tgt,
+        base() + "--reference-region 1,2,3,4,5 " + tgt,
+        base() + "--target-region 0,0,0,4 " + tgt,
+        base() + "--target-region -1,0,4,4 " + tgt,
+        base() + "--target-region 1,2,x,4 " + tgt,
+        base() + "--target-mask= " + tgt,
         "-r " + path("ref.png") + " -o " + path("out.png") + " " + tgt + " " + tgt,
     };
     for (const std::string& args : cases) {
@@ -105,6 +116,63 @@ TEST_F(LumarixMatch, AFlagThatTakesNoValueRefusesOne) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
     EXPECT_FALSE(fs::exists(path("out.png")));
+}
+
+// Each match setting reaches the engine as the MatchParams it names.
+TEST_F(LumarixMatch, MatchSettingsReachTheEngine) {
+    const RgbImage reference = decode_image_file(path("ref.png"));
+    const RgbImage target = decode_image_file(path("tgt.png"));
+    cv::Mat half(60, 80, CV_8UC1, cv::Scalar(0));
+    half.colRange(0, 40).setTo(255);
+    write(path("mask.png"), RgbImage::adopt([&] {
+              cv::Mat rgb;
+              cv::cvtColor(half, rgb, cv::COLOR_GRAY2RGB);
+              return rgb;
+          }()));
+    const auto with = [](auto change) {
+        MatchParams p = test::params("sRGB", 0.0, 2.0);
+        change(p);
+        return p;
+    };
+    struct Case {
+        std::string options;
+        MatchParams params;
+    };
+    const Case cases[] = {
+        {"--strength 40 ", with([](MatchParams& p) { p.strength = 0.4; })},
+        {"--channels lightness --method histogram ", with([](MatchParams& p) {
+             p.channels = MatchChannels::lightness;
+             p.method = MatchMethod::histogram;
+         })},
+        {"--channels COLOUR --method linear --gamut fit ", with([](MatchParams& p) {
+             p.channels = MatchChannels::colour;
+             p.method = MatchMethod::linear;
+             p.gamut = GamutHandling::fit;
+         })},
+        {"--reference-region 10,5,30,20 --target-region=0,0,35,50 ", with([](MatchParams& p) {
+             p.reference_area.region = PixelRect{10, 5, 30, 20};
+             p.target_area.region = PixelRect{0, 0, 35, 50};
+         })},
+        {"--reference-mask " + path("mask.png") + " ", with([&](MatchParams& p) {
+             p.reference_area.mask = std::make_shared<const cv::Mat>(half);
+         })},
+    };
+    for (const Case& c : cases) {
+        const Result r = run(base() + c.options + path("tgt.png"));
+        ASSERT_EQ(r.status, 0) << c.options << r.err;
+        EXPECT_TRUE(decode_image_file(path("out.png")) ==
+                    process_multicore(reference, target, c.params, 2))
+            << c.options;
+    }
+    // A region outside its image, or a mask that holds nothing, is a clear failure of that target.
+    cv::Mat none(50, 70, CV_8UC3, cv::Scalar::all(100));
+    write(path("none.png"), RgbImage::adopt(std::move(none)));
+    const Result outside = run(base() + "--target-region 60,0,20,10 " + path("tgt.png"));
+    EXPECT_EQ(outside.status, 1);
+    EXPECT_NE(outside.err.find("is not inside the 70x50 image"), std::string::npos) << outside.err;
+    const Result empty = run(base() + "--target-mask " + path("none.png") + " " + path("tgt.png"));
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_NE(empty.err.find("holds no pixel"), std::string::npos) << empty.err;
 }
 
 TEST_F(LumarixMatch, WritesTheResultAtTheTargetsSize) {
