@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 #include "export/image_encoding.hpp"
 
@@ -111,7 +112,15 @@ bool all_digits(const std::string& s) {
 std::string match_usage() {
     return std::string(
                "usage: lumarix-match --reference REF --output OUT [options] TARGET...\n"
-               "  -r, --reference FILE   reference image (required)\n") +
+               "  -r, --reference FILE   reference image (this or --look is required)\n"
+               "      --look FILE        a look saved with --save-look in place of the\n"
+               "                         reference: its statistics, profile and settings; the\n"
+               "                         settings given here override its own\n"
+               "      --save-look FILE   save the reference's look (its statistics for every\n"
+               "                         method, the profile and the settings); with no\n"
+               "                         targets, nothing else is done\n"
+               "      --pooled           take the target statistics over all the targets\n"
+               "                         together, so every file gets the same transform\n") +
            "  -o, --output PATH      output file; with several targets an existing folder,\n"
            "                         one file per target named after it. Links are\n"
            "                         followed; a device, FIFO, socket or /dev/stdout is\n"
@@ -180,6 +189,11 @@ MatchOptions parse_match_options(const std::vector<std::string>& args) {
             if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
             return args[++i];
         };
+        // A setting given here: applied now, and kept to apply over a look's.
+        const auto set = [&](std::function<void(MatchParams&)> change) {
+            change(o.params);
+            o.settings_given.push_back(std::move(change));
+        };
         const auto no_value = [&] {
             if (has_inline) throw UsageError(arg + " takes no value ('" + args[i] + "')");
         };
@@ -192,15 +206,33 @@ MatchOptions parse_match_options(const std::vector<std::string>& args) {
         } else if (arg == "-r" || arg == "--reference") {
             o.reference = value();
             reference_given = true;
+        } else if (arg == "--look") {
+            o.look = value();
+            if (o.look.empty()) throw UsageError(arg + " needs a file name, not ''");
+        } else if (arg == "--save-look") {
+            o.save_look = value();
+            if (o.save_look.empty()) throw UsageError(arg + " needs a file name, not ''");
+        } else if (arg == "--save-lut") {
+            o.save_lut = value();
+            if (o.save_lut.empty()) throw UsageError(arg + " needs a file name, not ''");
+        } else if (arg == "--lut-size") {
+            o.lut_size = parse_int(arg, value(), 2, 65);
+        } else if (arg == "--pooled") {
+            no_value();
+            o.pooled = true;
         } else if (arg == "-o" || arg == "--output") {
             o.output = value();
             output_given = true;
         } else if (arg == "-p" || arg == "--profile") {
-            o.params.profile = parse_profile(value());
+            const Profile v = parse_profile(value());
+            o.profile_given = true;
+            set([v](MatchParams& q) { q.profile = v; });
         } else if (arg == "-g" || arg == "--grain") {
-            o.params.grain = parse_finite(arg, value());
+            const double v = parse_finite(arg, value());
+            set([v](MatchParams& q) { q.grain = v; });
         } else if (arg == "-s" || arg == "--structure") {
-            o.params.structure = parse_finite(arg, value());
+            const double v = parse_finite(arg, value());
+            set([v](MatchParams& q) { q.structure = v; });
         } else if (arg == "--preview") {
             if (has_inline) {
                 o.preview_size = parse_int(arg, inline_value, 1, 1 << 20);
@@ -215,13 +247,16 @@ MatchOptions parse_match_options(const std::vector<std::string>& args) {
                 throw UsageError("--strength takes a percentage from 0 to 100, not '" + args[i] +
                                  "'");
             }
-            o.params.strength = percent / 100.0;
+            set([percent](MatchParams& q) { q.strength = percent / 100.0; });
         } else if (arg == "--channels") {
-            o.params.channels = parse_choice<MatchChannels>(arg, value(), kChannelNames);
+            const MatchChannels v = parse_choice<MatchChannels>(arg, value(), kChannelNames);
+            set([v](MatchParams& q) { q.channels = v; });
         } else if (arg == "--method") {
-            o.params.method = parse_choice<MatchMethod>(arg, value(), kMethodNames);
+            const MatchMethod v = parse_choice<MatchMethod>(arg, value(), kMethodNames);
+            set([v](MatchParams& q) { q.method = v; });
         } else if (arg == "--gamut") {
-            o.params.gamut = parse_choice<GamutHandling>(arg, value(), kGamutNames);
+            const GamutHandling v = parse_choice<GamutHandling>(arg, value(), kGamutNames);
+            set([v](MatchParams& q) { q.gamut = v; });
         } else if (arg == "--reference-region") {
             o.params.reference_area.region = parse_region(arg, value());
         } else if (arg == "--target-region") {
@@ -244,7 +279,7 @@ MatchOptions parse_match_options(const std::vector<std::string>& args) {
             o.quality = parse_int(arg, value(), kMinJpegQuality, kMaxJpegQuality);
         } else if (arg == "--tileable") {
             no_value();
-            o.params.edges = EdgeMode::wrapped;
+            set([](MatchParams& q) { q.edges = EdgeMode::wrapped; });
         } else if (arg == "--timings") {
             no_value();
             o.timings = true;
@@ -258,10 +293,35 @@ MatchOptions parse_match_options(const std::vector<std::string>& args) {
         }
     }
     if (o.help || o.version) return o;
-    if (!reference_given) throw UsageError("--reference is required");
+    if (reference_given == !o.look.empty()) {
+        throw UsageError(reference_given ? "--reference and --look cannot both be given"
+                                         : "--reference (or --look) is required");
+    }
+    if (!o.look.empty() &&
+        (o.profile_given || !o.reference_mask.empty() || o.params.reference_area.region)) {
+        throw UsageError(
+            "a look holds its profile and its reference's statistics: "
+            "--profile and the reference's region or mask go with --reference");
+    }
+    if (!o.look.empty() && !o.save_look.empty()) {
+        throw UsageError("--save-look saves the look of a --reference");
+    }
+    if ((o.pooled || !o.look.empty()) && o.preview_size) {
+        throw UsageError("--preview runs with --reference alone, not with --look or --pooled");
+    }
+    if (!o.save_lut.empty() && o.targets.size() > 1 && !o.pooled) {
+        throw UsageError("--save-lut holds one transform: give one target, or --pooled");
+    }
+    if (!o.save_lut.empty() && o.preview_size) {
+        throw UsageError("--save-lut is made from the full-resolution statistics, not --preview");
+    }
+    // A look may be saved without matching anything.
+    if (!o.save_look.empty() && !output_given && o.targets.empty()) return o;
     if (!output_given) throw UsageError("--output is required");
     if (o.targets.empty()) throw UsageError("no target image given");
-    if (o.reference.empty()) throw UsageError("--reference needs a file name, not ''");
+    if (reference_given && o.reference.empty()) {
+        throw UsageError("--reference needs a file name, not ''");
+    }
     if (o.output.empty()) throw UsageError("--output needs a file or folder name, not ''");
     for (const std::string& target : o.targets) {
         if (target.empty()) throw UsageError("a target needs a file name, not ''");

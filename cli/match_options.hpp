@@ -1,6 +1,7 @@
 #pragma once
 // The command line of lumarix-match.
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -15,7 +16,15 @@ struct MatchOptions {
     std::string reference;
     std::string output;
     std::vector<std::string> targets;
-    MatchParams params;          // the areas' masks are read by the run (below)
+    MatchParams params;  // the areas' masks are read by the run (below)
+    // The settings given, in order, to apply over a look's own.
+    std::vector<std::function<void(MatchParams&)>> settings_given;
+    bool profile_given = false;
+    std::string look;       // a look file in place of the reference
+    std::string save_look;  // where to save the reference's look
+    bool pooled = false;    // one target statistics for all the targets
+    std::string save_lut;   // where to write the .cube LUT of the match
+    int lut_size = 33;
     std::string reference_mask;  // grey images of their image's size; empty: none
     std::string target_mask;
     std::optional<int> preview_size;  // set: the preview pipeline at this size

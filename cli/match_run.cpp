@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <ostream>
 
 #include "cli/image_files.hpp"
@@ -11,8 +13,12 @@
 #include "cli/standard_output.hpp"
 #include "export/encode_limits.hpp"
 #include "export/image_encoding.hpp"
+#include "looks/cube_lut.hpp"
+#include "looks/look_file.hpp"
 #include "matching/full_resolution.hpp"
+#include "matching/match_stats.hpp"
 #include "matching/preview.hpp"
+#include "output/safe_file_write.hpp"
 
 namespace lumarix::cli {
 namespace fs = std::filesystem;
@@ -76,7 +82,64 @@ long long ms_since(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
+namespace {
+
+// The reference's side of a run: its image, or the look that stands for it, and the settings
+// that hold for every target (a look's own, with those given on the command line over them).
+struct ReferenceSide {
+    RgbImage image;
+    std::optional<Look> look;
+    MatchParams params;
+};
+
+// Prints each failure under its file's name; false when reading failed.
+bool read_input(std::ostream& err, const std::string& path, const std::function<void()>& read) {
+    try {
+        read();
+        return true;
+    } catch (const std::exception& e) {
+        err << "lumarix-match: " << path << ": " << e.what() << "\n";
+        return false;
+    }
+}
+
+std::optional<ReferenceSide> read_reference_side(const MatchOptions& o, std::ostream& err,
+                                                 int workers) {
+    ReferenceSide side;
+    side.params = o.params;
+    if (!o.look.empty()) {
+        if (!read_input(err, o.look, [&] { side.look = read_look_file(o.look); })) return {};
+        side.params = side.look->params;
+        for (const auto& change : o.settings_given) change(side.params);
+        side.params.target_area = o.params.target_area;
+    } else if (!read_input(err, o.reference, [&] { side.image = read_image(o.reference); })) {
+        return {};
+    }
+    if (!o.reference_mask.empty() && !read_input(err, o.reference_mask, [&] {
+            side.params.reference_area.mask = read_mask(o.reference_mask);
+        })) {
+        return {};
+    }
+    if (!o.target_mask.empty() && !read_input(err, o.target_mask, [&] {
+            side.params.target_area.mask = read_mask(o.target_mask);
+        })) {
+        return {};
+    }
+    if (!o.save_look.empty() && !read_input(err, o.save_look, [&] {
+            write_look_file(o.save_look, make_look(side.image, side.params, workers));
+        })) {
+        return {};
+    }
+    return side;
+}
+
+}  // namespace
+
 int run_match(const MatchOptions& o, std::ostream& err, bool show_progress) {
+    const int workers = o.workers > 0 ? o.workers : logical_processor_count();
+    if (o.targets.empty()) {  // only a look to save
+        return read_reference_side(o, err, workers) ? 0 : 1;
+    }
     const bool several = o.targets.size() > 1;
     std::error_code ec;
     const bool output_is_folder = fs::is_directory(o.output, ec);
@@ -87,9 +150,8 @@ int run_match(const MatchOptions& o, std::ostream& err, bool show_progress) {
         throw UsageError("--output names no file and no existing folder: " + o.output);
     }
     const OutputFormat format = choose_format(o, several);
-    const int workers = o.workers > 0 ? o.workers : logical_processor_count();
     std::vector<fs::path> outputs = plan_outputs(o.targets, o.output, output_is_folder, format);
-    check_output_clashes(o.reference, o.targets, outputs);
+    check_output_clashes(o.look.empty() ? o.reference : o.look, o.targets, outputs);
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         try {
             check_output_folder(outputs[i]);
@@ -100,34 +162,65 @@ int run_match(const MatchOptions& o, std::ostream& err, bool show_progress) {
     }
     if (!output_is_folder) outputs.front() = claim_standard_output(o.output);
 
-    // The reference and the masks, each failure reported under its file's name.
-    const auto read_input = [&](const std::string& path, const auto& read) {
-        try {
-            read(path);
-            return true;
-        } catch (const std::exception& e) {
-            err << "lumarix-match: " << path << ": " << e.what() << "\n";
-            return false;
-        }
+    const std::optional<ReferenceSide> side = read_reference_side(o, err, workers);
+    if (!side) return 1;
+    const MatchParams& params = side->params;
+    const StatsNeeds needs = stats_needed(params.method);
+    int failures = 0;
+    const auto fail = [&](const std::string& target_path, const std::string& why) {
+        if (show_progress) err << "\n";
+        err << "lumarix-match: " << target_path << ": " << why << "\n";
+        ++failures;
     };
-    RgbImage reference;
-    MatchParams params = o.params;
-    if (!read_input(o.reference, [&](const std::string& p) { reference = read_image(p); }))
-        return 1;
-    if (!o.reference_mask.empty() && !read_input(o.reference_mask, [&](const std::string& p) {
-            params.reference_area.mask = read_mask(p);
-        })) {
-        return 1;
+
+    // With a look or pooled statistics, the statistics are taken before any target is matched.
+    std::optional<MatchStats> reference_stats;
+    if (side->look) {
+        reference_stats = side->look->reference;
+    } else if (o.pooled || !o.save_lut.empty()) {
+        reference_stats =
+            match_stats_of_rgb(side->image, params.profile, params.reference_area, needs, workers);
     }
-    if (!o.target_mask.empty() && !read_input(o.target_mask, [&](const std::string& p) {
-            params.target_area.mask = read_mask(p);
-        })) {
-        return 1;
+    std::optional<MatchStats> pooled;
+    std::vector<bool> unreadable(o.targets.size(), false);
+    if (o.pooled) {
+        std::vector<MatchStats> each;
+        for (std::size_t i = 0; i < o.targets.size(); ++i) {
+            try {
+                each.push_back(match_stats_of_rgb(read_image(o.targets[i]), params.profile,
+                                                  params.target_area, needs, workers));
+            } catch (const std::exception& e) {
+                fail(o.targets[i], e.what());
+                unreadable[i] = true;
+            }
+        }
+        if (each.empty()) return 1;
+        pooled = pool_stats(each, needs);
+    }
+    if (!o.save_lut.empty()) {
+        if (passes_gate(params.structure)) {
+            err << "lumarix-match: the structure step reads each pixel's neighbours and is not in "
+                   "the LUT; it holds the rest of the match\n";
+        }
+        const bool written = read_input(err, o.save_lut, [&] {
+            const RgbImage first = read_image(o.targets.front());
+            const MatchStats target_stats =
+                pooled
+                    ? *pooled
+                    : match_stats_of_rgb(first, params.profile, params.target_area, needs, workers);
+            const std::string text = cube_lut(
+                *reference_stats, target_stats, first, params, o.lut_size,
+                "Lumarix " + fs::path(o.look.empty() ? o.reference : o.look).filename().string(),
+                workers);
+            write_file_safely(o.save_lut,
+                              {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+        });
+        if (!written) return 1;
     }
 
-    int failures = 0;
     for (std::size_t i = 0; i < o.targets.size(); ++i) {
         const std::string& target_path = o.targets[i];
+        if (unreadable[i]) continue;
         if (show_progress) {
             err << "\r\033[K[" << i + 1 << "/" << o.targets.size() << "] " << target_path
                 << std::flush;
@@ -140,10 +233,20 @@ int run_match(const MatchOptions& o, std::ostream& err, bool show_progress) {
             start = std::chrono::steady_clock::now();
             RgbImage result;
             if (o.preview_size) {
-                result = quick_preview_process(reference, target, params, *o.preview_size, workers);
+                result =
+                    quick_preview_process(side->image, target, params, *o.preview_size, workers);
             } else {
                 std::cout << full_run_line(workers, params) << std::endl;
-                result = process_multicore(reference, target, params, workers);
+                if (reference_stats) {
+                    const MatchStats target_stats =
+                        pooled ? *pooled
+                               : match_stats_of_rgb(target, params.profile, params.target_area,
+                                                    needs, workers);
+                    result =
+                        process_with_stats(*reference_stats, target_stats, target, params, workers);
+                } else {
+                    result = process_multicore(side->image, target, params, workers);
+                }
             }
             const long long process_ms = ms_since(start);
             target = RgbImage();  // the write needs only the result: the target's memory goes
@@ -156,15 +259,9 @@ int run_match(const MatchOptions& o, std::ostream& err, bool show_progress) {
                     << " ms\nencode: " << encode_ms << " ms\n";
             }
         } catch (const std::bad_alloc&) {
-            if (show_progress) err << "\n";
-            err << "lumarix-match: " << target_path
-                << ": not enough memory to match it (the process may not allocate more)\n";
-            ++failures;
+            fail(target_path, "not enough memory to match it (the process may not allocate more)");
         } catch (const std::exception& e) {
-            if (show_progress) err << "\n";
-            err << "lumarix-match: " << target_path << ": "
-                << as_given(e.what(), outputs[i].string(), o.output) << "\n";
-            ++failures;
+            fail(target_path, as_given(e.what(), outputs[i].string(), o.output));
         }
     }
     if (show_progress) err << "\n";

@@ -33,15 +33,26 @@ RgbImage process_multicore(const RgbImage& src_rgb, const RgbImage& tgt_rgb,
     workers = std::max(1, workers);
     if (src_rgb.empty()) throw InputError("no reference image");
     if (tgt_rgb.empty()) throw InputError("no target image");
-    auto start = std::chrono::steady_clock::now();
+    const auto start = std::chrono::steady_clock::now();
     const StatsNeeds needs = stats_needed(params.method);
     const MatchStats src_stats =
         match_stats_of_rgb(src_rgb, params.profile, params.reference_area, needs, workers, stop);
     const MatchStats tgt_stats =
         match_stats_of_rgb(tgt_rgb, params.profile, params.target_area, needs, workers, stop);
     const auto statistics = since(start);
-    start = std::chrono::steady_clock::now();
-    PreparedMatch match = prepare_match(params, src_stats, tgt_stats);
+    RgbImage result =
+        process_with_stats(src_stats, tgt_stats, tgt_rgb, params, workers, stop, report);
+    if (report) report->statistics = statistics;
+    return result;
+}
+
+RgbImage process_with_stats(const MatchStats& reference_stats, const MatchStats& target_stats,
+                            const RgbImage& tgt_rgb, const MatchParams& params, int workers,
+                            const std::stop_token& stop, RunReport* report) {
+    workers = std::max(1, workers);
+    if (tgt_rgb.empty()) throw InputError("no target image");
+    const auto start = std::chrono::steady_clock::now();
+    PreparedMatch match = prepare_match(params, reference_stats, target_stats);
     if (params.gamut == GamutHandling::fit) {
         // Fitted on the target at the preview's working size, so that both agree.
         const RgbImage small = at_working_size(tgt_rgb, kInteractivePreviewSize);
@@ -53,8 +64,9 @@ RgbImage process_multicore(const RgbImage& src_rgb, const RgbImage& tgt_rgb,
     StripSharing sharing;
     RgbImage result = match_in_strips(tgt_rgb, match, plan_strips(tgt_rgb.rows(), workers), stop,
                                       workers, &sharing);
-    if (report)
-        *report = {workers, sharing.strips, sharing.column_shares, statistics, since(start)};
+    if (report) {
+        *report = {workers, sharing.strips, sharing.column_shares, {}, since(start)};
+    }
     return result;
 }
 

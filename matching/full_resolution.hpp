@@ -7,6 +7,7 @@
 
 #include "colour/rgb_image.hpp"
 #include "matching/match_params.hpp"
+#include "matching/match_stats.hpp"
 #include "parallel/thread_limits.hpp"
 
 namespace lumarix {
@@ -31,5 +32,13 @@ std::string full_run_line(int workers, const MatchParams& params);
 RgbImage process_multicore(const RgbImage& src_rgb, const RgbImage& tgt_rgb,
                            const MatchParams& params, int workers = logical_processor_count(),
                            const std::stop_token& stop = {}, RunReport* report = nullptr);
+
+// The same from statistics already taken (from a look, or pooled over several
+// targets): they must hold what params.method needs; the params' areas are not
+// used.
+RgbImage process_with_stats(const MatchStats& reference_stats, const MatchStats& target_stats,
+                            const RgbImage& tgt_rgb, const MatchParams& params,
+                            int workers = logical_processor_count(),
+                            const std::stop_token& stop = {}, RunReport* report = nullptr);
 
 }  // namespace lumarix

@@ -24,6 +24,12 @@ inline constexpr double kDefaultStructureStrength = 2.0;
 // The working size of the interactive preview: pixels on the target's longer side.
 inline constexpr int kInteractivePreviewSize = 900;
 
+// Grain and structure take part in a match only when their strength is above this.
+inline constexpr double kEnhancementGate = 0.01;
+inline bool passes_gate(double strength) {
+    return strength > kEnhancementGate;
+}
+
 // Which Lab channels the transfer moves; the others keep the target's own values.
 enum class MatchChannels { all, lightness, colour };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "colour/failures.hpp"
@@ -149,13 +150,21 @@ MatchStats stats_over(int rows, int cols, const StatsArea& area, StatsNeeds need
     for (const RowMoments& m : moments) s.pixels += m.count;
     if (s.pixels == 0) throw InputError("the statistics area holds no pixel");
     s.moments = combine_row_moments(moments);
-    if (needs.covariance) {
-        const double n = static_cast<double>(s.pixels);
-        std::array<double, 3> mean{};
-        for (const RowMoments& m : moments) {
-            for (int c = 0; c < 3; ++c) mean[c] += m.sum[c];
+    const double n = static_cast<double>(s.pixels);
+    std::array<double, 3> mean{};
+    for (const RowMoments& m : moments) {
+        for (int c = 0; c < 3; ++c) s.sum[c] += m.sum[c];
+    }
+    for (int c = 0; c < 3; ++c) mean[c] = s.sum[c] / n;
+    for (const RowMoments& m : moments) {
+        if (m.count == 0) continue;
+        const double k = static_cast<double>(m.count);
+        for (int c = 0; c < 3; ++c) {
+            const double shift = m.sum[c] / k - mean[c];
+            s.squared_deviation[c] += m.squared_deviation[c] + k * (shift * shift);
         }
-        for (double& m : mean) m /= n;
+    }
+    if (needs.covariance) {
         std::array<double, 9> sums{};
         for (const std::vector<Run>& row : row_runs) {
             for (const Run& r : row) {
@@ -203,6 +212,54 @@ ChannelHistogram empty_histogram(int channel) {
     h.width = 1.0 / kBinsPerUnit;
     h.counts.assign(static_cast<std::size_t>((high - h.low) * kBinsPerUnit), 0);
     return h;
+}
+
+MatchStats pool_stats(std::span<const MatchStats> images, StatsNeeds needs) {
+    MatchStats s;
+    for (const MatchStats& m : images) {
+        s.pixels += m.pixels;
+        for (int c = 0; c < 3; ++c) s.sum[c] += m.sum[c];
+        if ((needs.covariance && !m.has_covariance) || (needs.histograms && !m.has_histograms)) {
+            throw std::logic_error("pooled statistics need every image's");
+        }
+    }
+    if (s.pixels == 0) throw InputError("no pixels to pool");
+    const double n = static_cast<double>(s.pixels);
+    std::array<double, 3> mean{};
+    for (int c = 0; c < 3; ++c) mean[c] = s.sum[c] / n;
+    std::array<double, 9> cov{};
+    for (const MatchStats& m : images) {
+        if (m.pixels == 0) continue;
+        const double k = static_cast<double>(m.pixels);
+        std::array<double, 3> shift{};
+        for (int c = 0; c < 3; ++c) shift[c] = m.sum[c] / k - mean[c];
+        for (int c = 0; c < 3; ++c)
+            s.squared_deviation[c] += m.squared_deviation[c] + k * (shift[c] * shift[c]);
+        for (int i = 0; i < 9; ++i) {
+            cov[i] += k * (m.covariance[i] + shift[i / 3] * shift[i % 3]);
+        }
+    }
+    for (int c = 0; c < 3; ++c) {
+        s.moments.mean[c] = static_cast<float>(mean[c]);
+        s.moments.deviation[c] =
+            static_cast<float>(std::sqrt(s.squared_deviation[c] / n)) + kDeviationGuard;
+    }
+    if (needs.covariance) {
+        for (int i = 0; i < 9; ++i) s.covariance[i] = cov[i] / n;
+        s.has_covariance = true;
+    }
+    if (needs.histograms) {
+        for (int c = 0; c < 3; ++c) {
+            s.histograms[c] = empty_histogram(c);
+            for (const MatchStats& m : images) {
+                for (std::size_t i = 0; i < s.histograms[c].counts.size(); ++i) {
+                    s.histograms[c].counts[i] += m.histograms[c].counts[i];
+                }
+            }
+        }
+        s.has_histograms = true;
+    }
+    return s;
 }
 
 StatsNeeds stats_needed(MatchMethod method) {

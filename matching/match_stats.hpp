@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <stop_token>
 #include <vector>
 
@@ -42,6 +43,10 @@ inline constexpr StatsNeeds kEveryStatistic{true, true};
 struct MatchStats {
     LabStats moments;
     std::int64_t pixels = 0;
+    // The same moments in double precision, for pooling: the sums, and the
+    // squared deviations about the image's own mean.
+    std::array<double, 3> sum{};
+    std::array<double, 3> squared_deviation{};
     bool has_covariance = false;
     std::array<double, 9> covariance{};  // row-major, population, of L, a, b
     bool has_histograms = false;
@@ -54,6 +59,10 @@ struct MatchStats {
 // once `stop` is requested.
 MatchStats match_stats_of_rgb(const RgbImage& rgb, Profile profile, const StatsArea& area,
                               StatsNeeds needs, int workers, const std::stop_token& stop = {});
+// The statistics of several images' areas taken together, as if they were
+// one image; images in the order given. Each must hold what `needs` asks.
+MatchStats pool_stats(std::span<const MatchStats> images, StatsNeeds needs);
+
 MatchStats match_stats_of_lab(const LabImage& lab, const StatsArea& area, StatsNeeds needs,
                               int workers);
 

@@ -80,7 +80,7 @@ if [ "$mode" != tsan ]; then
   tools/check-fp-contract.sh "$fuzz"
   rm -rf "$fuzz/seeds" "$fuzz/found"
   "$fuzz/lumarix_fuzz_seeds" "$fuzz/seeds"
-  for run in decode:100000 tga:100000; do
+  for run in decode:100000 tga:100000 look:30000; do
     target=${run%%:*}
     mkdir -p "$fuzz/found/$target"
     if ! "$fuzz/lumarix_fuzz_$target" -runs="${run#*:}" -seed=1 -timeout=60 \

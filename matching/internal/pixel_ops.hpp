@@ -9,12 +9,6 @@
 
 namespace lumarix {
 
-// An enhancement takes part in a match only when its strength is above this.
-inline constexpr double kEnhancementGate = 0.01;
-inline bool passes_gate(double strength) {
-    return strength > kEnhancementGate;
-}
-
 // The grain operation on its own acts for any strength above this.
 inline constexpr double kGrainGuard = 0.0;
 inline constexpr double kGrainKnee = 60.0;

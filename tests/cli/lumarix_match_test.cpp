@@ -82,6 +82,14 @@ TEST_F(LumarixMatch, UsageErrorsExitWithTwoAndAHint) {
         base() + "--target-region -1,0,4,4 " + tgt,
         base() + "--target-region 1,2,x,4 " + tgt,
         base() + "--target-mask= " + tgt,
+        "--look " + path("a.lumalook") + " " + base() + tgt,
+        "--look " + path("a.lumalook") + " -p prophoto -o " + path("out.png") + " " + tgt,
+        "--look " + path("a.lumalook") + " --preview -o " + path("out.png") + " " + tgt,
+        base() + "--pooled --preview " + tgt,
+        base() + "--pooled=1 " + tgt,
+        base() + "--save-lut " + path("m.cube") + " --lut-size 66 " + tgt,
+        base() + "--save-lut " + path("m.cube") + " --preview " + tgt,
+        "-o " + path("out.png") + " --save-look " + path("a.lumalook") + " " + tgt,
         "-r " + path("ref.png") + " -o " + path("out.png") + " " + tgt + " " + tgt,
     };
     for (const std::string& args : cases) {
@@ -173,6 +181,90 @@ TEST_F(LumarixMatch, MatchSettingsReachTheEngine) {
     const Result empty = run(base() + "--target-mask " + path("none.png") + " " + path("tgt.png"));
     EXPECT_EQ(empty.status, 1);
     EXPECT_NE(empty.err.find("holds no pixel"), std::string::npos) << empty.err;
+}
+
+// A look saved from a reference stands for it: the same bits, its settings, and the
+// settings given beside it over them.
+TEST_F(LumarixMatch, ALookStandsForItsReference) {
+    const RgbImage reference = decode_image_file(path("ref.png"));
+    const RgbImage target = decode_image_file(path("tgt.png"));
+    const std::string look = path("a.lumalook");
+    ASSERT_EQ(run("-r " + path("ref.png") + " --save-look " + look +
+                  " --method histogram --strength 80 -g 1")
+                  .status,
+              0);
+    EXPECT_FALSE(fs::exists(path("out.png")));
+    MatchParams saved = test::params("sRGB", 1.0, 2.0);
+    saved.method = MatchMethod::histogram;
+    saved.strength = 0.8;
+    const Result r = run("--look " + look + " -o " + path("out.png") + " " + path("tgt.png"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(decode_image_file(path("out.png")) ==
+                process_multicore(reference, target, saved, 2));
+    MatchParams over = saved;
+    over.structure = 0.0;
+    over.channels = MatchChannels::colour;
+    ASSERT_EQ(run("--look " + look + " -s 0 --channels colour -o " + path("out.png") + " " +
+                  path("tgt.png"))
+                  .status,
+              0);
+    EXPECT_TRUE(decode_image_file(path("out.png")) ==
+                process_multicore(reference, target, over, 2));
+    // A damaged look is a clear failure, and nothing is written.
+    std::ofstream(path("bad.lumalook")) << "{\"format\": \"lumarix-look\", \"version\": 7}";
+    const Result bad =
+        run("--look " + path("bad.lumalook") + " -o " + path("new.png") + " " + path("tgt.png"));
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("look.version is 7"), std::string::npos) << bad.err;
+    EXPECT_FALSE(fs::exists(path("new.png")));
+}
+
+// The LUT of a run: the .cube layout, a line per grid point, and the structure named as left out.
+TEST_F(LumarixMatch, SaveLutWritesTheCubeOfThePerPixelMatch) {
+    const Result r =
+        run(base() + "--save-lut " + path("m.cube") + " --lut-size 5 " + path("tgt.png"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("not in the LUT"), std::string::npos) << r.err;
+    std::ifstream in(path("m.cube"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 4u + 125u);
+    EXPECT_EQ(lines[1], "LUT_3D_SIZE 5");
+    EXPECT_EQ(lines[2], "DOMAIN_MIN 0.0 0.0 0.0");
+    EXPECT_EQ(lines[3], "DOMAIN_MAX 1.0 1.0 1.0");
+    const Result plain = run(base() + "-s 0 --save-lut " + path("n.cube") + " " + path("tgt.png"));
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.err.find("not in the LUT"), std::string::npos) << plain.err;
+    fs::create_directories(path("out"));
+    EXPECT_EQ(run("-r " + path("ref.png") + " -o " + path("out") + " --save-lut " + path("p.cube") +
+                  " " + path("tgt.png") + " " + path("ref.png"))
+                  .status,
+              2);
+}
+
+// --pooled gives every target one transform: pixels equal across the targets stay equal.
+TEST_F(LumarixMatch, PooledTargetsShareOneTransform) {
+    const RgbImage patch = test::veined_rgb(20, 20, 9);
+    const auto with_patch = [&](unsigned seed) {
+        cv::Mat m = test::random_rgb(50, 60, seed).mat().clone();
+        patch.mat().copyTo(m(cv::Rect(5, 5, 20, 20)));
+        return RgbImage::adopt(std::move(m));
+    };
+    fs::create_directories(path("out"));
+    write(path("a.png"), with_patch(1));
+    write(path("b.png"), test::uniform_rgb(80, 40, {200, 90, 60}));
+    write(path("c.png"), with_patch(2));
+    const auto patch_of = [&](const char* name) {
+        return RgbImage::adopt(decode_image_file(path(name)).mat()(cv::Rect(5, 5, 20, 20)).clone());
+    };
+    const std::string args = "-r " + path("ref.png") + " -o " + path("out") + " -s 0 " +
+                             path("a.png") + " " + path("b.png") + " " + path("c.png");
+    ASSERT_EQ(run(args).status, 0);
+    EXPECT_FALSE(patch_of("out/a.png") == patch_of("out/c.png")) << "each on its own";
+    for (const char* method : {"mean-deviation", "histogram", "linear"}) {
+        ASSERT_EQ(run("--pooled --method " + std::string(method) + " " + args).status, 0);
+        EXPECT_TRUE(patch_of("out/a.png") == patch_of("out/c.png")) << method;
+    }
 }
 
 TEST_F(LumarixMatch, WritesTheResultAtTheTargetsSize) {

@@ -10,6 +10,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "looks/look_file.hpp"
 #include "tests/export/tga_fixture.hpp"
 
 namespace {
@@ -83,6 +84,16 @@ int main(int argc, char** argv) {
             const lumarix::test::TgaVariant variant{kind, rle, rle};
             save(folder, variant.name() + ".tga", lumarix::test::make_tga(image, variant));
         }
+    }
+    // Looks of each method's settings, for the look reader.
+    lumarix::MatchParams params;
+    for (lumarix::MatchMethod method :
+         {lumarix::MatchMethod::mean_deviation, lumarix::MatchMethod::histogram,
+          lumarix::MatchMethod::linear}) {
+        params.method = method;
+        const std::string text = lumarix::look_json(lumarix::make_look(image, params, 1));
+        save(folder, "look" + std::to_string(static_cast<int>(method)) + ".lumalook",
+             Bytes(text.begin(), text.end()));
     }
     return 0;
 }

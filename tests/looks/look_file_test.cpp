@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "colour/failures.hpp"
+#include "looks/look_file.hpp"
+#include "matching/full_resolution.hpp"
+#include "support/match_params.hpp"
+#include "support/test_images.hpp"
+
+namespace lumarix {
+namespace {
+
+MatchParams of(MatchMethod method, double strength, MatchChannels channels, double grain,
+               double structure, EdgeMode edges, GamutHandling gamut) {
+    MatchParams p = test::params("AdobeRGB", grain, structure, edges);
+    p.method = method;
+    p.strength = strength;
+    p.channels = channels;
+    p.gamut = gamut;
+    return p;
+}
+
+// A look written and read back applies as the reference itself does, to the bit, for
+// every method and setting.
+TEST(LookFile, AppliedAfterARoundTripItGivesTheBitsOfItsReference) {
+    const RgbImage reference = test::veined_rgb(120, 90, 1);
+    const RgbImage target = test::veined_rgb(300, 260, 2);
+    const MatchParams cases[] = {
+        of(MatchMethod::mean_deviation, 1.0, MatchChannels::all, 0.0, 2.0, EdgeMode::mirrored,
+           GamutHandling::clip),
+        of(MatchMethod::histogram, 0.7, MatchChannels::colour, 1.0, 0.0, EdgeMode::wrapped,
+           GamutHandling::clip),
+        of(MatchMethod::linear, 1.0, MatchChannels::lightness, 0.5, 3.0, EdgeMode::mirrored,
+           GamutHandling::fit),
+        of(MatchMethod::mean_deviation, 0.3, MatchChannels::all, 2.0, 1.0, EdgeMode::wrapped,
+           GamutHandling::fit),
+    };
+    for (const MatchParams& p : cases) {
+        const Look look = parse_look(look_json(make_look(reference, p, 3)));
+        EXPECT_TRUE(look.params == p);
+        const MatchStats target_stats =
+            match_stats_of_rgb(target, look.params.profile, {}, stats_needed(p.method), 2);
+        EXPECT_TRUE(process_with_stats(look.reference, target_stats, target, look.params, 4) ==
+                    process_multicore(reference, target, p, 4))
+            << static_cast<int>(p.method);
+    }
+}
+
+TEST(LookFile, AFileIsWrittenSafelyAndReadOnlyWhenItIsALook) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("lumarix-look-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const Look look = make_look(test::veined_rgb(40, 40, 3), MatchParams{}, 1);
+    write_look_file((dir / "a.lumalook").string(), look);
+    EXPECT_EQ(look_json(read_look_file((dir / "a.lumalook").string())), look_json(look));
+    EXPECT_THROW(read_look_file(dir.string()), InputError);  // a folder
+    EXPECT_THROW(read_look_file((dir / "missing.lumalook").string()), ImageFileError);
+    std::filesystem::remove_all(dir);
+}
+
+// Each damage is refused with a message that names the field.
+TEST(LookFile, ReadingIsStrictAndNamesTheField) {
+    const std::string good = look_json(make_look(test::veined_rgb(30, 30, 4), MatchParams{}, 1));
+    const auto changed = [&](auto change) {
+        nlohmann::json j = nlohmann::json::parse(good);
+        change(j);
+        return j.dump();
+    };
+    using J = nlohmann::json;
+    struct Case {
+        std::string text;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"", "not JSON"},
+        {good.substr(0, good.size() / 2), "not JSON"},
+        {"[]", "look is not an object"},
+        {changed([](J& j) { j["format"] = "other"; }), "look.format"},
+        {changed([](J& j) { j["version"] = 2; }), "look.version is 2"},
+        {changed([](J& j) { j.erase("version"); }), "look.version is missing"},
+        {changed([](J& j) { j["profile"] = "Lab"; }), "look.profile"},
+        {changed([](J& j) { j["settings"]["strength"] = 1.5; }), "look.settings.strength"},
+        {changed([](J& j) { j["settings"]["grain"] = -1; }), "look.settings.grain"},
+        {changed([](J& j) { j["settings"]["method"] = "reinhard"; }), "look.settings.method"},
+        {changed([](J& j) { j["settings"].erase("edges"); }), "look.settings.edges is missing"},
+        {changed([](J& j) {
+             j["reference"]["mean"] = {1, 2};
+         }),
+         "look.reference.mean"},
+        {changed([](J& j) { j["reference"]["deviation"][1] = 0; }), "look.reference.deviation[1]"},
+        {changed([](J& j) { j["reference"]["covariance"][1] = 5.0; }),
+         "look.reference.covariance is not symmetric"},
+        {changed([](J& j) { j["reference"]["pixels"] = 0; }), "look.reference.pixels"},
+        {changed([](J& j) { j["reference"]["histograms"][0]["bins"] = 10; }),
+         "look.reference.histograms[0] has bins"},
+        {changed([](J& j) { j["reference"]["histograms"][2]["counts"][0][0] = 1u << 30; }),
+         "look.reference.histograms[2].counts[0] names a bin past the last"},
+        {changed([](J& j) { j["reference"]["histograms"][1]["counts"].erase(0); }),
+         "look.reference.histograms[1].counts do not add up"},
+    };
+    for (const Case& c : cases) {
+        try {
+            parse_look(c.text);
+            ADD_FAILURE() << "read: " << c.named;
+        } catch (const InputError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos)
+                << e.what() << " (wanted " << c.named << ")";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lumarix
