@@ -217,6 +217,20 @@ MatchOptions parse_match_options(const std::vector<std::string>& args) {
             if (o.save_lut.empty()) throw UsageError(arg + " needs a file name, not ''");
         } else if (arg == "--lut-size") {
             o.lut_size = parse_int(arg, value(), 2, 65);
+        } else if (arg == "--shard") {
+            const std::string v = value();
+            const std::size_t slash = v.find('/');
+            if (slash == std::string::npos) {
+                throw UsageError("--shard takes I/N, share I of N, not '" + v + "'");
+            }
+            o.shards = parse_int(arg + " N", v.substr(slash + 1), 1, 1 << 20);
+            o.shard = parse_int(arg + " I", v.substr(0, slash), 1, o.shards);
+        } else if (arg == "--skip-existing") {
+            no_value();
+            o.skip_existing = true;
+        } else if (arg == "--report") {
+            o.report = value();
+            if (o.report.empty()) throw UsageError(arg + " needs a file name, not ''");
         } else if (arg == "--pooled") {
             no_value();
             o.pooled = true;

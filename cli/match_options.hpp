@@ -20,10 +20,13 @@ struct MatchOptions {
     // The settings given, in order, to apply over a look's own.
     std::vector<std::function<void(MatchParams&)>> settings_given;
     bool profile_given = false;
-    std::string look;       // a look file in place of the reference
-    std::string save_look;  // where to save the reference's look
-    bool pooled = false;    // one target statistics for all the targets
-    std::string save_lut;   // where to write the .cube LUT of the match
+    std::string look;            // a look file in place of the reference
+    std::string save_look;       // where to save the reference's look
+    bool pooled = false;         // one target statistics for all the targets
+    int shard = 0, shards = 0;   // --shard I/N: only share I of N of the targets
+    bool skip_existing = false;  // leave targets whose output is complete
+    std::string report;          // one JSON line per target
+    std::string save_lut;        // where to write the .cube LUT of the match
     int lut_size = 33;
     std::string reference_mask;  // grey images of their image's size; empty: none
     std::string target_mask;

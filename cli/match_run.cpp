@@ -8,6 +8,7 @@
 #include <optional>
 #include <ostream>
 
+#include "cli/batch_run.hpp"
 #include "cli/image_files.hpp"
 #include "cli/output_plan.hpp"
 #include "cli/standard_output.hpp"
@@ -135,10 +136,15 @@ std::optional<ReferenceSide> read_reference_side(const MatchOptions& o, std::ost
 
 }  // namespace
 
-int run_match(const MatchOptions& o, std::ostream& err, bool show_progress) {
-    const int workers = o.workers > 0 ? o.workers : logical_processor_count();
-    if (o.targets.empty()) {  // only a look to save
-        return read_reference_side(o, err, workers) ? 0 : 1;
+int run_match(const MatchOptions& given, std::ostream& err, bool show_progress) {
+    const int workers = given.workers > 0 ? given.workers : logical_processor_count();
+    if (given.targets.empty()) {  // only a look to save
+        return read_reference_side(given, err, workers) ? 0 : 1;
+    }
+    MatchOptions o = given;
+    if (o.shards > 0) {
+        o.targets = shard_of(o.targets, o.shard, o.shards);
+        if (o.targets.empty()) return 0;
     }
     const bool several = o.targets.size() > 1;
     std::error_code ec;
@@ -218,9 +224,36 @@ int run_match(const MatchOptions& o, std::ostream& err, bool show_progress) {
         if (!written) return 1;
     }
 
+    std::vector<ReportLine> report;
     for (std::size_t i = 0; i < o.targets.size(); ++i) {
         const std::string& target_path = o.targets[i];
-        if (unreadable[i]) continue;
+        const auto began = std::chrono::steady_clock::now();
+        ReportLine line{target_path, outputs[i].string(), "written", "", 0.0, ""};
+        const int failures_before = failures;
+        const auto record = [&](std::string message) {
+            if (failures > failures_before) {
+                line.status = "failed";
+                line.message = std::move(message);
+            }
+            line.seconds = static_cast<double>(ms_since(began)) / 1000.0;
+            if (line.status == "written" && !o.report.empty())
+                line.digest = file_digest(outputs[i]);
+            report.push_back(line);
+        };
+        if (unreadable[i]) {
+            line.status = "failed";
+            line.message = "unreadable";
+            report.push_back(line);
+            continue;
+        }
+        if (o.skip_existing && output_complete(outputs[i], target_path)) {
+            line.status = "skipped";
+            line.message = "the output is complete";
+            if (!o.report.empty()) line.digest = file_digest(outputs[i]);
+            report.push_back(line);
+            continue;
+        }
+        std::string failure;
         if (show_progress) {
             err << "\r\033[K[" << i + 1 << "/" << o.targets.size() << "] " << target_path
                 << std::flush;
@@ -259,12 +292,22 @@ int run_match(const MatchOptions& o, std::ostream& err, bool show_progress) {
                     << " ms\nencode: " << encode_ms << " ms\n";
             }
         } catch (const std::bad_alloc&) {
-            fail(target_path, "not enough memory to match it (the process may not allocate more)");
+            failure = "not enough memory to match it (the process may not allocate more)";
+            fail(target_path, failure);
         } catch (const std::exception& e) {
-            fail(target_path, as_given(e.what(), outputs[i].string(), o.output));
+            failure = as_given(e.what(), outputs[i].string(), o.output);
+            fail(target_path, failure);
         }
+        record(failure);
     }
     if (show_progress) err << "\n";
+    if (!o.report.empty() && !read_input(err, o.report, [&] {
+            const std::string text = report_text(report);
+            write_file_safely(o.report,
+                              {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+        })) {
+        return 1;
+    }
     return failures == 0 ? 0 : 1;
 }
 

@@ -12,7 +12,7 @@ run_packages=(
   fonts-noto-color-emoji fonts-noto-core fonts-dejavu-core
 )
 test_packages=(
-  git
+  git parallel
   libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
   clang libclang-rt-14-dev clang-format
   xvfb xauth imagemagick x11-utils

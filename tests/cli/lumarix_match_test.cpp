@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,9 @@ TEST_F(LumarixMatch, UsageErrorsExitWithTwoAndAHint) {
         "--look " + path("a.lumalook") + " --preview -o " + path("out.png") + " " + tgt,
         base() + "--pooled --preview " + tgt,
         base() + "--pooled=1 " + tgt,
+        base() + "--shard 3/2 " + tgt,
+        base() + "--shard 0/2 " + tgt,
+        base() + "--shard 2 " + tgt,
         base() + "--save-lut " + path("m.cube") + " --lut-size 66 " + tgt,
         base() + "--save-lut " + path("m.cube") + " --preview " + tgt,
         "-o " + path("out.png") + " --save-look " + path("a.lumalook") + " " + tgt,
@@ -240,6 +244,51 @@ TEST_F(LumarixMatch, SaveLutWritesTheCubeOfThePerPixelMatch) {
                   " " + path("tgt.png") + " " + path("ref.png"))
                   .status,
               2);
+}
+
+// Batches spread over runs: shares that cover a folder once, runs that resume, and a report.
+TEST_F(LumarixMatch, ShardsSkipsAndReportsMakeABatchResumable) {
+    fs::create_directories(path("out"));
+    std::vector<std::string> names;
+    for (const char* n : {"e.png", "a.png", "d.png", "b.png", "c.png"}) {
+        write(path(n), test::veined_rgb(30, 40, static_cast<unsigned>(n[0])));
+        names.push_back(path(n));
+    }
+    std::string all;
+    for (const std::string& n : names) all += n + " ";
+    const std::string head = "-r " + path("ref.png") + " -o " + path("out") + " ";
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_EQ(run(head + "--shard " + std::to_string(i) + "/3 " + all).status, 0) << i;
+    }
+    std::vector<std::string> written;
+    for (const auto& e : fs::directory_iterator(path("out")))
+        written.push_back(e.path().filename());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"a.png", "b.png", "c.png", "d.png", "e.png"}));
+    // A stopped batch resumes: a complete output is left, a cut one is made again.
+    const auto mtime = fs::last_write_time(path("out/a.png"));
+    const std::uintmax_t whole = fs::file_size(path("out/b.png"));
+    fs::resize_file(path("out/b.png"), 40);
+    const Result r = run(head + "--skip-existing --report " + path("report.jsonl") + " " + all);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(fs::last_write_time(path("out/a.png")), mtime);
+    EXPECT_EQ(fs::file_size(path("out/b.png")), whole);
+    std::ifstream in(path("report.jsonl"));
+    std::map<std::string, std::string> status;
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t at = line.find("\"status\":\"");
+        const std::size_t input = line.find("\"input\":\"");
+        ASSERT_NE(at, std::string::npos) << line;
+        ASSERT_NE(input, std::string::npos) << line;
+        const std::string file = line.substr(input + 9, line.find('"', input + 9) - input - 9);
+        status[fs::path(file).filename()] = line.substr(at + 10, line.find('"', at + 10) - at - 10);
+        EXPECT_NE(line.find("\"digest\":\""), std::string::npos) << line;
+    }
+    EXPECT_EQ(status, (std::map<std::string, std::string>{{"a.png", "skipped"},
+                                                          {"b.png", "written"},
+                                                          {"c.png", "skipped"},
+                                                          {"d.png", "skipped"},
+                                                          {"e.png", "skipped"}}));
 }
 
 // --pooled gives every target one transform: pixels equal across the targets stay equal.
