@@ -7,6 +7,7 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include "colour/profiles.hpp"
 #include "colour/rgb_image.hpp"
 #include "export/formats.hpp"
 
@@ -34,8 +35,9 @@ std::shared_ptr<const cv::Mat> read_mask(const std::string& path);
 
 // Throws std::runtime_error with the reason; a file already at `path` survives a failure. PNG
 // and TIFF are encoded on up to `workers` threads (0: the logical processors). A 16-bit PNG that
-// cannot be encoded is written at 8 bits, with the fallback line on standard error.
+// cannot be encoded is written at 8 bits, with the fallback line on standard error. PNG, JPEG
+// and TIFF carry `profile`, the working profile the image was made in.
 void write_image(const std::string& path, const RgbImage& image, const OutputFormat& format,
-                 int workers);
+                 int workers, Profile profile);
 
 }  // namespace lumarix::cli

@@ -13,6 +13,7 @@
 #include "cli/standard_output.hpp"
 #include "export/encode_limits.hpp"
 #include "export/image_encoding.hpp"
+#include "export/profile_embedding.hpp"
 #include "looks/cube_lut.hpp"
 #include "looks/look_file.hpp"
 #include "matching/full_resolution.hpp"
@@ -165,6 +166,11 @@ int run_match(const MatchOptions& o, std::ostream& err, bool show_progress) {
     const std::optional<ReferenceSide> side = read_reference_side(o, err, workers);
     if (!side) return 1;
     const MatchParams& params = side->params;
+    if (profile_lost_in(format.record->type, params.profile)) {
+        err << "lumarix-match: warning: " << type_name(format.record->type)
+            << " files cannot carry a colour profile, so the " << profile_key(params.profile)
+            << " results will be shown as sRGB; PNG, JPEG and TIFF carry it\n";
+    }
     const StatsNeeds needs = stats_needed(params.method);
     int failures = 0;
     const auto fail = [&](const std::string& target_path, const std::string& why) {
@@ -251,7 +257,7 @@ int run_match(const MatchOptions& o, std::ostream& err, bool show_progress) {
             const long long process_ms = ms_since(start);
             target = RgbImage();  // the write needs only the result: the target's memory goes
             start = std::chrono::steady_clock::now();
-            write_image(outputs[i].string(), result, format, workers);
+            write_image(outputs[i].string(), result, format, workers, params.profile);
             const long long encode_ms = ms_since(start);
             if (o.timings) {
                 if (show_progress) err << "\n";

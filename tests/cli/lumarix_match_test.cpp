@@ -17,6 +17,7 @@
 
 #include "cli/image_files.hpp"
 #include "cli/standard_output.hpp"
+#include "colour/icc_profiles.hpp"
 #include "export/bit_depth.hpp"
 #include "export/formats.hpp"
 #include "export/image_decoding.hpp"
@@ -411,6 +412,43 @@ TEST_F(LumarixMatch, FormatBitsAndQualityGoThroughTheExportTable) {
     EXPECT_LT(size_at("10"), size_at("100"));
 }
 
+bool holds_bytes(const std::string& file, std::span<const std::uint8_t> wanted) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytes.find(std::string(wanted.begin(), wanted.end())) != std::string::npos;
+}
+
+// Each result carries the profile it was made in where its format can (the sRGB chunk in a PNG
+// of sRGB, the ICC profile otherwise); a TGA or BMP result of another profile is warned of,
+// once, on standard error.
+TEST_F(LumarixMatch, ResultsCarryTheirProfileOrAWarningSaysTheyCannot) {
+    const std::uint8_t srgb_chunk[] = {0, 0, 0, 1, 's', 'R', 'G', 'B', 0};
+    const std::uint8_t iccp_type[] = {'i', 'C', 'C', 'P'};
+    for (const Profile p : {Profile::sRGB, Profile::AdobeRGB, Profile::ProPhoto}) {
+        for (const std::string ext : {"png", "jpg", "tif", "tga", "bmp"}) {
+            const std::string out = path(std::string(profile_key(p)) + "." + ext);
+            const Result r = run("-r " + path("ref.png") + " -o " + out + " -p " +
+                                 std::string(profile_key(p)) + " " + path("tgt.png"));
+            const std::string what = std::string(profile_key(p)) + " " + ext;
+            ASSERT_EQ(r.status, 0) << what << ": " << r.err;
+            const bool lost = (ext == "tga" || ext == "bmp") && p != Profile::sRGB;
+            if (lost) {
+                EXPECT_NE(r.err.find("cannot carry a colour profile"), std::string::npos) << what;
+                EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            } else {
+                EXPECT_EQ(r.err, "") << what;
+            }
+            if (ext == "png" && p == Profile::sRGB) {
+                EXPECT_TRUE(holds_bytes(out, srgb_chunk)) << what;
+            } else if (ext == "png") {
+                EXPECT_TRUE(holds_bytes(out, iccp_type)) << what;
+            } else if (ext == "jpg" || ext == "tif") {
+                EXPECT_TRUE(holds_bytes(out, working_profile_icc(p))) << what;
+            }
+        }
+    }
+}
+
 TEST_F(LumarixMatch, SixteenBitsOrAQualityTheFormatCannotTakeAreUsageErrors) {
     for (const std::string options :
          {"-f tga --bits 16", "-f bmp --bits 16", "-f jpg --bits 16", "-q 9", "-q 100.5"}) {
@@ -454,7 +492,7 @@ TEST_F(LumarixMatch, TheSixteenBitFallbackLineGoesToStandardError) {
         }
         if (!test::limit_data_memory(room)) return "no limit";
         try {
-            cli::write_image(path("out.png"), image, png16, 1);
+            cli::write_image(path("out.png"), image, png16, 1, Profile::sRGB);
         } catch (const std::exception& e) {
             return std::string("failed: ") + e.what();
         }
