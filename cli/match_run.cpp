@@ -113,7 +113,11 @@ std::optional<ReferenceSide> read_reference_side(const MatchOptions& o, std::ost
         side.params = side.look->params;
         for (const auto& change : o.settings_given) change(side.params);
         side.params.target_area = o.params.target_area;
-    } else if (!read_input(err, o.reference, [&] { side.image = read_image(o.reference); })) {
+    } else if (!read_input(err, o.reference, [&] {
+                   std::string note;
+                   side.image = read_image(o.reference, side.params.profile, workers, &note);
+                   err << note;
+               })) {
         return {};
     }
     if (!o.reference_mask.empty() && !read_input(err, o.reference_mask, [&] {
@@ -193,8 +197,9 @@ int run_match(const MatchOptions& o, std::ostream& err, bool show_progress) {
         std::vector<MatchStats> each;
         for (std::size_t i = 0; i < o.targets.size(); ++i) {
             try {
-                each.push_back(match_stats_of_rgb(read_image(o.targets[i]), params.profile,
-                                                  params.target_area, needs, workers));
+                each.push_back(match_stats_of_rgb(read_image(o.targets[i], params.profile, workers),
+                                                  params.profile, params.target_area, needs,
+                                                  workers));
             } catch (const std::exception& e) {
                 fail(o.targets[i], e.what());
                 unreadable[i] = true;
@@ -209,7 +214,7 @@ int run_match(const MatchOptions& o, std::ostream& err, bool show_progress) {
                    "the LUT; it holds the rest of the match\n";
         }
         const bool written = read_input(err, o.save_lut, [&] {
-            const RgbImage first = read_image(o.targets.front());
+            const RgbImage first = read_image(o.targets.front(), params.profile, workers);
             const MatchStats target_stats =
                 pooled
                     ? *pooled
@@ -233,7 +238,9 @@ int run_match(const MatchOptions& o, std::ostream& err, bool show_progress) {
         }
         try {
             auto start = std::chrono::steady_clock::now();
-            RgbImage target = read_image(target_path);
+            std::string note;
+            RgbImage target = read_image(target_path, params.profile, workers, &note);
+            if (!note.empty()) err << (show_progress ? "\n" : "") << note;
             const long long decode_ms = ms_since(start);
             check_result_size(o, target, format);
             start = std::chrono::steady_clock::now();

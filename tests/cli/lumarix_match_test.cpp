@@ -23,6 +23,7 @@
 #include "export/image_decoding.hpp"
 #include "export/image_encoding.hpp"
 #include "export/image_writing.hpp"
+#include "export/tiff_encoder.hpp"
 #include "match_folder.hpp"
 #include "matching/full_resolution.hpp"
 #include "matching/preview.hpp"
@@ -447,6 +448,50 @@ TEST_F(LumarixMatch, ResultsCarryTheirProfileOrAWarningSaysTheyCannot) {
             }
         }
     }
+}
+
+// An input's profile is read: the reference's numbers tagged as Adobe RGB are converted into the
+// working sRGB (the result is the one of a reference converted beforehand, and not the one of
+// the same numbers untagged), taken as they are in the working Adobe RGB, and a damaged profile
+// is ignored with a warning. Each is said on standard error; an untagged input says nothing.
+TEST_F(LumarixMatch, InputProfilesAreReadAndSaid) {
+    const RgbImage numbers = test::veined_rgb(60, 80, 1);
+    const FormatRecord& png = format_at(kFormatPng);
+    lumarix::save_img(numbers, path("adobe.png"), png, 95, 0, Profile::AdobeRGB);
+    lumarix::save_img(numbers, path("bare.png"), png, 95);
+    lumarix::save_img(decode_in_profile(path("adobe.png"), Profile::sRGB).image,
+                      path("converted.png"), png, 95);
+    const auto match = [&](const std::string& ref, const std::string& profile,
+                           const std::string& out) {
+        const Result r =
+            run("-r " + path(ref) + " -o " + path(out) + " -p " + profile + " " + path("tgt.png"));
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.err;
+    };
+    const std::string converted = match("adobe.png", "sRGB", "a.png");
+    EXPECT_EQ(converted, "lumarix-match: " + path("adobe.png") +
+                             ": carries \"Lumarix Adobe RGB (1998) compatible\" (AdobeRGB); "
+                             "converted into the working sRGB\n");
+    EXPECT_EQ(match("converted.png", "sRGB", "b.png"), "");
+    EXPECT_EQ(match("bare.png", "sRGB", "c.png"), "");
+    EXPECT_TRUE(decode_image_file(path("a.png")) == decode_image_file(path("b.png")));
+    EXPECT_FALSE(decode_image_file(path("a.png")) == decode_image_file(path("c.png")));
+
+    EXPECT_EQ(match("adobe.png", "AdobeRGB", "d.png"),
+              "lumarix-match: " + path("adobe.png") +
+                  ": carries \"Lumarix Adobe RGB (1998) compatible\", the same as the working "
+                  "AdobeRGB; read as it is\n");
+
+    const std::vector<std::uint8_t> cut = encode_tiff(
+        rows_of(numbers.mat()), 1, std::span(working_profile_icc(Profile::ProPhoto)).first(200));
+    std::ofstream(path("cut.tif"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(cut.data()), static_cast<std::streamsize>(cut.size()));
+    const std::string ignored = match("cut.tif", "sRGB", "e.png");
+    EXPECT_NE(ignored.find("lumarix-match: warning: " + path("cut.tif") +
+                           ": its colour profile (an ICC profile) is ignored: it is cut short"),
+              std::string::npos)
+        << ignored;
+    EXPECT_NE(ignored.find("; read as sRGB\n"), std::string::npos) << ignored;
 }
 
 TEST_F(LumarixMatch, SixteenBitsOrAQualityTheFormatCannotTakeAreUsageErrors) {
