@@ -4,6 +4,7 @@
 #include <lcms2_plugin.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -221,26 +222,33 @@ std::vector<float> sample_labs(const Context& ctx, cmsHPROFILE from, bool grey) 
     return out;
 }
 
-// Whether every sample is within kEquivalentWithin of the same numbers in `working`. A grey
-// level v is compared with the working profile's (v, v, v).
-bool describes_the_same(const Context& ctx, const std::vector<float>& labs, bool grey,
-                        Profile working) {
-    const ProfileHandle w = open_profile(ctx, working_profile_icc(working));
-    if (!w || labs.empty()) return false;
-    std::vector<float> theirs = sample_labs(ctx, w.get(), false);
-    if (grey) {
-        // The working profile's greys are the first 256 samples of every seventh triple.
-        std::vector<float> greys;
-        for (int v = 0; v < 256; ++v) {
-            const std::size_t at = (static_cast<std::size_t>(v) * 7 + 6) * 3;
-            greys.insert(greys.end(), theirs.begin() + at, theirs.begin() + at + 3);
+// The Lab of every R,G,B sample in each working profile, made once.
+const std::vector<float>& working_labs(Profile p) {
+    static const std::array<std::vector<float>, 3> labs = [] {
+        const Context ctx;
+        std::array<std::vector<float>, 3> all;
+        for (int i = 0; i < 3; ++i) {
+            const ProfileHandle w = open_profile(ctx, working_profile_icc(static_cast<Profile>(i)));
+            if (w) all[static_cast<std::size_t>(i)] = sample_labs(ctx, w.get(), false);
         }
-        theirs = std::move(greys);
+        return all;
+    }();
+    return labs[static_cast<std::size_t>(p)];
+}
+
+// Whether every sample is within kEquivalentWithin of the same numbers in `working`. A grey
+// level v is compared with the working profile's (v, v, v), the seventh triple of level v.
+bool describes_the_same(const std::vector<float>& labs, bool grey, Profile working) {
+    const std::vector<float>& theirs = working_labs(working);
+    const std::size_t count = labs.size() / 3;
+    if (theirs.empty() || count > theirs.size() / 3 || (!grey && count != theirs.size() / 3)) {
+        return false;
     }
-    if (theirs.size() != labs.size()) return false;
-    for (std::size_t i = 0; i < labs.size(); i += 3) {
-        const double dl = labs[i] - theirs[i], da = labs[i + 1] - theirs[i + 1],
-                     db = labs[i + 2] - theirs[i + 2];
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t j = grey ? i * 7 + 6 : i;
+        const auto dl = static_cast<double>(labs[3 * i] - theirs[3 * j]);
+        const auto da = static_cast<double>(labs[3 * i + 1] - theirs[3 * j + 1]);
+        const auto db = static_cast<double>(labs[3 * i + 2] - theirs[3 * j + 2]);
         if (!(std::sqrt(dl * dl + da * da + db * db) < kEquivalentWithin)) return false;
     }
     return true;
@@ -282,7 +290,13 @@ RgbImage convert(const RgbImage& image, cmsHTRANSFORM t, bool grey, int workers)
     return RgbImage::adopt(std::move(out));
 }
 
-const char* space_name(cmsColorSpaceSignature space) {
+// The header's signatures are read as plain numbers: a profile may hold any value there, which
+// an enumeration of Little CMS does not.
+std::uint32_t header_field(cmsHPROFILE h, cmsColorSpaceSignature (*get)(cmsHPROFILE)) {
+    return static_cast<std::uint32_t>(get(h));
+}
+
+const char* space_name(std::uint32_t space) {
     switch (space) {
         case cmsSigRgbData:
             return "an RGB";
@@ -360,12 +374,12 @@ ImageInProfile into_working_profile(RgbImage image, const CarriedProfile& carrie
     if (!profile) return ignore(ctx.said("Little CMS cannot read it"));
     if (carried.source.empty()) colour.carried = description_of(profile.get());
 
-    const cmsProfileClassSignature kind = cmsGetDeviceClass(profile.get());
+    const auto kind = static_cast<std::uint32_t>(cmsGetDeviceClass(profile.get()));
     if (kind != cmsSigInputClass && kind != cmsSigDisplayClass && kind != cmsSigOutputClass &&
         kind != cmsSigColorSpaceClass) {
         return ignore("it is a link, abstract or named-colour profile, not one of an image");
     }
-    const cmsColorSpaceSignature space = cmsGetColorSpace(profile.get());
+    const std::uint32_t space = header_field(profile.get(), cmsGetColorSpace);
     const bool grey = space == cmsSigGrayData;
     const bool fits = (space == cmsSigRgbData && carried.stored == StoredColours::rgb) ||
                       (grey && carried.stored == StoredColours::grey);
@@ -373,7 +387,7 @@ ImageInProfile into_working_profile(RgbImage image, const CarriedProfile& carrie
         return ignore(std::string("it is ") + space_name(space) + " profile on " +
                       stored_name(carried.stored) + " image");
     }
-    const cmsColorSpaceSignature pcs = cmsGetPCS(profile.get());
+    const std::uint32_t pcs = header_field(profile.get(), cmsGetPCS);
     if (pcs != cmsSigXYZData && pcs != cmsSigLabData) {
         return ignore("it connects to no known colour space");
     }
@@ -381,7 +395,7 @@ ImageInProfile into_working_profile(RgbImage image, const CarriedProfile& carrie
     const std::vector<float> labs = sample_labs(ctx, profile.get(), grey);
     if (labs.empty()) return ignore(ctx.said("Little CMS cannot convert from it"));
     for (const Profile p : {Profile::sRGB, Profile::AdobeRGB, Profile::ProPhoto}) {
-        if (describes_the_same(ctx, labs, grey, p)) {
+        if (describes_the_same(labs, grey, p)) {
             colour.same_as = p;
             break;
         }
