@@ -14,6 +14,7 @@ run_packages=(
 test_packages=(
   git
   libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libjpeg62-turbo-dev
+  python3-pil liblcms2-utils
   clang libclang-rt-14-dev clang-format
   xvfb xauth imagemagick x11-utils
   help2man desktop-file-utils dpkg-dev
