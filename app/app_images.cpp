@@ -87,7 +87,8 @@ void App::_on_window_resize() {
 void App::_save() {
     const RgbImage image = images().image_to_save();
     if (image.empty()) return;
-    const SaveChoice choice = settings().save_choice();
+    SaveChoice choice = settings().save_choice();
+    choice.profile = images().profile_to_save();  // the profile it was made in
     const SaveOutcome outcome =
         save_flow_.save(image, choice, suggested_save_path(images().target_path(), *choice.record));
     if (const auto* saved = std::get_if<Saved>(&outcome)) {

@@ -22,7 +22,7 @@ void App::_update_preview() {
     say("status_processing", {one_decimal(params.grain), one_decimal(params.structure)});
     paint_status();
     try {
-        images().set_preview(preview_preparation_.preview(images(), params));
+        images().set_preview(preview_preparation_.preview(images(), params), params.profile);
         _show(images().res(), *widgets.tgt_panel);
         say("status_preview_ready");
         widgets.save_btn->setEnabled(true);

@@ -35,7 +35,7 @@ bool output_complete(const std::filesystem::path& output, const std::string& tar
     const auto in = read_image_size(bytes_of(target));
     if (!in) return false;
     try {
-        const RgbImage out = read_image(output.string());
+        const RgbImage out = read_image(output.string(), Profile::sRGB, 1);
         return out.cols() == in->width && out.rows() == in->height;
     } catch (const std::exception&) {
         return false;  // cut short, damaged, or not an image: made again

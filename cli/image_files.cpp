@@ -44,12 +44,28 @@ std::string format_names() {
     return names;
 }
 
-RgbImage read_image(const std::string& path) {
-    return decode_image_file(path);
+RgbImage read_image(const std::string& path, Profile working, int workers, std::string* note) {
+    DecodedImage read = decode_in_profile(path, working, {}, workers);
+    if (!note) return std::move(read.image);
+    const InputColour& c = read.colour;
+    const std::string key(profile_key(working));
+    note->clear();
+    if (!c.ignored.empty()) {
+        *note = "lumarix-match: warning: " + path + ": its colour profile (" + c.carried +
+                ") is ignored: " + c.ignored + "; read as " + key + "\n";
+    } else if (c.converted) {
+        *note = "lumarix-match: " + path + ": carries " + c.carried +
+                (c.same_as ? " (" + std::string(profile_key(*c.same_as)) + ")" : "") +
+                "; converted into the working " + key + "\n";
+    } else if (!c.carried.empty()) {
+        *note = "lumarix-match: " + path + ": carries " + c.carried + ", the same as the working " +
+                key + "; read as it is\n";
+    }
+    return std::move(read.image);
 }
 
 std::shared_ptr<const cv::Mat> read_mask(const std::string& path) {
-    const RgbImage image = read_image(path);
+    const RgbImage image = decode_image_file(path);  // grey levels as stored, of no profile
     cv::Mat grey, in;
     cv::cvtColor(image.mat(), grey, cv::COLOR_RGB2GRAY);
     cv::threshold(grey, in, 127.5, 255.0, cv::THRESH_BINARY);
@@ -57,9 +73,9 @@ std::shared_ptr<const cv::Mat> read_mask(const std::string& path) {
 }
 
 void write_image(const std::string& path, const RgbImage& image, const OutputFormat& format,
-                 int workers) {
+                 int workers, Profile profile) {
     lumarix::write_image(image, path, *format.record, format.bits == 16, format.quality, std::cerr,
-                         workers);
+                         workers, profile);
 }
 
 }  // namespace lumarix::cli

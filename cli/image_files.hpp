@@ -7,6 +7,7 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include "colour/profiles.hpp"
 #include "colour/rgb_image.hpp"
 #include "export/formats.hpp"
 
@@ -26,16 +27,22 @@ const FormatRecord* format_for_name(std::string_view name_or_extension);
 // "png, jpeg, tiff, tga or bmp": the names that --format takes.
 std::string format_names();
 
+// Reads the file in the working profile, through the profile it carries. `note`, when given, is
+// set to the line for standard error that says which profile it carried and what became of it
+// (taken as the working profile, converted, or ignored and why); empty for a file that carried
+// none.
 // Throws std::runtime_error with the reason when the file cannot be read or decoded.
-RgbImage read_image(const std::string& path);
-// A statistics mask: the image at `path` as grey, in (255) where it is at least half and out
-// (0) elsewhere. Throws as read_image does.
+RgbImage read_image(const std::string& path, Profile working, int workers,
+                    std::string* note = nullptr);
+// A statistics mask: the image at `path` as grey (its levels as stored, through no profile), in
+// (255) where it is at least half and out (0) elsewhere. Throws as read_image does.
 std::shared_ptr<const cv::Mat> read_mask(const std::string& path);
 
 // Throws std::runtime_error with the reason; a file already at `path` survives a failure. PNG
 // and TIFF are encoded on up to `workers` threads (0: the logical processors). A 16-bit PNG that
-// cannot be encoded is written at 8 bits, with the fallback line on standard error.
+// cannot be encoded is written at 8 bits, with the fallback line on standard error. PNG, JPEG
+// and TIFF carry `profile`, the working profile the image was made in.
 void write_image(const std::string& path, const RgbImage& image, const OutputFormat& format,
-                 int workers);
+                 int workers, Profile profile);
 
 }  // namespace lumarix::cli

@@ -14,6 +14,7 @@
 #include "cli/standard_output.hpp"
 #include "export/encode_limits.hpp"
 #include "export/image_encoding.hpp"
+#include "export/profile_embedding.hpp"
 #include "looks/cube_lut.hpp"
 #include "looks/look_file.hpp"
 #include "matching/full_resolution.hpp"
@@ -113,7 +114,11 @@ std::optional<ReferenceSide> read_reference_side(const MatchOptions& o, std::ost
         side.params = side.look->params;
         for (const auto& change : o.settings_given) change(side.params);
         side.params.target_area = o.params.target_area;
-    } else if (!read_input(err, o.reference, [&] { side.image = read_image(o.reference); })) {
+    } else if (!read_input(err, o.reference, [&] {
+                   std::string note;
+                   side.image = read_image(o.reference, side.params.profile, workers, &note);
+                   err << note;
+               })) {
         return {};
     }
     if (!o.reference_mask.empty() && !read_input(err, o.reference_mask, [&] {
@@ -171,6 +176,11 @@ int run_match(const MatchOptions& given, std::ostream& err, bool show_progress) 
     const std::optional<ReferenceSide> side = read_reference_side(o, err, workers);
     if (!side) return 1;
     const MatchParams& params = side->params;
+    if (profile_lost_in(format.record->type, params.profile)) {
+        err << "lumarix-match: warning: " << type_name(format.record->type)
+            << " files cannot carry a colour profile, so the " << profile_key(params.profile)
+            << " results will be shown as sRGB; PNG, JPEG and TIFF carry it\n";
+    }
     const StatsNeeds needs = stats_needed(params.method);
     int failures = 0;
     const auto fail = [&](const std::string& target_path, const std::string& why) {
@@ -193,8 +203,9 @@ int run_match(const MatchOptions& given, std::ostream& err, bool show_progress) 
         std::vector<MatchStats> each;
         for (std::size_t i = 0; i < o.targets.size(); ++i) {
             try {
-                each.push_back(match_stats_of_rgb(read_image(o.targets[i]), params.profile,
-                                                  params.target_area, needs, workers));
+                each.push_back(match_stats_of_rgb(read_image(o.targets[i], params.profile, workers),
+                                                  params.profile, params.target_area, needs,
+                                                  workers));
             } catch (const std::exception& e) {
                 fail(o.targets[i], e.what());
                 unreadable[i] = true;
@@ -209,7 +220,7 @@ int run_match(const MatchOptions& given, std::ostream& err, bool show_progress) 
                    "the LUT; it holds the rest of the match\n";
         }
         const bool written = read_input(err, o.save_lut, [&] {
-            const RgbImage first = read_image(o.targets.front());
+            const RgbImage first = read_image(o.targets.front(), params.profile, workers);
             const MatchStats target_stats =
                 pooled
                     ? *pooled
@@ -260,7 +271,9 @@ int run_match(const MatchOptions& given, std::ostream& err, bool show_progress) 
         }
         try {
             auto start = std::chrono::steady_clock::now();
-            RgbImage target = read_image(target_path);
+            std::string note;
+            RgbImage target = read_image(target_path, params.profile, workers, &note);
+            if (!note.empty()) err << (show_progress ? "\n" : "") << note;
             const long long decode_ms = ms_since(start);
             check_result_size(o, target, format);
             start = std::chrono::steady_clock::now();
@@ -284,7 +297,7 @@ int run_match(const MatchOptions& given, std::ostream& err, bool show_progress) 
             const long long process_ms = ms_since(start);
             target = RgbImage();  // the write needs only the result: the target's memory goes
             start = std::chrono::steady_clock::now();
-            write_image(outputs[i].string(), result, format, workers);
+            write_image(outputs[i].string(), result, format, workers, params.profile);
             const long long encode_ms = ms_since(start);
             if (o.timings) {
                 if (show_progress) err << "\n";

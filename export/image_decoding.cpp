@@ -14,6 +14,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "export/carried_profile.hpp"
 #include "export/file_kind.hpp"
 #include "export/image_header.hpp"
 #include "export/stb_codecs.hpp"
@@ -143,7 +144,9 @@ RgbImage decode_image_bytes(std::span<const std::uint8_t> bytes, const DecodeLim
     }
 }
 
-RgbImage decode_image_file(const std::filesystem::path& path, const DecodeLimits& limits) {
+namespace {
+
+std::vector<std::uint8_t> read_regular_file(const std::filesystem::path& path) {
     // Only regular files are opened: opening a FIFO would wait for a writer, and a device may
     // act on being opened. The check is repeated on the open file, in case the name changed.
     const auto refuse_kind = [](const struct stat& info) {
@@ -188,7 +191,30 @@ RgbImage decode_image_file(const std::filesystem::path& path, const DecodeLimits
         done += static_cast<std::size_t>(n);
     }
     bytes.resize(done);
-    return decode_image_bytes(bytes, limits);
+    return bytes;
+}
+
+}  // namespace
+
+RgbImage decode_image_file(const std::filesystem::path& path, const DecodeLimits& limits) {
+    return decode_image_bytes(read_regular_file(path), limits);
+}
+
+DecodedImage decode_bytes_in_profile(std::span<const std::uint8_t> bytes, Profile working,
+                                     const DecodeLimits& limits, int workers) {
+    RgbImage image = decode_image_bytes(bytes, limits);
+    try {
+        ImageInProfile read =
+            into_working_profile(std::move(image), read_carried_profile(bytes), working, workers);
+        return {std::move(read.image), std::move(read.colour)};
+    } catch (const std::bad_alloc&) {
+        throw ImageDecodeError("not enough memory to convert the image into the working profile");
+    }
+}
+
+DecodedImage decode_in_profile(const std::filesystem::path& path, Profile working,
+                               const DecodeLimits& limits, int workers) {
+    return decode_bytes_in_profile(read_regular_file(path), working, limits, workers);
 }
 
 }  // namespace lumarix

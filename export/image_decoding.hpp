@@ -4,11 +4,19 @@
 // Files are read by content, not by name: whatever OpenCV reads in its default colour mode
 // (EXIF orientation applied, alpha dropped, grey repeated, deeper samples reduced to 8 bits),
 // and TGA, which OpenCV does not read. Failures throw ImageDecodeError with the reason.
+//
+// decode_image_file gives the numbers as stored. decode_in_profile gives them in a working
+// profile, read through the profile the file carries (export/carried_profile.hpp,
+// colour/icc_conversion.hpp): a file that carries none, or one the same as the working
+// profile, gives the same numbers as decode_image_file, bit for bit; another is converted and
+// rounded back to 8 bits.
 
 #include <cstdint>
 #include <filesystem>
 #include <span>
 
+#include "colour/icc_conversion.hpp"
+#include "colour/profiles.hpp"
 #include "colour/rgb_image.hpp"
 #include "export/decode_error.hpp"
 #include "export/decode_limits.hpp"
@@ -20,5 +28,18 @@ RgbImage decode_image_file(const std::filesystem::path& path, const DecodeLimits
 
 // Decodes an image file held in memory.
 RgbImage decode_image_bytes(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
+
+// An image in the working profile, and what became of the profile its file carried.
+struct DecodedImage {
+    RgbImage image;
+    InputColour colour;
+};
+
+// Decodes the file at `path` and brings it into `working`; a conversion runs on up to
+// `workers` threads (0: the logical processors).
+DecodedImage decode_in_profile(const std::filesystem::path& path, Profile working,
+                               const DecodeLimits& limits = {}, int workers = 0);
+DecodedImage decode_bytes_in_profile(std::span<const std::uint8_t> bytes, Profile working,
+                                     const DecodeLimits& limits = {}, int workers = 0);
 
 }  // namespace lumarix

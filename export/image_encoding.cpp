@@ -7,6 +7,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "colour/icc_profiles.hpp"
 #include "export/encode_limits.hpp"
 #include "export/pixel_rows.hpp"
 #include "export/png_encoder.hpp"
@@ -34,6 +35,14 @@ std::vector<std::uint8_t> encode_with_opencv(const cv::Mat& rgb, const char* ext
     return bytes;
 }
 
+std::vector<PngChunk> png_chunks(EmbeddedProfile profile) {
+    return profile ? png_profile_chunks(*profile) : std::vector<PngChunk>{};
+}
+
+std::span<const std::uint8_t> icc_of(EmbeddedProfile profile) {
+    return profile ? working_profile_icc(*profile) : std::span<const std::uint8_t>{};
+}
+
 }  // namespace
 
 int jpeg_quality(double quality) {
@@ -44,18 +53,20 @@ int jpeg_quality(double quality) {
 }
 
 std::vector<std::uint8_t> encode_8bit(const RgbImage& image, FileType type, double quality,
-                                      int workers) {
+                                      int workers, EmbeddedProfile profile) {
     if (image.empty()) throw EncodeError("there is no image to encode");
     check_encodable_size(type, 8, image.cols(), image.rows());
     switch (type) {
-        case FileType::JPEG:
-            return encode_with_opencv(
+        case FileType::JPEG: {
+            std::vector<std::uint8_t> jpeg = encode_with_opencv(
                 image.mat(), ".jpg",
                 {cv::IMWRITE_JPEG_QUALITY, jpeg_quality(quality), cv::IMWRITE_JPEG_OPTIMIZE, 1});
+            return profile ? with_jpeg_icc(jpeg, working_profile_icc(*profile)) : jpeg;
+        }
         case FileType::PNG:
-            return encode_png(rows_of(image.mat()), workers);
+            return encode_png(rows_of(image.mat()), workers, png_chunks(profile));
         case FileType::TIFF:
-            return encode_tiff(rows_of(image.mat()), workers);
+            return encode_tiff(rows_of(image.mat()), workers, icc_of(profile));
         case FileType::TGA:
             return encode_tga(image);
         case FileType::BMP:
@@ -64,14 +75,15 @@ std::vector<std::uint8_t> encode_8bit(const RgbImage& image, FileType type, doub
     throw EncodeError("unknown image type");
 }
 
-std::vector<std::uint8_t> encode_16bit(const cv::Mat& rgb16, FileType type, int workers) {
+std::vector<std::uint8_t> encode_16bit(const cv::Mat& rgb16, FileType type, int workers,
+                                       EmbeddedProfile profile) {
     if (rgb16.type() != CV_16UC3) throw EncodeError("a 16-bit RGB image is needed");
     check_encodable_size(type, 16, rgb16.cols, rgb16.rows);
     switch (type) {
         case FileType::PNG:
-            return encode_png(rows_of(rgb16), workers);
+            return encode_png(rows_of(rgb16), workers, png_chunks(profile));
         case FileType::TIFF:
-            return encode_tiff(rows_of(rgb16), workers);
+            return encode_tiff(rows_of(rgb16), workers, icc_of(profile));
         default:
             throw EncodeError(std::string(type_name(type)) + " cannot hold 16 bits per channel");
     }

@@ -9,6 +9,7 @@
 #include "colour/failures.hpp"
 #include "colour/rgb_image.hpp"
 #include "export/formats.hpp"
+#include "export/profile_embedding.hpp"
 
 namespace lumarix {
 
@@ -29,12 +30,14 @@ int jpeg_quality(double quality);
 // Encodes an 8-bit image with the encoder of `type`: JPEG at `quality` (see jpeg_quality) with
 // optimised Huffman tables, PNG at zlib level 6 (encode_png), TIFF with Deflate (encode_tiff),
 // TGA and BMP plain. PNG and TIFF are made on up to `workers` threads, 0 for the logical
-// processors; their bytes do not depend on it.
+// processors; their bytes do not depend on it. PNG, JPEG and TIFF carry `profile` when one is
+// given (export/profile_embedding.hpp); TGA and BMP cannot.
 std::vector<std::uint8_t> encode_8bit(const RgbImage& image, FileType type, double quality,
-                                      int workers = 0);
+                                      int workers = 0, EmbeddedProfile profile = {});
 
 // Encodes a CV_16UC3 R,G,B image: PNG at zlib level 6 or TIFF with Deflate, on up to `workers`
-// threads as encode_8bit. Throws EncodeError for any other type.
-std::vector<std::uint8_t> encode_16bit(const cv::Mat& rgb16, FileType type, int workers = 0);
+// threads as encode_8bit, carrying `profile` as it does. Throws EncodeError for any other type.
+std::vector<std::uint8_t> encode_16bit(const cv::Mat& rgb16, FileType type, int workers = 0,
+                                       EmbeddedProfile profile = {});
 
 }  // namespace lumarix

@@ -26,15 +26,15 @@ std::string fallback_line(const std::string& reason) {
 }  // namespace
 
 void save_img(const RgbImage& image, const std::filesystem::path& path, const FormatRecord& record,
-              double quality, int workers) {
-    write_file_safely(path, encode_8bit(image, record.type, quality, workers));
+              double quality, int workers, EmbeddedProfile profile) {
+    write_file_safely(path, encode_8bit(image, record.type, quality, workers, profile));
 }
 
 void write_image(const RgbImage& image, const std::filesystem::path& path,
                  const FormatRecord& record, bool want_16bit, double quality, std::ostream& console,
-                 int workers) {
+                 int workers, EmbeddedProfile profile) {
     if (!want_16bit || !record.supports_16bit) {
-        save_img(image, path, record, quality, workers);
+        save_img(image, path, record, quality, workers, profile);
         return;
     }
     if (image.empty()) throw EncodeError("there is no image to encode");
@@ -42,7 +42,7 @@ void write_image(const RgbImage& image, const std::filesystem::path& path,
     check_encodable_size(record.type, 16, image.cols(), image.rows());
     cv::Mat deep = to_16bit(image);
     if (record.type != FileType::PNG) {
-        write_file_safely(path, encode_16bit(deep, record.type, workers));
+        write_file_safely(path, encode_16bit(deep, record.type, workers, profile));
         return;
     }
     // Only a 16-bit PNG that cannot be made falls back; one that cannot be written would not be
@@ -50,7 +50,7 @@ void write_image(const RgbImage& image, const std::filesystem::path& path,
     std::vector<std::uint8_t> bytes;
     bool encoded = false;
     try {
-        bytes = encode_16bit(deep, record.type, workers);
+        bytes = encode_16bit(deep, record.type, workers, profile);
         encoded = true;
     } catch (const std::exception& e) {
         console << fallback_line(e.what()) << std::endl;
@@ -58,7 +58,7 @@ void write_image(const RgbImage& image, const std::filesystem::path& path,
     if (!encoded) {
         // What fails there is memory, in practice: the 16-bit copy is given back first.
         deep.release();
-        save_img(image, path, record, quality, workers);
+        save_img(image, path, record, quality, workers, profile);
         return;
     }
     write_file_safely(path, bytes);

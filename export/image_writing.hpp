@@ -7,6 +7,7 @@
 
 #include "colour/rgb_image.hpp"
 #include "export/formats.hpp"
+#include "export/profile_embedding.hpp"
 
 namespace lumarix {
 
@@ -16,19 +17,20 @@ inline constexpr std::string_view kPngFallbackLine = "⚠️ PNG 16-bit fallback
 // Writes an 8-bit image to `path` with the encoder of `record` (never chosen by the path's
 // extension). `quality` is the JPEG quality setting, 10 to 100, read as a whole number; other
 // formats ignore it. PNG and TIFF are encoded on up to `workers` threads (0: the logical
-// processors), the same bytes for any count. Throws EncodeError, FileWriteError or
+// processors), the same bytes for any count. PNG, JPEG and TIFF carry `profile`, the working
+// profile the image was made in, when one is given. Throws EncodeError, FileWriteError or
 // std::invalid_argument.
 void save_img(const RgbImage& image, const std::filesystem::path& path, const FormatRecord& record,
-              double quality, int workers = 0);
+              double quality, int workers = 0, EmbeddedProfile profile = {});
 
 // The write of a save. With `want_16bit` and a record that supports 16 bits, the image is
 // written with each value v as v * 257: TIFF with Deflate, PNG at zlib level 6. When the 16-bit
 // PNG cannot be encoded (which takes more memory than 8 bits), the fallback line goes to
 // `console` and the image is written at 8 bits by save_img; a 16-bit file that cannot be written
 // is a FileWriteError, with no fallback. Otherwise the 8-bit image is written by save_img.
-// `workers` as for save_img.
+// `workers` and `profile` as for save_img, at either depth.
 void write_image(const RgbImage& image, const std::filesystem::path& path,
                  const FormatRecord& record, bool want_16bit, double quality, std::ostream& console,
-                 int workers = 0);
+                 int workers = 0, EmbeddedProfile profile = {});
 
 }  // namespace lumarix

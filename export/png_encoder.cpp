@@ -66,7 +66,8 @@ std::array<std::uint8_t, 13> header_of(const PixelRows& rows) {
 
 }  // namespace
 
-std::vector<std::uint8_t> encode_png(const PixelRows& rows, int workers) {
+std::vector<std::uint8_t> encode_png(const PixelRows& rows, int workers,
+                                     std::span<const PngChunk> before_data) {
     const PngFilteredRows filtered(rows, workers);
     std::vector<std::vector<std::uint8_t>> pieces =
         deflate_in_chunks(filtered.size(), workers, [&filtered]() -> DataReader {
@@ -83,11 +84,17 @@ std::vector<std::uint8_t> encode_png(const PixelRows& rows, int workers) {
 
     const std::array<std::uint8_t, 13> header = header_of(rows);
     std::size_t size = kSignature.size() + kChunkFrame + header.size() + kChunkFrame;
+    for (const PngChunk& chunk : before_data) size += kChunkFrame + chunk.data.size();
     for (const auto& piece : pieces) size += kChunkFrame + piece.size();
     std::vector<std::uint8_t> file(size);
     FileWriter out{file.data()};
     out.bytes(kSignature.data(), kSignature.size());
     out.chunk("IHDR", header.data(), header.size(), crc_of("IHDR", header.data(), header.size()));
+    for (const PngChunk& chunk : before_data) {
+        const std::string_view type(chunk.type.data(), chunk.type.size());
+        out.chunk(type, chunk.data.data(), chunk.data.size(),
+                  crc_of(type, chunk.data.data(), chunk.data.size()));
+    }
     for (std::size_t j = 0; j < pieces.size(); ++j) {
         out.chunk("IDAT", pieces[j].data(), pieces[j].size(), crcs[j]);
         std::vector<std::uint8_t>().swap(pieces[j]);

@@ -2,16 +2,19 @@
 // PNG files of R,G,B images, 8 or 16 bits a sample, deflated on several threads.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "export/pixel_rows.hpp"
+#include "export/profile_embedding.hpp"
 
 namespace lumarix {
 
-// The PNG file of `rows`: the signature, IHDR (colour type 2, not interlaced), the image data
-// and IEND, nothing else. Each row takes the filter of choose_png_filter; the filtered data is
-// one zlib stream at level 6 made by deflate_in_chunks, one IDAT per chunk. The bytes are the
-// same for every worker count (0: the logical processors).
-std::vector<std::uint8_t> encode_png(const PixelRows& rows, int workers);
+// The PNG file of `rows`: the signature, IHDR (colour type 2, not interlaced), the chunks of
+// `before_data` in their order, the image data and IEND, nothing else. Each row takes the filter of
+// choose_png_filter; the filtered data is one zlib stream at level 6 made by deflate_in_chunks, one
+// IDAT per chunk. The bytes are the same for every worker count (0: the logical processors).
+std::vector<std::uint8_t> encode_png(const PixelRows& rows, int workers,
+                                     std::span<const PngChunk> before_data = {});
 
 }  // namespace lumarix

@@ -85,7 +85,8 @@ int tiff_rows_per_strip(const PixelRows& rows) {
     return static_cast<int>(std::clamp<std::size_t>(fit, 1, static_cast<std::size_t>(rows.height)));
 }
 
-std::vector<std::uint8_t> encode_tiff(const PixelRows& rows, int workers) {
+std::vector<std::uint8_t> encode_tiff(const PixelRows& rows, int workers,
+                                      std::span<const std::uint8_t> icc) {
     const int strip_rows = tiff_rows_per_strip(rows);
     const std::size_t strips = (static_cast<std::size_t>(rows.height) + strip_rows - 1) /
                                static_cast<std::size_t>(strip_rows);
@@ -99,7 +100,7 @@ std::vector<std::uint8_t> encode_tiff(const PixelRows& rows, int workers) {
         });
 
     // The header, the directory and its arrays of strip offsets and lengths take the rest.
-    std::size_t size = 1024 + strips * 16;
+    std::size_t size = 1024 + strips * 16 + icc.size();
     for (const auto& strip : compressed) size += strip.size();
     TiffMemoryFile file(size);
     set_field(file, TIFFTAG_IMAGEWIDTH, static_cast<unsigned>(rows.width));
@@ -112,6 +113,10 @@ std::vector<std::uint8_t> encode_tiff(const PixelRows& rows, int workers) {
     set_field(file, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
     set_field(file, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     set_field(file, TIFFTAG_ROWSPERSTRIP, static_cast<unsigned>(strip_rows));
+    if (!icc.empty() && TIFFSetField(file.handle(), TIFFTAG_ICCPROFILE,
+                                     static_cast<std::uint32_t>(icc.size()), icc.data()) != 1) {
+        throw EncodeError("libtiff refused the colour profile: " + file.error());
+    }
     for (std::size_t s = 0; s < strips; ++s) {
         std::vector<std::uint8_t>& strip = compressed[s];
         const auto length = static_cast<tmsize_t>(strip.size());

@@ -2,6 +2,7 @@
 // TIFF files of R,G,B images, 8 or 16 bits a sample, Deflate-compressed on several threads.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "export/pixel_rows.hpp"
@@ -17,7 +18,8 @@ int tiff_rows_per_strip(const PixelRows& rows);
 // logical processors) and written in order through libtiff, so the bytes are the same for
 // every worker count. For rows of 4 KiB or more this is the file that libtiff writes itself
 // from scanlines with Deflate at its default quality. Throws EncodeError when libtiff or
-// libdeflate fails.
-std::vector<std::uint8_t> encode_tiff(const PixelRows& rows, int workers);
+// libdeflate fails. A non-empty `icc` is written as the image's colour profile (tag 34675).
+std::vector<std::uint8_t> encode_tiff(const PixelRows& rows, int workers,
+                                      std::span<const std::uint8_t> icc = {});
 
 }  // namespace lumarix

@@ -80,13 +80,13 @@ if [ "$mode" != tsan ]; then
   tools/check-fp-contract.sh "$fuzz"
   rm -rf "$fuzz/seeds" "$fuzz/found"
   "$fuzz/lumarix_fuzz_seeds" "$fuzz/seeds"
-  for run in decode:100000 tga:100000 look:30000; do
+  for run in decode:100000 tga:100000 look:30000 icc:20000; do
     target=${run%%:*}
     mkdir -p "$fuzz/found/$target"
     if ! "$fuzz/lumarix_fuzz_$target" -runs="${run#*:}" -seed=1 -timeout=60 \
         -artifact_prefix="$fuzz/" "$fuzz/found/$target" "$fuzz/seeds" >"$fuzz/$target.log" 2>&1; then
       tail -n 40 "$fuzz/$target.log"
-      echo "fuzzing the $target decoder found a failure; see $fuzz/$target.log" >&2
+      echo "fuzzing the $target target found a failure; see $fuzz/$target.log" >&2
       exit 1
     fi
     echo "fuzz $target: $(grep -E '^Done' "$fuzz/$target.log")"

@@ -19,8 +19,9 @@ void ImageSession::load_target(RgbImage image, QString path) {
     ++target_load_;
 }
 
-void ImageSession::set_preview(RgbImage image) {
+void ImageSession::set_preview(RgbImage image, std::optional<Profile> made_in) {
     res_ = std::move(image);
+    preview_profile_ = made_in;
 }
 
 void ImageSession::clear() {
@@ -33,6 +34,13 @@ void ImageSession::clear() {
 
 const RgbImage& ImageSession::image_to_save() const {
     return full_res_result_.empty() ? res_ : full_res_result_;
+}
+
+std::optional<Profile> ImageSession::profile_to_save() const {
+    if (image_to_save().empty()) return std::nullopt;
+    if (full_res_result_.empty()) return preview_profile_;
+    if (!full_result_params_) return std::nullopt;
+    return full_result_params_->profile;
 }
 
 RunTicket ImageSession::start_run(MatchParams params) {

@@ -47,13 +47,17 @@ class ImageSession {
     // A new target empties both results. `path` is the file it came from, if any.
     void load_target(RgbImage image, QString path = {});
     const QString& target_path() const { return target_path_; }
-    void set_preview(RgbImage image);
+    // `made_in` is the working profile the preview was made in.
+    void set_preview(RgbImage image, std::optional<Profile> made_in = std::nullopt);
     // Empties every image and result.
     void clear();
 
     // What a save writes: the full-resolution result when there is one, else the
     // preview; empty when there is neither.
     const RgbImage& image_to_save() const;
+    // The working profile that image was made in, which its file is to carry; none when there
+    // is no image to save.
+    std::optional<Profile> profile_to_save() const;
 
     RunTicket start_run(MatchParams params = {});
     bool is_current(const RunTicket& run) const;
@@ -67,6 +71,7 @@ class ImageSession {
   private:
     RgbImage src_, tgt_, res_, full_res_result_;
     std::optional<MatchParams> full_result_params_;
+    std::optional<Profile> preview_profile_;
     QString target_path_;
     std::uint64_t reference_load_ = 0;
     std::uint64_t target_load_ = 0;

@@ -51,7 +51,7 @@ SaveOutcome SaveFlow::save(const RgbImage& image, const SaveChoice& choice,
     try {
         const BusyCursor busy;
         write_image(image, std::filesystem::path(QFile::encodeName(path).toStdString()), record,
-                    choice.want_16bit, choice.quality, console_);
+                    choice.want_16bit, choice.quality, console_, 0, choice.profile);
     } catch (...) {
         const FailureReport report = describe_current_failure();
         diagnostics_ << "Save failed: " << report.text() << std::endl;

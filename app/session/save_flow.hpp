@@ -12,13 +12,15 @@
 #include "app/toolkit/platform_services.hpp"
 #include "colour/rgb_image.hpp"
 #include "export/formats.hpp"
+#include "export/profile_embedding.hpp"
 
 namespace lumarix {
 
 struct SaveChoice {
-    const FormatRecord* record = nullptr;  // chooses the encoder, whatever the name typed
-    bool want_16bit = false;               // honoured where the format takes 16 bits
-    double quality = 95;                   // JPEG only
+    const FormatRecord* record = nullptr;    // chooses the encoder, whatever the name typed
+    bool want_16bit = false;                 // honoured where the format takes 16 bits
+    double quality = 95;                     // JPEG only
+    EmbeddedProfile profile = std::nullopt;  // carried where the format can
 };
 
 struct SaveCancelled {};

@@ -35,6 +35,28 @@ TEST(ImageSession, ATargetLoadEmptiesTheResultsAndAReferenceLoadKeepsThem) {
     EXPECT_TRUE(s.src().empty() && s.tgt().empty() && s.image_to_save().empty());
 }
 
+// A save carries the profile of the image it writes: the preview's while there is no full
+// result, the full result's once there is, whatever the controls say meanwhile.
+TEST(ImageSession, TheProfileToSaveIsTheOneTheSavedImageWasMadeIn) {
+    ImageSession s;
+    EXPECT_EQ(s.profile_to_save(), std::nullopt);
+    s.load_reference(image(1));
+    s.load_target(image(2));
+    s.set_preview(image(3), Profile::ProPhoto);
+    EXPECT_EQ(s.profile_to_save(), Profile::ProPhoto);
+    MatchParams full;
+    full.profile = Profile::AdobeRGB;
+    const RunTicket run = s.start_run(full);
+    EXPECT_EQ(s.profile_to_save(), Profile::ProPhoto);
+    ASSERT_TRUE(s.hand_back(run));
+    s.set_full_result(run, image(4));
+    EXPECT_EQ(s.profile_to_save(), Profile::AdobeRGB);
+    s.set_preview(image(5), Profile::sRGB);
+    EXPECT_EQ(s.profile_to_save(), Profile::AdobeRGB);
+    s.clear();
+    EXPECT_EQ(s.profile_to_save(), std::nullopt);
+}
+
 TEST(ImageSession, ARunStaysCurrentUntilATargetLoadAClearOrALaterRunsNotice) {
     struct Case {
         const char* what;

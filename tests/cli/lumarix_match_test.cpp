@@ -18,11 +18,13 @@
 
 #include "cli/image_files.hpp"
 #include "cli/standard_output.hpp"
+#include "colour/icc_profiles.hpp"
 #include "export/bit_depth.hpp"
 #include "export/formats.hpp"
 #include "export/image_decoding.hpp"
 #include "export/image_encoding.hpp"
 #include "export/image_writing.hpp"
+#include "export/tiff_encoder.hpp"
 #include "match_folder.hpp"
 #include "matching/full_resolution.hpp"
 #include "matching/preview.hpp"
@@ -460,6 +462,87 @@ TEST_F(LumarixMatch, FormatBitsAndQualityGoThroughTheExportTable) {
     EXPECT_LT(size_at("10"), size_at("100"));
 }
 
+bool holds_bytes(const std::string& file, std::span<const std::uint8_t> wanted) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytes.find(std::string(wanted.begin(), wanted.end())) != std::string::npos;
+}
+
+// Each result carries the profile it was made in where its format can (the sRGB chunk in a PNG
+// of sRGB, the ICC profile otherwise); a TGA or BMP result of another profile is warned of,
+// once, on standard error.
+TEST_F(LumarixMatch, ResultsCarryTheirProfileOrAWarningSaysTheyCannot) {
+    const std::uint8_t srgb_chunk[] = {0, 0, 0, 1, 's', 'R', 'G', 'B', 0};
+    const std::uint8_t iccp_type[] = {'i', 'C', 'C', 'P'};
+    for (const Profile p : {Profile::sRGB, Profile::AdobeRGB, Profile::ProPhoto}) {
+        for (const std::string ext : {"png", "jpg", "tif", "tga", "bmp"}) {
+            const std::string out = path(std::string(profile_key(p)) + "." + ext);
+            const Result r = run("-r " + path("ref.png") + " -o " + out + " -p " +
+                                 std::string(profile_key(p)) + " " + path("tgt.png"));
+            const std::string what = std::string(profile_key(p)) + " " + ext;
+            ASSERT_EQ(r.status, 0) << what << ": " << r.err;
+            const bool lost = (ext == "tga" || ext == "bmp") && p != Profile::sRGB;
+            if (lost) {
+                EXPECT_NE(r.err.find("cannot carry a colour profile"), std::string::npos) << what;
+                EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            } else {
+                EXPECT_EQ(r.err, "") << what;
+            }
+            if (ext == "png" && p == Profile::sRGB) {
+                EXPECT_TRUE(holds_bytes(out, srgb_chunk)) << what;
+            } else if (ext == "png") {
+                EXPECT_TRUE(holds_bytes(out, iccp_type)) << what;
+            } else if (ext == "jpg" || ext == "tif") {
+                EXPECT_TRUE(holds_bytes(out, working_profile_icc(p))) << what;
+            }
+        }
+    }
+}
+
+// An input's profile is read: the reference's numbers tagged as Adobe RGB are converted into the
+// working sRGB (the result is the one of a reference converted beforehand, and not the one of
+// the same numbers untagged), taken as they are in the working Adobe RGB, and a damaged profile
+// is ignored with a warning. Each is said on standard error; an untagged input says nothing.
+TEST_F(LumarixMatch, InputProfilesAreReadAndSaid) {
+    const RgbImage numbers = test::veined_rgb(60, 80, 1);
+    const FormatRecord& png = format_at(kFormatPng);
+    lumarix::save_img(numbers, path("adobe.png"), png, 95, 0, Profile::AdobeRGB);
+    lumarix::save_img(numbers, path("bare.png"), png, 95);
+    lumarix::save_img(decode_in_profile(path("adobe.png"), Profile::sRGB).image,
+                      path("converted.png"), png, 95);
+    const auto match = [&](const std::string& ref, const std::string& profile,
+                           const std::string& out) {
+        const Result r =
+            run("-r " + path(ref) + " -o " + path(out) + " -p " + profile + " " + path("tgt.png"));
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.err;
+    };
+    const std::string converted = match("adobe.png", "sRGB", "a.png");
+    EXPECT_EQ(converted, "lumarix-match: " + path("adobe.png") +
+                             ": carries \"Lumarix Adobe RGB (1998) compatible\" (AdobeRGB); "
+                             "converted into the working sRGB\n");
+    EXPECT_EQ(match("converted.png", "sRGB", "b.png"), "");
+    EXPECT_EQ(match("bare.png", "sRGB", "c.png"), "");
+    EXPECT_TRUE(decode_image_file(path("a.png")) == decode_image_file(path("b.png")));
+    EXPECT_FALSE(decode_image_file(path("a.png")) == decode_image_file(path("c.png")));
+
+    EXPECT_EQ(match("adobe.png", "AdobeRGB", "d.png"),
+              "lumarix-match: " + path("adobe.png") +
+                  ": carries \"Lumarix Adobe RGB (1998) compatible\", the same as the working "
+                  "AdobeRGB; read as it is\n");
+
+    const std::vector<std::uint8_t> cut = encode_tiff(
+        rows_of(numbers.mat()), 1, std::span(working_profile_icc(Profile::ProPhoto)).first(200));
+    std::ofstream(path("cut.tif"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(cut.data()), static_cast<std::streamsize>(cut.size()));
+    const std::string ignored = match("cut.tif", "sRGB", "e.png");
+    EXPECT_NE(ignored.find("lumarix-match: warning: " + path("cut.tif") +
+                           ": its colour profile (an ICC profile) is ignored: it is cut short"),
+              std::string::npos)
+        << ignored;
+    EXPECT_NE(ignored.find("; read as sRGB\n"), std::string::npos) << ignored;
+}
+
 TEST_F(LumarixMatch, SixteenBitsOrAQualityTheFormatCannotTakeAreUsageErrors) {
     for (const std::string options :
          {"-f tga --bits 16", "-f bmp --bits 16", "-f jpg --bits 16", "-q 9", "-q 100.5"}) {
@@ -503,7 +586,7 @@ TEST_F(LumarixMatch, TheSixteenBitFallbackLineGoesToStandardError) {
         }
         if (!test::limit_data_memory(room)) return "no limit";
         try {
-            cli::write_image(path("out.png"), image, png16, 1);
+            cli::write_image(path("out.png"), image, png16, 1, Profile::sRGB);
         } catch (const std::exception& e) {
             return std::string("failed: ") + e.what();
         }

@@ -1,5 +1,6 @@
-// Fuzz target: the whole decoder, OpenCV's formats and TGA. A decode may fail with
-// ImageDecodeError; any other exception, a crash or a sanitizer report is a finding.
+// Fuzz target: the whole decoder, OpenCV's formats and TGA, and the reading of the colour
+// profile the file carries into a working profile. A decode may fail with ImageDecodeError;
+// any other exception, a crash or a sanitizer report is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -16,8 +17,15 @@ const lumarix::DecodeLimits kLimits{std::int64_t{1} << 22, std::uint64_t{256} <<
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
-        const lumarix::RgbImage image = lumarix::decode_image_bytes({data, size}, kLimits);
+        // The working profile taken from the last byte, so that conversions into each are tried.
+        const auto working = static_cast<lumarix::Profile>(size == 0 ? 0 : data[size - 1] % 3);
+        const lumarix::DecodedImage read =
+            lumarix::decode_bytes_in_profile({data, size}, working, kLimits, 1);
+        const lumarix::RgbImage& image = read.image;
         if (image.empty() || image.pixel_count() > kLimits.max_pixels) __builtin_trap();
+        // A profile is either used (taken as one, or converted) or ignored with its reason.
+        const lumarix::InputColour& c = read.colour;
+        if (!c.ignored.empty() && (c.converted || c.same_as)) __builtin_trap();
     } catch (const lumarix::ImageDecodeError&) {
     }
     return 0;

@@ -1,5 +1,7 @@
 // Writes the fuzzers' seed corpus into the folder given: a small file of each kind and
 // variant that the decoders take.
+#include <zlib.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +12,14 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <lcms2.h>
+
+#include "colour/icc_profiles.hpp"
+#include "export/image_encoding.hpp"
+#include "export/pixel_rows.hpp"
+#include "export/png_encoder.hpp"
+#include "export/profile_embedding.hpp"
+#include "export/tiff_encoder.hpp"
 #include "looks/look_file.hpp"
 #include "tests/export/tga_fixture.hpp"
 
@@ -39,6 +49,68 @@ Bytes with_exif_orientation(const Bytes& jpeg, std::uint8_t orientation) {
     out.insert(out.end(), exif.begin(), exif.end());
     out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
     return out;
+}
+
+Bytes saved(cmsHPROFILE h) {
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(h, nullptr, &size);
+    Bytes bytes(size);
+    cmsSaveProfileToMem(h, bytes.data(), &size);
+    cmsCloseProfile(h);
+    return bytes;
+}
+
+Bytes working(lumarix::Profile p) {
+    const auto icc = lumarix::working_profile_icc(p);
+    return {icc.begin(), icc.end()};
+}
+
+// An abstract profile whose A2B0 is a lookup table: 'mft2' in version 2, 'mAB ' in version 4.
+Bytes lut_profile(double version) {
+    cmsHPROFILE h = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(h, version);
+    cmsSetDeviceClass(h, cmsSigAbstractClass);
+    cmsSetColorSpace(h, cmsSigLabData);
+    cmsSetPCS(h, cmsSigLabData);
+    cmsPipeline* lut = cmsPipelineAlloc(nullptr, 3, 3);
+    cmsPipelineInsertStage(lut, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    cmsPipelineInsertStage(lut, cmsAT_END, cmsStageAllocCLut16bit(nullptr, 5, 3, 3, nullptr));
+    cmsPipelineInsertStage(lut, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    cmsWriteTag(h, cmsSigAToB0Tag, lut);
+    cmsPipelineFree(lut);
+    return saved(h);
+}
+
+lumarix::PngChunk iccp(const Bytes& icc) {
+    uLongf size = compressBound(static_cast<uLong>(icc.size()));
+    Bytes packed(size);
+    compress2(packed.data(), &size, icc.data(), static_cast<uLong>(icc.size()), 9);
+    lumarix::PngChunk chunk{{'i', 'C', 'C', 'P'}, {'s', 'e', 'e', 'd', 0, 0}};
+    chunk.data.insert(chunk.data.end(), packed.begin(), packed.begin() + static_cast<long>(size));
+    return chunk;
+}
+
+// Files that carry profiles, and the profiles alone (for the profile fuzzer).
+void save_profile_seeds(const fs::path& folder, const lumarix::RgbImage& image) {
+    using lumarix::Profile;
+    const lumarix::PixelRows rows = lumarix::rows_of(image.mat());
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+    const Bytes grey = saved(cmsCreateGrayProfile(cmsD50_xyY(), gamma));
+    cmsFreeToneCurve(gamma);
+    const Bytes profiles[] = {working(Profile::sRGB),     working(Profile::AdobeRGB),
+                              working(Profile::ProPhoto), grey,
+                              lut_profile(2.1),           lut_profile(4.3)};
+    const char* names[] = {"srgb", "adobe", "prophoto", "grey", "lut2", "lut4"};
+    for (int i = 0; i < 6; ++i) save(folder, std::string(names[i]) + ".icc", profiles[i]);
+    save(folder, "iccp.png", lumarix::encode_png(rows, 1, {{iccp(profiles[1])}}));
+    save(folder, "srgb-chunk.png",
+         lumarix::encode_png(rows, 1, lumarix::png_profile_chunks(Profile::sRGB)));
+    std::vector<lumarix::PngChunk> gamma_chrm = lumarix::png_profile_chunks(Profile::sRGB);
+    gamma_chrm.erase(gamma_chrm.begin());
+    save(folder, "gama-chrm.png", lumarix::encode_png(rows, 1, gamma_chrm));
+    const Bytes jpeg = lumarix::encode_8bit(image, lumarix::FileType::JPEG, 90);
+    save(folder, "profile.jpg", lumarix::with_jpeg_icc(jpeg, profiles[2]));
+    save(folder, "profile.tif", lumarix::encode_tiff(rows, 1, profiles[0]));
 }
 
 }  // namespace
@@ -95,5 +167,6 @@ int main(int argc, char** argv) {
         save(folder, "look" + std::to_string(static_cast<int>(method)) + ".lumalook",
              Bytes(text.begin(), text.end()));
     }
+    save_profile_seeds(folder, image);
     return 0;
 }
