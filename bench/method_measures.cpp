@@ -20,7 +20,8 @@
 //       resizes both images to WIDTH x HEIGHT (bicubic), writes their Lab planes
 //       and RGB into OUT_DIR as above, prints "ready", then for each line
 //       "METHOD WORKERS" on standard input runs the full run once and prints its
-//       seconds; "quit" ends. The Python driver alternates these runs with the
+//       seconds and the milliseconds of its statistics and of its matching;
+//       "quit" ends. The Python driver alternates these runs with the
 //       peers' on arrays already in memory.
 //
 // Every result is measured as the user gets it: 8-bit sRGB, converted back to
@@ -461,8 +462,8 @@ void print_check(const std::vector<PairScore>& scores, const std::string& what,
         if (ok) {
             ++holds;
         } else {
-            fails += (fails.empty() ? "" : ", ") + s.pair.name + " (" + cell(x, 3) + " against " +
-                     cell(y, 3) + ")";
+            fails += (fails.empty() ? "" : ", ") + s.pair.name + " (" + cell(x, 4) + " against " +
+                     cell(y, 4) + ", " + (x >= y ? "+" : "") + cell(100.0 * (x - y) / y, 3) + "%)";
         }
     }
     std::printf("- %s: holds on %d of %d pairs%s%s\n", what.c_str(), holds, total,
@@ -608,12 +609,15 @@ int serve(const fs::path& target_file, const fs::path& reference_file, int width
             std::fflush(stdout);
             continue;
         }
+        RunReport report;
         const auto start = std::chrono::steady_clock::now();
         const RgbImage out = process_multicore(
-            reference, target, method_params(m->second, GamutHandling::clip), workers);
+            reference, target, method_params(m->second, GamutHandling::clip), workers, {}, &report);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::printf("%.6f %d\n", seconds, out.row(out.rows() / 2)[0]);
+        std::printf("%.6f %lld %lld %d\n", seconds,
+                    static_cast<long long>(report.statistics.count()),
+                    static_cast<long long>(report.matching.count()), out.row(out.rows() / 2)[0]);
         std::fflush(stdout);
     }
     return 0;

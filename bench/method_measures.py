@@ -128,7 +128,8 @@ class Engine:
     def run(self, method, workers):
         self.proc.stdin.write(f"{method} {workers}\n")
         self.proc.stdin.flush()
-        return float(self.proc.stdout.readline().split()[0])
+        seconds, statistics_ms, matching_ms, _ = self.proc.stdout.readline().split()
+        return float(seconds), int(statistics_ms), int(matching_ms)
 
     def close(self):
         self.proc.stdin.write("quit\n")
@@ -163,17 +164,17 @@ def speed(args):
     for r in range(args.rounds):
         for workers in worker_counts:
             for ours, theirs, space in SPEED_PAIRS:
-                e = engine.run(ours, workers)
+                e, stats_ms, match_ms = engine.run(ours, workers)
                 p = peer(theirs, space)
-                times.setdefault((ours, workers), []).append((e, p))
+                times.setdefault((ours, workers), []).append((e, p, stats_ms, match_ms))
         print(f"round {r + 1} of {args.rounds} done", file=sys.stderr)
     engine.close()
 
     lines = [f"12 MP target and 12 MP reference ({width} x {height} each), {args.rounds} rounds, "
              f"each round alternating the engine's full run and color-matcher's method; "
              f"medians. The peer runs on one thread (numpy) whatever the engine's count.", "",
-             "| method | color-matcher | workers | Lumarix ms | color-matcher ms "
-             "| ratio of medians | median of pair ratios | target |",
+             "| method | color-matcher | workers | Lumarix ms (statistics + matching) "
+             "| color-matcher ms | ratio of medians | median of pair ratios | target |",
              "|---|---|---:|---:|---:|---:|---:|---:|"]
     verdicts = []
     for ours, theirs, space in SPEED_PAIRS:
@@ -183,9 +184,11 @@ def speed(args):
             e = statistics.median(t[0] for t in pairs)
             p = statistics.median(t[1] for t in pairs)
             ratio = statistics.median(t[1] / t[0] for t in pairs)
+            stats_ms = statistics.median(t[2] for t in pairs)
+            match_ms = statistics.median(t[3] for t in pairs)
             lines.append(f"| {ours} | {theirs} ({space.upper()} arrays) | {workers} | "
-                         f"{1e3 * e:.1f} | {1e3 * p:.1f} | {p / e:.1f} | {ratio:.1f} | "
-                         f"{goal} |")
+                         f"{1e3 * e:.0f} ({stats_ms:.0f} + {match_ms:.0f}) | {1e3 * p:.0f} | "
+                         f"{p / e:.1f} | {ratio:.1f} | {goal} |")
             verdicts.append(f"- {ours} on {workers} workers: {ratio:.1f} times faster "
                             f"({'meets' if ratio >= goal else 'misses'} {goal})")
     text = "\n".join(lines) + "\n\n" + "\n".join(verdicts) + "\n"
