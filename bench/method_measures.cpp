@@ -494,8 +494,8 @@ int score(const fs::path& tsv, const fs::path& out_dir, std::uint64_t seed) {
     std::printf(
         "Each result as delivered: 8-bit sRGB, read back into Lab. Lumarix with gamut clip; `cm` "
         "is color-matcher, on the Lab planes the engine converts (`Lab`, the result brought to "
-        "8-bit sRGB by the engine's own conversion) or on the RGB pixels as its README does "
-        "(`RGB`).\n\n");
+        "8-bit sRGB by the engine's own conversion) or on the RGB pixels, value / 255, its "
+        "result clipped and rounded (`RGB`).\n\n");
     const std::vector<std::string> sw_columns = {
         "target as is", "mean-deviation", "histogram",       "linear",    "cm reinhard Lab",
         "cm hm Lab",    "cm mkl Lab",     "cm reinhard RGB", "cm hm RGB", "cm mkl RGB"};

@@ -3,8 +3,9 @@
 
     method_measures.py quality --tool TOOL --pairs PAIRS.tsv --out DIR
         method-measures prepare; color-matcher's reinhard, hm and mkl on the
-        Lab planes the engine converts and on the RGB pixels as its README
-        does; G'MIC's transfer_pca in Lab; method-measures score. The tables
+        Lab planes the engine converts and on the RGB pixels (value / 255, as
+        its README's transfer takes them); G'MIC's transfer_pca in Lab;
+        method-measures score. The tables
         go to standard output and DIR/quality.md.
     method_measures.py speed --tool TOOL --target FILE --reference FILE --out DIR
         both images at 12 MP (4000 x 3000); each engine method and its peer
