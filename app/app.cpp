@@ -157,6 +157,9 @@ void App::wire_commands() {
     }
     QObject::connect(widgets.format_combo, &ChoiceBox::chosen, widgets.format_combo,
                      [this](const QVariant&) { _on_format_change(); });
+    // The profile changes the result as a strength does.
+    QObject::connect(widgets.cs_combo, &ChoiceBox::chosen, widgets.cs_combo,
+                     [this](const QVariant&) { _on_slider_change(); });
     // Toggling wrapped edges changes the result as a strength does.
     QObject::connect(widgets.tileable_check, &QCheckBox::clicked, widgets.tileable_check,
                      [this](bool) { _on_slider_change(); });
@@ -170,10 +173,13 @@ void App::_clear_all() {
     previews_.cancel();
     images().clear();
     runs_.stop_runs_before();  // none of them can be shown any more
+    pending_save_.reset();
+    newest_run_.reset();
     panels_->blank_reference();
     panels_->blank_target();
     widgets.proc_btn->setEnabled(false);
-    widgets.save_btn->setEnabled(false);
+    save_allowed_ = false;
+    update_save_button();
     label_save();
     say("status_cleared");
 }
@@ -182,7 +188,7 @@ void App::_reset_defaults() {
     settings().reset_to_defaults();
     _on_format_change();
     say("status_reset");
-    if (images().both_loaded()) _on_slider_change();
+    _on_slider_change();
 }
 
 void App::_on_format_change() {

@@ -83,7 +83,8 @@ void App::label_save() {
                                        [&](const auto& s) { return s.first == widgets.save_btn; });
     QString tip =
         shortcut == shortcut_keys_.end() ? QString() : shortcut_tip(shortcut->second, language());
-    if (const QString saves = save_tip(images(), language()); !saves.isEmpty()) {
+    if (const QString saves = save_tip(images(), settings().match_params(), language());
+        !saves.isEmpty()) {
         tip += QStringLiteral("\n") + saves;
     }
     widgets.save_btn->setToolTip(tip);

@@ -39,10 +39,12 @@ void App::_load_tgt() {
 bool App::load_src_from(const QString& path) {
     std::optional<RgbImage> decoded = decode_or_say_why(path);
     if (!decoded) return false;
-    images().load_reference(std::move(*decoded));
+    images().load_reference(std::move(*decoded), path);
+    runs_.stop_runs_before();  // their results belong to the previous reference
     _show(images().src(), *widgets.src_panel);
     say("status_ref_loaded", size_of(images().src()));
     _check_ready();
+    _on_slider_change();
     return true;
 }
 
@@ -52,8 +54,8 @@ bool App::load_tgt_from(const QString& path) {
     images().load_target(std::move(*decoded), path);
     runs_.stop_runs_before();  // their results belong to the previous target
     _show(images().tgt(), *widgets.tgt_panel);
-    widgets.save_btn->setEnabled(false);
-    label_save();
+    save_allowed_ = false;
+    update_save_button();
     say("status_tgt_loaded", size_of(images().tgt()));
     _check_ready();
     _on_slider_change();
@@ -78,18 +80,32 @@ void App::_show(const RgbImage& image, QLabel& panel) {
 void App::_on_window_resize() {
     panels_->set_box(preview_box_for(root_.size()));
     if (!images().src().empty()) _show(images().src(), *widgets.src_panel);
-    // The image a save writes, else the target as loaded.
-    const RgbImage& result = images().image_to_save();
-    const RgbImage& target = result.empty() ? images().tgt() : result;
-    if (!target.empty()) _show(target, *widgets.tgt_panel);
+    if (!images().tgt().empty()) show_target_result();
 }
 
 void App::_save() {
-    const RgbImage image = images().image_to_save();
-    if (image.empty()) return;
+    if (!images().both_loaded() || pending_save_) return;
     const SaveChoice choice = settings().save_choice();
-    const SaveOutcome outcome =
-        save_flow_.save(image, choice, suggested_save_path(images().target_path(), *choice.record));
+    const std::optional<SaveTarget> target =
+        save_flow_.ask(choice, suggested_save_path(images().target_path(), *choice.record));
+    if (!target) return;
+    // Read after the dialog: the event loop ran while it was open.
+    const MatchParams params = settings().match_params();
+    if (images().full_result_current(params)) {
+        write_save(images().full_res_result(), *target);
+        return;
+    }
+    const ResultOrigin wanted = images().origin_of(params);
+    const bool running =
+        newest_run_ && newest_run_->origin == wanted && images().is_current(*newest_run_);
+    const std::uint64_t run = running ? newest_run_->run : start_full_run().run;
+    pending_save_ = PendingSave{*target, wanted, run};
+    update_save_button();
+    if (running) say_full_run();
+}
+
+void App::write_save(const RgbImage& image, const SaveTarget& target) {
+    const SaveOutcome outcome = save_flow_.write(image, target);
     if (const auto* saved = std::get_if<Saved>(&outcome)) {
         say("status_saved", {saved->file_name});
     } else if (const auto* failed = std::get_if<SaveFailed>(&outcome)) {

@@ -10,9 +10,10 @@ TextMap english() {
         {"tip_shortcut", "Shortcut: {}"},
         {"drop_several", "\u274C Drop one image file at a time."},
         {"drop_not_file", "\u274C Only an image file on this computer can be dropped here."},
-        {"tip_saves_full", "Saves the full-resolution result: {}, grain {}, structure {}."},
-        {"tip_saves_preview",
-         "Saves the preview ({}\u00D7{} px); process for the full resolution."},
+        {"tip_saves_full", "Saves the full-resolution result ({}\u00D7{} px): {}."},
+        {"tip_saves_after_run",
+         "Makes the full-resolution result ({}\u00D7{} px) first, then saves it: {}."},
+        {"tip_settings", "{}, grain {}, structure {}"},
     });
 }
 
@@ -23,10 +24,10 @@ TextMap russian() {
         {"drop_several", "\u274C Перетаскивайте по одному файлу изображения."},
         {"drop_not_file",
          "\u274C Сюда можно перетащить только файл изображения с этого компьютера."},
-        {"tip_saves_full",
-         "Сохраняет результат в полном разрешении: {}, прожилки {}, структура {}."},
-        {"tip_saves_preview",
-         "Сохраняет превью ({}\u00D7{} px); для полного разрешения обработайте изображение."},
+        {"tip_saves_full", "Сохраняет результат в полном разрешении ({}\u00D7{} px): {}."},
+        {"tip_saves_after_run",
+         "Сначала обрабатывает в полном разрешении ({}\u00D7{} px), затем сохраняет: {}."},
+        {"tip_settings", "{}, прожилки {}, структура {}"},
     });
 }
 

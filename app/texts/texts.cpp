@@ -42,6 +42,11 @@ TextMap english(const std::string& cores) {
         {"status_full_ready", "\u2705 Done! Full resolution ready. You can save now."},
         {"status_saving", "\U0001F4BE Saving..."},
         {"status_saved", "\u2705 Saved: {}"},
+        {"status_full_stale",
+         "\u26A0 Full resolution done, but the settings changed meanwhile: it is out of date."},
+        {"status_not_saved",
+         "\u274C Not saved: the images or settings changed while the full resolution was made. "
+         "Save again to save what is shown."},
         {"status_cleared", "\U0001F5D1 Cleared. Load new textures."},
         {"status_reset", "\U0001F504 Settings reset to defaults."},
         {"error_preview", "\u274C Preview error: {}"},
@@ -97,6 +102,11 @@ TextMap russian(const std::string& cores) {
         {"status_full_ready", "\u2705 Готово! Полное разрешение. Можно сохранять."},
         {"status_saving", "\U0001F4BE Сохранение..."},
         {"status_saved", "\u2705 Сохранено: {}"},
+        {"status_full_stale",
+         "\u26A0 Полное разрешение готово, но настройки тем временем изменились: оно устарело."},
+        {"status_not_saved",
+         "\u274C Не сохранено: изображения или настройки изменились во время обработки. "
+         "Сохраните ещё раз, чтобы сохранить то, что на экране."},
         {"status_cleared", "\U0001F5D1 Очищено. Загрузите новые текстуры."},
         {"status_reset", "\U0001F504 Настройки сброшены на значения по умолчанию."},
         {"error_preview", "\u274C Ошибка превью: {}"},

@@ -10,19 +10,17 @@ QString shortcut_tip(const QKeySequence& keys, const Language& language) {
     return fill_text(language.hint("tip_shortcut"), {keys.toString(QKeySequence::NativeText)});
 }
 
-QString save_tip(const ImageSession& images, const Language& language) {
-    if (const auto& params = images.full_result_params()) {
-        QString tip = fill_text(language.hint("tip_saves_full"),
-                                {profile_text_of(params->profile, language.lookup()),
-                                 one_decimal(params->grain), one_decimal(params->structure)});
-        if (params->edges == EdgeMode::wrapped) {
-            tip += QStringLiteral(" ") + language.text("tileable") + '.';
-        }
-        return tip;
-    }
-    if (images.res().empty()) return {};
-    return fill_text(language.hint("tip_saves_preview"),
-                     {QString::number(images.res().cols()), QString::number(images.res().rows())});
+QString save_tip(const ImageSession& images, const MatchParams& shown, const Language& language) {
+    if (!images.both_loaded()) return {};
+    QString settings = fill_text(language.hint("tip_settings"),
+                                 {profile_text_of(shown.profile, language.lookup()),
+                                  one_decimal(shown.grain), one_decimal(shown.structure)});
+    if (shown.edges == EdgeMode::wrapped)
+        settings += QStringLiteral(", ") + language.text("tileable");
+    const bool held = images.full_result_current(shown);
+    const RgbImage& full = held ? images.full_res_result() : images.tgt();
+    return fill_text(language.hint(held ? "tip_saves_full" : "tip_saves_after_run"),
+                     {QString::number(full.cols()), QString::number(full.rows()), settings});
 }
 
 }  // namespace lumarix

@@ -42,7 +42,7 @@ TEST(Loading, EachLoadShowsItsImageAndSizeAndTheProcessButtonFollowsReadiness) {
     EXPECT_TRUE(flow.images().src() == reference);
     EXPECT_EQ(flow.status(), QString::fromUtf8("\u2705 Reference: 1000\u00D7750 px"));
     EXPECT_TRUE(flow.w().proc_btn->isEnabled());
-    EXPECT_FALSE(flow.app().preview_pending());  // a reference load schedules nothing
+    EXPECT_TRUE(flow.app().preview_pending());  // both loaded: the preview of the new reference
     EXPECT_EQ(flow.w().src_panel->pixmap().size(), QSize(616, 462));
     EXPECT_EQ(picture_of(*flow.w().src_panel), fitted_picture(reference, {670, 590}));
 
@@ -118,12 +118,18 @@ TEST(Loading, TheMainWindowsResizesFitEachPanelAfreshFromTheStoredImage) {
     ASSERT_EQ(flow.status(), en("status_preview_ready"));
     EXPECT_EQ(picture_of(*flow.w().tgt_panel), fitted_picture(flow.images().res(), {520, 390}));
 
-    // A resize shows the full result again, not the later preview.
+    // A resize shows the later preview again: the full result is out of date.
     flow.shown->window->resize(1400, 850);
     flow.shown->settle();
     ASSERT_EQ(flow.fitting_box(), QSize(670, 590));
-    EXPECT_EQ(picture_of(*flow.w().tgt_panel), fitted_picture(full, {670, 590}));
-    EXPECT_EQ(picture_of(*flow.w().src_panel), fitted_picture(reference, {670, 590}));
+    EXPECT_EQ(picture_of(*flow.w().tgt_panel), fitted_picture(flow.images().res(), {670, 590}));
+    flow.settings().grain_var.set(0.0);  // back to the settings it was made with
+    flow.app()._on_slider_change();
+    ASSERT_TRUE(flow.wait_for_preview());
+    flow.shown->window->resize(1300, 800);
+    flow.shown->settle();
+    EXPECT_EQ(picture_of(*flow.w().tgt_panel), fitted_picture(full, flow.fitting_box()));
+    EXPECT_EQ(picture_of(*flow.w().src_panel), fitted_picture(reference, flow.fitting_box()));
 
     // A widget inside the window changing size fits nothing afresh.
     flow.w().tgt_panel->setPixmap(QPixmap());
