@@ -8,7 +8,7 @@
 #include <utility>
 
 #include <QApplication>
-#include <QEvent>
+#include <QLayout>
 #include <QVBoxLayout>
 
 #include "app/toolkit/margin_box.hpp"
@@ -22,24 +22,19 @@ namespace lumarix {
 
 namespace {
 
-// Calls back on the resize events of one window, not of the widgets inside it.
-class ResizeWatcher : public QObject {
-  public:
-    ResizeWatcher(QWidget& window, std::function<void()> on_resize)
-        : window_(window), on_resize_(std::move(on_resize)) {
-        window_.installEventFilter(this);
+// Makes `layout` and the layouts and widget items in it ask their contents for
+// their sizes again.
+void forget_sizes(QLayout& layout) {
+    for (int i = 0; i < layout.count(); ++i) {
+        QLayoutItem* item = layout.itemAt(i);
+        if (QLayout* inner = item->layout()) {
+            forget_sizes(*inner);
+        } else {
+            item->invalidate();
+        }
     }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == &window_ && event->type() == QEvent::Resize) on_resize_();
-        return false;
-    }
-
-  private:
-    QWidget& window_;
-    std::function<void()> on_resize_;
-};
+    layout.invalidate();
+}
 
 // The services asked for, the real ones where none is given.
 PlatformServices completed(PlatformServices given, QWidget* parent) {
@@ -77,13 +72,24 @@ App::App(QMainWindow& root, AppModel& model, PlatformServices platform, RunWork 
             full_run ? std::move(full_run) : RunWork(match_at_full_resolution)) {
     _update_title();
     root_.resize(kInitialWindowSize);
-    root_.setMinimumSize(kMinimumWindowSize);
     root_.setStyleSheet(
         QStringLiteral("QMainWindow { background-color: %1; }").arg(palette::bg_main));
     _setup_theme();
     _build_ui();
+    update_minimum_size();
     _check_ready();
-    resize_watcher_ = std::make_unique<ResizeWatcher>(root_, [this] { _on_window_resize(); });
+}
+
+void App::update_minimum_size() {
+    root_.ensurePolished();  // the theme's fonts and margins count
+    // Layouts keep the sizes their items asked for; after new texts every one of
+    // them asks afresh, innermost first.
+    const QList<QWidget*> parts = root_.findChildren<QWidget*>();
+    for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+        (*part)->updateGeometry();  // what its place in the layout around it holds
+        if (QLayout* layout = (*part)->layout()) forget_sizes(*layout);
+    }
+    root_.setMinimumSize(kMinimumWindowSize.expandedTo(root_.centralWidget()->minimumSizeHint()));
 }
 
 App::~App() = default;
@@ -177,10 +183,12 @@ void App::_clear_all() {
     newest_run_.reset();
     panels_->blank_reference();
     panels_->blank_target();
+    target_shown_ = TargetShown::nothing;
     widgets.proc_btn->setEnabled(false);
     save_allowed_ = false;
     update_save_button();
     label_save();
+    label_panels();
     say("status_cleared");
 }
 
@@ -207,6 +215,8 @@ void App::_toggle_language() {
     _on_format_change();
     widgets.tileable_check->setText(_t("tileable"));
     label_gestures();
+    label_panels();
+    update_minimum_size();  // the new texts' widths
 }
 
 void App::_rebuild_ui_texts() {

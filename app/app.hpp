@@ -34,6 +34,8 @@
 namespace lumarix {
 
 inline constexpr QSize kInitialWindowSize{1400, 850};
+// The window is never smaller than this, nor than its layout needs for every
+// label to show whole.
 inline constexpr QSize kMinimumWindowSize{1100, 650};
 
 class App {
@@ -69,9 +71,6 @@ class App {
     // decoded, the status line ends on why.
     void open_files(const QString& reference, const QString& target);
     void _show(const RgbImage& image, QLabel& panel);
-    // Follows the main window's size: the box that images are fitted into, and
-    // both panels fitted afresh into it.
-    void _on_window_resize();
 
     // The preview and full runs. A change of any setting that changes the result
     // (either image, the profile, a strength, the edges) schedules a preview and
@@ -115,6 +114,9 @@ class App {
     // It runs no event loop: a click that arrives meanwhile waits for the work
     // to end instead of changing the images under it.
     void paint_status();
+    // Never smaller than kMinimumWindowSize, nor than the rows need for every text
+    // of the current language to show whole.
+    void update_minimum_size();
     void wire_commands();
     // Drops, holding to compare and shortcuts (app_gestures.cpp).
     void wire_gestures();
@@ -140,13 +142,16 @@ class App {
     // held is the one it waits for; ends it unwritten when `run` was its run and
     // brought no such result (`failure_shown`: the run's failure already said why).
     void settle_pending_save(const RunTicket& run, bool failure_shown);
+    // The captions under the panels: the files' names and sizes, and what the
+    // target panel shows (the target as loaded, the preview or the full result)
+    // and whether a full result held is out of date.
+    void label_panels();
 
     QMainWindow& root_;
     AppModel& model_;
     PlatformServices services_;
     MainWindowWidgets widgets;           // filled in by _build_ui
     std::optional<ImagePanels> panels_;  // made with the panels, in _build_ui
-    std::unique_ptr<QObject> resize_watcher_;
     std::vector<std::pair<ThemedButton*, QKeySequence>> shortcut_keys_;
     PreviewSchedule previews_;
     // A result of the images loaded has been shown since they were loaded, and the
@@ -160,6 +165,8 @@ class App {
     std::optional<PendingSave> pending_save_;
     // The run started last, until its notice is handled.
     std::optional<RunTicket> newest_run_;
+    enum class TargetShown { nothing, loaded, preview, full };
+    TargetShown target_shown_ = TargetShown::nothing;
     PreviewPreparation preview_preparation_;
     SaveFlow save_flow_;
     // After the services: an open contacts window uses them, so it closes first.

@@ -2,6 +2,8 @@
 // saving what there is to save.
 #include <variant>
 
+#include <QFileInfo>
+
 #include "app/app.hpp"
 #include "app/session/image_loading.hpp"
 #include "app/texts/text_fill.hpp"
@@ -14,6 +16,20 @@ constexpr int kSaveErrorCharacters = 80;
 
 QStringList size_of(const RgbImage& image) {
     return {QString::number(image.cols()), QString::number(image.rows())};
+}
+
+QString file_name_of(const QString& path) {
+    return QFileInfo(path).fileName();
+}
+
+QString size_text(const RgbImage& image) {
+    return QStringLiteral("%1\u00D7%2 px").arg(image.cols()).arg(image.rows());
+}
+
+// The non-empty parts, with a middle dot between each two.
+QString caption_of(QStringList parts) {
+    parts.removeAll(QString());
+    return parts.join(QStringLiteral(" \u00B7 "));
 }
 
 }  // namespace
@@ -45,6 +61,7 @@ bool App::load_src_from(const QString& path) {
     say("status_ref_loaded", size_of(images().src()));
     _check_ready();
     _on_slider_change();
+    label_panels();
     return true;
 }
 
@@ -54,11 +71,13 @@ bool App::load_tgt_from(const QString& path) {
     images().load_target(std::move(*decoded), path);
     runs_.stop_runs_before();  // their results belong to the previous target
     _show(images().tgt(), *widgets.tgt_panel);
+    target_shown_ = TargetShown::loaded;
     save_allowed_ = false;
     update_save_button();
     say("status_tgt_loaded", size_of(images().tgt()));
     _check_ready();
     _on_slider_change();
+    label_panels();
     return true;
 }
 
@@ -75,12 +94,6 @@ void App::_show(const RgbImage& image, QLabel& panel) {
     } else {
         panels_->show_target(image);
     }
-}
-
-void App::_on_window_resize() {
-    panels_->set_box(preview_box_for(root_.size()));
-    if (!images().src().empty()) _show(images().src(), *widgets.src_panel);
-    if (!images().tgt().empty()) show_target_result();
 }
 
 void App::_save() {
@@ -102,6 +115,37 @@ void App::_save() {
     pending_save_ = PendingSave{*target, wanted, run};
     update_save_button();
     if (running) say_full_run();
+}
+
+void App::label_panels() {
+    const TextLookup t = language().lookup();
+    const RgbImage& reference = images().src();
+    widgets.src_caption->set_text(
+        reference.empty()
+            ? QString()
+            : caption_of({file_name_of(images().reference_path()), size_text(reference)}));
+    QStringList target;
+    if (!images().tgt().empty()) {
+        target << file_name_of(images().target_path()) << size_text(images().tgt());
+        const RgbImage& full = images().full_res_result();
+        switch (target_shown_) {
+            case TargetShown::loaded:
+                target << t("caption_loaded");
+                break;
+            case TargetShown::preview:
+                target << fill_text(t("caption_preview"), size_of(images().res()));
+                break;
+            case TargetShown::full:
+                target << fill_text(t("caption_full"), size_of(full));
+                break;
+            case TargetShown::nothing:
+                break;
+        }
+        if (images().full_result_out_of_date(settings().match_params())) {
+            target << fill_text(t("caption_stale"), size_of(full));
+        }
+    }
+    widgets.tgt_caption->set_text(caption_of(target));
 }
 
 void App::write_save(const RgbImage& image, const SaveTarget& target) {

@@ -13,7 +13,9 @@ constexpr int kRunErrorCharacters = 100;
 }  // namespace
 
 void App::_on_slider_change() {
-    label_save();  // a full result held may be out of date now
+    // A full result held may be out of date now.
+    label_save();
+    label_panels();
     if (!images().both_loaded()) return;
     previews_.schedule();
 }
@@ -38,15 +40,20 @@ void App::_update_preview() {
 }
 
 void App::show_target_result() {
-    const RgbImage& shown = images().full_result_current(settings().match_params())
-                                ? images().full_res_result()
-                            : !images().res().empty() ? images().res()
-                                                      : images().tgt();
-    if (shown.empty()) {
-        panels_->blank_target();
+    if (images().full_result_current(settings().match_params())) {
+        _show(images().full_res_result(), *widgets.tgt_panel);
+        target_shown_ = TargetShown::full;
+    } else if (!images().res().empty()) {
+        _show(images().res(), *widgets.tgt_panel);
+        target_shown_ = TargetShown::preview;
+    } else if (!images().tgt().empty()) {
+        _show(images().tgt(), *widgets.tgt_panel);
+        target_shown_ = TargetShown::loaded;
     } else {
-        _show(shown, *widgets.tgt_panel);
+        panels_->blank_target();
+        target_shown_ = TargetShown::nothing;
     }
+    label_panels();
 }
 
 void App::update_save_button() {
@@ -102,6 +109,7 @@ void App::_on_full_done(const RunTicket& run, RgbImage result) {
     }
     update_save_button();
     label_save();
+    label_panels();
 }
 
 void App::_on_err(const FailureReport& report) {

@@ -64,6 +64,10 @@ TextMap english(const std::string& cores) {
         {"profile_adobe", "Adobe RGB (1998)"},
         {"profile_prophoto", "ProPhoto RGB"},
         {"tileable", "Tileable edges"},
+        {"caption_loaded", "shown as loaded"},
+        {"caption_preview", "preview {}\u00D7{} px"},
+        {"caption_full", "full resolution {}\u00D7{} px"},
+        {"caption_stale", "full result {}\u00D7{} px out of date"},
     });
 }
 
@@ -124,6 +128,10 @@ TextMap russian(const std::string& cores) {
         {"profile_adobe", "Adobe RGB (1998)"},
         {"profile_prophoto", "ProPhoto RGB"},
         {"tileable", "Бесшовные края"},
+        {"caption_loaded", "показана как загружена"},
+        {"caption_preview", "превью {}\u00D7{} px"},
+        {"caption_full", "полное разрешение {}\u00D7{} px"},
+        {"caption_stale", "полный результат {}\u00D7{} px устарел"},
     });
 }
 

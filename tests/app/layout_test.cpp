@@ -3,6 +3,7 @@
 #include <map>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -320,20 +321,25 @@ TEST_F(MainWindowLayout, ImageGroupsShareTheRowAndHoldPanelAndLoadButton) {
     EXPECT_NEAR(reference.width(), target.width(), 1);
     struct Case {
         const char* panel;
+        const char* caption;
         const char* button;
         const char* group;
     };
-    for (const Case c :
-         {Case{"src_panel", "btn_load_src", "lf"}, Case{"tgt_panel", "btn_load_tgt", "rt"}}) {
+    for (const Case c : {Case{"src_panel", "src_caption", "btn_load_src", "lf"},
+                         Case{"tgt_panel", "tgt_caption", "btn_load_tgt", "rt"}}) {
         SCOPED_TRACE(c.group);
         QWidget& group = part(c.group);
         const QRect panel = rect_in(part(c.panel), group);
+        const QRect caption = rect_in(part(c.caption), group);
         const QRect button = rect_in(part(c.button), group);
-        EXPECT_EQ(margins_of(*margin_box_of(part(c.panel))), margins_xy(10, 10));
+        EXPECT_EQ(margins_of(*margin_box_of(part(c.panel))), margins_lrtb(10, 10, 10, 4));
+        EXPECT_EQ(margins_of(*margin_box_of(part(c.caption))), margins_lrtb(10, 10, 0, 6));
         EXPECT_EQ(margins_of(*margin_box_of(part(c.button))), margins_lrtb(10, 10, 0, 10));
         EXPECT_EQ(panel.left(), button.left());
         EXPECT_EQ(panel.width(), button.width());  // the button is stretched
-        EXPECT_EQ(button.top(), panel.bottom() + 1 + 10);
+        EXPECT_EQ(caption.width(), panel.width());
+        EXPECT_EQ(caption.top(), panel.bottom() + 1 + 4);
+        EXPECT_EQ(button.top(), caption.bottom() + 1 + 6);
         EXPECT_GT(panel.height(), 300);
         EXPECT_TRUE(qobject_cast<QLabel*>(&part(c.panel))->pixmap().isNull());
     }
@@ -352,6 +358,33 @@ TEST_F(MainWindowLayout, ActionButtonsShareTheLeftAndSitAtTheirWidthOnTheRight) 
     EXPECT_EQ(reset.right(), shown.window->width() - 16);
     EXPECT_EQ(clear.width(), part("clear_btn").sizeHint().width());
     EXPECT_EQ(reset.width(), part("reset_btn").sizeHint().width());
+}
+
+// At the least size the window takes, in either language, every text shows whole:
+// each label, button, check box and drop-down has at least the width it asks for.
+TEST_F(MainWindowLayout, AtItsMinimumSizeNoTextIsCutInEitherLanguage) {
+    for (const char* language : {"en", "ru"}) {
+        SCOPED_TRACE(language);
+        if (shown.model.language.code() != language) shown.app->_toggle_language();
+        shown.window->resize(1, 1);
+        shown.settle();
+        ASSERT_EQ(shown.window->size(), shown.window->minimumSize());
+        int checked = 0;
+        for (QWidget* w : shown.window->findChildren<QWidget*>()) {
+            const bool text = (qobject_cast<QLabel*>(w) && !qobject_cast<ElidedLabel*>(w) &&
+                               !qobject_cast<ImagePanel*>(w)) ||
+                              qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w);
+            if (!text || !w->isVisibleTo(shown.window.get())) continue;
+            ++checked;
+            EXPECT_GE(w->width(), w->sizeHint().width()) << w->objectName().toStdString();
+            EXPECT_GE(w->height(), w->minimumSizeHint().height()) << w->objectName().toStdString();
+        }
+        EXPECT_GT(checked, 20);
+        // Nothing of the window lies outside it.
+        for (const char* row : {"top_bar", "preview_frame", "settings_frame", "btns_frame"}) {
+            EXPECT_TRUE(shown.window->rect().contains(rect_of(row))) << row;
+        }
+    }
 }
 
 TEST_F(MainWindowLayout, EnlargingGivesHeightToThePreviewRowAndWidthEquallyToTheGroups) {

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "app/session/preview_schedule.hpp"
+#include "app/window/display_fit.hpp"
 #include "matching/preview.hpp"
 #include "support/match_params.hpp"
 #include "support/test_images.hpp"
@@ -56,7 +57,7 @@ TEST_F(PreviewFlow, ATargetLoadShowsThePreviewOfTheWorkingSize) {
     EXPECT_TRUE(flow.images().res() ==
                 quick_preview_process(reference, target, test::params("sRGB", 0.0, 2.0), 900));
     EXPECT_EQ(flow.images().res().cols(), 900);
-    EXPECT_EQ(flow.w().tgt_panel->pixmap().size(), QSize(616, 513));
+    EXPECT_EQ(flow.w().tgt_panel->pixmap().size(), displayed_size({900, 750}, flow.fitting_box()));
     EXPECT_TRUE(flow.w().save_btn->isEnabled());
 }
 

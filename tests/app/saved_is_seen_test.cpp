@@ -165,6 +165,44 @@ TEST_F(SavedIsSeen, AHeldResultIsCurrentAgainWhenTheSettingsComeBack) {
     EXPECT_TRUE(decoded(flow.files.path("again.png")) == full);
 }
 
+// Under the panels: the files' names and sizes, what the target panel shows and
+// whether the full result held is out of date.
+TEST_F(SavedIsSeen, TheCaptionsNameTheFilesAndSayWhatTheTargetPanelHolds) {
+    const QString dot = QString::fromUtf8(" \u00B7 ");
+    const QString x = QString::fromUtf8("\u00D7");
+    const QString target_part = "image2.png" + dot + "1200" + x + "1000 px";
+    EXPECT_EQ(flow.w().src_caption->text(), "image1.png" + dot + "400" + x + "300 px");
+    EXPECT_EQ(flow.w().tgt_caption->text(), target_part + dot + "preview 900" + x + "750 px");
+    process();
+    EXPECT_EQ(flow.w().tgt_caption->text(),
+              target_part + dot + "full resolution 1200" + x + "1000 px");
+    QTest::keyClick(flow.w().grain_slider, Qt::Key_End);
+    ASSERT_TRUE(flow.wait_for_preview());
+    const QString stale = target_part + dot + "preview 900" + x + "750 px" + dot +
+                          "full result 1200" + x + "1000 px out of date";
+    EXPECT_EQ(flow.w().tgt_caption->text(), stale);
+    flow.app()._toggle_language();
+    EXPECT_EQ(flow.w().tgt_caption->text(), target_part + dot + QString::fromUtf8("превью 900") +
+                                                x + "750 px" + dot +
+                                                QString::fromUtf8("полный результат 1200") + x +
+                                                QString::fromUtf8("1000 px устарел"));
+    flow.app()._toggle_language();
+
+    // A name longer than the caption is shown shortened in its middle, whole in the tooltip.
+    const QString long_name = QString(120, 'n') + QStringLiteral(".png");
+    flow.load_target_file(flow.files.png(long_name, test::veined_rgb(30, 40, 3)));
+    ElidedLabel& caption = *flow.w().tgt_caption;
+    EXPECT_EQ(caption.text(), long_name + dot + "40" + x + "30 px" + dot + "shown as loaded");
+    EXPECT_LT(caption.fontMetrics().horizontalAdvance(caption.shown_text()), caption.width() + 1);
+    EXPECT_TRUE(caption.shown_text().contains(QChar(0x2026)));
+    EXPECT_TRUE(caption.shown_text().endsWith("shown as loaded"));
+    EXPECT_EQ(caption.toolTip(), caption.text());
+
+    QTest::mouseClick(flow.w().clear_btn, Qt::LeftButton);
+    EXPECT_TRUE(flow.w().src_caption->text().isEmpty());
+    EXPECT_TRUE(flow.w().tgt_caption->text().isEmpty());
+}
+
 TEST_F(SavedIsSeenGated, AChangeWhileTheSaveWaitsWritesNothingAndSaysWhy) {
     const QString path = press_save("stale.png");
     ASSERT_TRUE(flow.gate.wait_for_started(1));

@@ -97,6 +97,8 @@ MainWindowWidgets widgets_of(const QMainWindow& window) {
     find(w.lang_btn, "lang_btn");
     find(w.src_panel, "src_panel");
     find(w.tgt_panel, "tgt_panel");
+    find(w.src_caption, "src_caption");
+    find(w.tgt_caption, "tgt_caption");
     find(w.btn_load_src, "btn_load_src");
     find(w.btn_load_tgt, "btn_load_tgt");
     find(w.cs_combo, "cs_combo");
