@@ -157,15 +157,22 @@ void App::wire_commands() {
     on_click(widgets.save_btn, [this] { _save(); });
     on_click(widgets.clear_btn, [this] { _clear_all(); });
     on_click(widgets.reset_btn, [this] { _reset_defaults(); });
-    for (ValueSlider* strength : {widgets.grain_slider, widgets.structure_slider}) {
+    for (ValueSlider* strength :
+         {widgets.grain_slider, widgets.structure_slider, widgets.strength_slider}) {
         QObject::connect(strength, &ValueSlider::userMoved, strength,
                          [this](double) { _on_slider_change(); });
     }
     QObject::connect(widgets.format_combo, &ChoiceBox::chosen, widgets.format_combo,
                      [this](const QVariant&) { _on_format_change(); });
-    // The profile changes the result as a strength does.
-    QObject::connect(widgets.cs_combo, &ChoiceBox::chosen, widgets.cs_combo,
-                     [this](const QVariant&) { _on_slider_change(); });
+    // The profile and how the match is made change the result as a strength does.
+    for (ChoiceBox* choice :
+         {widgets.cs_combo, widgets.channels_combo, widgets.method_combo, widgets.gamut_combo}) {
+        QObject::connect(choice, &ChoiceBox::chosen, choice,
+                         [this](const QVariant&) { _on_slider_change(); });
+    }
+    for (auto* region : {&settings().reference_region_var, &settings().target_region_var}) {
+        region->observe([this](const std::optional<PixelRect>&) { mark_regions(); });
+    }
     // Toggling wrapped edges changes the result as a strength does.
     QObject::connect(widgets.tileable_check, &QCheckBox::clicked, widgets.tileable_check,
                      [this](bool) { _on_slider_change(); });
@@ -178,6 +185,8 @@ void App::_check_ready() {
 void App::_clear_all() {
     previews_.cancel();
     images().clear();
+    settings().reference_region_var.set(std::nullopt);
+    settings().target_region_var.set(std::nullopt);
     runs_.stop_runs_before();  // none of them can be shown any more
     pending_save_.reset();
     newest_run_.reset();

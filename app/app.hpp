@@ -123,6 +123,13 @@ class App {
     void label_gestures();
     // The save button's tooltip: its shortcut and which image a save writes now.
     void label_save();
+    // The statistics region of the reference (or the target) under a rectangle
+    // dragged on its panel; a rectangle that misses the picture chooses nothing.
+    void choose_region(bool reference, QRect on_panel);
+    // Back to the whole image's statistics, for the regions named.
+    void clear_regions(bool reference, bool target);
+    // Each panel draws its image's region.
+    void mark_regions();
     void take_drop(const DropContent& content, bool reference);
     // The image at `path`, decoded; nothing when it cannot be, and the status
     // line then says why.

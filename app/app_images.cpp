@@ -56,6 +56,7 @@ bool App::load_src_from(const QString& path) {
     std::optional<RgbImage> decoded = decode_or_say_why(path);
     if (!decoded) return false;
     images().load_reference(std::move(*decoded), path);
+    settings().reference_region_var.set(std::nullopt);  // it was in the old image's pixels
     runs_.stop_runs_before();  // their results belong to the previous reference
     _show(images().src(), *widgets.src_panel);
     say("status_ref_loaded", size_of(images().src()));
@@ -69,6 +70,7 @@ bool App::load_tgt_from(const QString& path) {
     std::optional<RgbImage> decoded = decode_or_say_why(path);
     if (!decoded) return false;
     images().load_target(std::move(*decoded), path);
+    settings().target_region_var.set(std::nullopt);
     runs_.stop_runs_before();  // their results belong to the previous target
     _show(images().tgt(), *widgets.tgt_panel);
     target_shown_ = TargetShown::loaded;

@@ -35,6 +35,11 @@ struct MainWindowWidgets {
     ValueSlider* quality_scale = nullptr;
     QLabel* quality_lbl = nullptr;
     QCheckBox* tileable_check = nullptr;
+    ValueSlider* strength_slider = nullptr;
+    QLabel* strength_lbl = nullptr;
+    ChoiceBox* channels_combo = nullptr;
+    ChoiceBox* method_combo = nullptr;
+    ChoiceBox* gamut_combo = nullptr;
     ThemedButton* proc_btn = nullptr;
     ThemedButton* save_btn = nullptr;
     ThemedButton* clear_btn = nullptr;

@@ -220,6 +220,15 @@ TEST_F(MainWindowLayout, SettingsGridPlacesEachWidgetInItsCell) {
         {"quality_frame", {1, 4, 1, 3}, margins_xy(10, 8), left},
         {"cores_lbl", {1, 10}, margins_xy(15, 8), right},
         {"tileable_check", {1, 11}, margins_xy(15, 8), left},
+        {"method_lbl", {2, 0}, margins_xy(15, 8), left},
+        {"method_combo", {2, 1}, margins_xy(5, 8), left},
+        {"channels_lbl", {2, 2}, margins_xy(20, 8), left},
+        {"channels_combo", {2, 3}, margins_xy(5, 8), left},
+        {"strength_caption_lbl", {2, 5}, margins_xy(20, 8), left},
+        {"strength_slider", {2, 6}, margins_xy(5, 8), stretched},
+        {"strength_lbl", {2, 7}, margins_xy(5, 8), centred},
+        {"gamut_lbl", {2, 10}, margins_xy(15, 8), right},
+        {"gamut_combo", {2, 11}, margins_xy(15, 8), left},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,7 +243,7 @@ TEST_F(MainWindowLayout, SettingsGridPlacesEachWidgetInItsCell) {
         EXPECT_EQ(margins_of(*box), c.margins);
         EXPECT_EQ(alignment_of(*box), c.alignment);
     }
-    EXPECT_EQ(grid->count(), 15);  // columns 8 and 9 hold nothing
+    EXPECT_EQ(grid->count(), 24);  // columns 8 and 9 hold nothing
     for (int column = 0; column < grid->columnCount(); ++column) {
         EXPECT_EQ(grid->columnStretch(column), 0) << column;
     }

@@ -109,7 +109,8 @@ TEST_F(Saving, TheSaveButtonSaysWhatASaveWritesNow) {
     };
     EXPECT_EQ(second_line(), QString::fromUtf8("Makes the full-resolution result (500\u00D7400 px) "
                                                "first, then saves it: sRGB IEC61966-2.1, grain "
-                                               "0.0, structure 2.0."));
+                                               "0.0, structure 2.0, strength 100%, All, Mean "
+                                               "and deviation, out of gamut: Clip."));
     flow.settings().grain_var.set(1.37);
     pick(*flow.w().cs_combo, en("profile_adobe"));
     ASSERT_TRUE(flow.wait_for_preview());
@@ -119,12 +120,13 @@ TEST_F(Saving, TheSaveButtonSaysWhatASaveWritesNow) {
     ::testing::internal::GetCapturedStdout();
     const QString full = QString::fromUtf8(
         "Saves the full-resolution result (500\u00D7400 px): Adobe RGB (1998), grain 1.4, "
-        "structure 2.0.");
+        "structure 2.0, strength 100%, All, Mean and deviation, out of gamut: Clip.");
     EXPECT_EQ(second_line(), full);
     QTest::mouseClick(flow.w().tileable_check, Qt::LeftButton);  // out of date at once
     EXPECT_EQ(second_line(), QString::fromUtf8("Makes the full-resolution result (500\u00D7400 px) "
                                                "first, then saves it: Adobe RGB (1998), grain 1.4, "
-                                               "structure 2.0, Tileable edges."));
+                                               "structure 2.0, strength 100%, All, Mean and "
+                                               "deviation, out of gamut: Clip, Tileable edges."));
     flow.load_target(test::veined_rgb(40, 50, 7));
     EXPECT_TRUE(second_line().startsWith(
         QString::fromUtf8("Makes the full-resolution result (50\u00D740 px) first")));
