@@ -8,7 +8,7 @@
 #include <utility>
 
 #include <QApplication>
-#include <QEvent>
+#include <QLayout>
 #include <QVBoxLayout>
 
 #include "app/toolkit/margin_box.hpp"
@@ -22,24 +22,19 @@ namespace lumarix {
 
 namespace {
 
-// Calls back on the resize events of one window, not of the widgets inside it.
-class ResizeWatcher : public QObject {
-  public:
-    ResizeWatcher(QWidget& window, std::function<void()> on_resize)
-        : window_(window), on_resize_(std::move(on_resize)) {
-        window_.installEventFilter(this);
+// Makes `layout` and the layouts and widget items in it ask their contents for
+// their sizes again.
+void forget_sizes(QLayout& layout) {
+    for (int i = 0; i < layout.count(); ++i) {
+        QLayoutItem* item = layout.itemAt(i);
+        if (QLayout* inner = item->layout()) {
+            forget_sizes(*inner);
+        } else {
+            item->invalidate();
+        }
     }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == &window_ && event->type() == QEvent::Resize) on_resize_();
-        return false;
-    }
-
-  private:
-    QWidget& window_;
-    std::function<void()> on_resize_;
-};
+    layout.invalidate();
+}
 
 // The services asked for, the real ones where none is given.
 PlatformServices completed(PlatformServices given, QWidget* parent) {
@@ -77,13 +72,24 @@ App::App(QMainWindow& root, AppModel& model, PlatformServices platform, RunWork 
             full_run ? std::move(full_run) : RunWork(match_at_full_resolution)) {
     _update_title();
     root_.resize(kInitialWindowSize);
-    root_.setMinimumSize(kMinimumWindowSize);
     root_.setStyleSheet(
         QStringLiteral("QMainWindow { background-color: %1; }").arg(palette::bg_main));
     _setup_theme();
     _build_ui();
+    update_minimum_size();
     _check_ready();
-    resize_watcher_ = std::make_unique<ResizeWatcher>(root_, [this] { _on_window_resize(); });
+}
+
+void App::update_minimum_size() {
+    root_.ensurePolished();  // the theme's fonts and margins count
+    // Layouts keep the sizes their items asked for; after new texts every one of
+    // them asks afresh, innermost first.
+    const QList<QWidget*> parts = root_.findChildren<QWidget*>();
+    for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+        (*part)->updateGeometry();  // what its place in the layout around it holds
+        if (QLayout* layout = (*part)->layout()) forget_sizes(*layout);
+    }
+    root_.setMinimumSize(kMinimumWindowSize.expandedTo(root_.centralWidget()->minimumSizeHint()));
 }
 
 App::~App() = default;
@@ -151,12 +157,22 @@ void App::wire_commands() {
     on_click(widgets.save_btn, [this] { _save(); });
     on_click(widgets.clear_btn, [this] { _clear_all(); });
     on_click(widgets.reset_btn, [this] { _reset_defaults(); });
-    for (ValueSlider* strength : {widgets.grain_slider, widgets.structure_slider}) {
+    for (ValueSlider* strength :
+         {widgets.grain_slider, widgets.structure_slider, widgets.strength_slider}) {
         QObject::connect(strength, &ValueSlider::userMoved, strength,
                          [this](double) { _on_slider_change(); });
     }
     QObject::connect(widgets.format_combo, &ChoiceBox::chosen, widgets.format_combo,
                      [this](const QVariant&) { _on_format_change(); });
+    // The profile and how the match is made change the result as a strength does.
+    for (ChoiceBox* choice :
+         {widgets.cs_combo, widgets.channels_combo, widgets.method_combo, widgets.gamut_combo}) {
+        QObject::connect(choice, &ChoiceBox::chosen, choice,
+                         [this](const QVariant&) { _on_slider_change(); });
+    }
+    for (auto* region : {&settings().reference_region_var, &settings().target_region_var}) {
+        region->observe([this](const std::optional<PixelRect>&) { mark_regions(); });
+    }
     // Toggling wrapped edges changes the result as a strength does.
     QObject::connect(widgets.tileable_check, &QCheckBox::clicked, widgets.tileable_check,
                      [this](bool) { _on_slider_change(); });
@@ -169,12 +185,19 @@ void App::_check_ready() {
 void App::_clear_all() {
     previews_.cancel();
     images().clear();
+    settings().reference_region_var.set(std::nullopt);
+    settings().target_region_var.set(std::nullopt);
     runs_.stop_runs_before();  // none of them can be shown any more
+    pending_save_.reset();
+    newest_run_.reset();
     panels_->blank_reference();
     panels_->blank_target();
+    target_shown_ = TargetShown::nothing;
     widgets.proc_btn->setEnabled(false);
-    widgets.save_btn->setEnabled(false);
+    save_allowed_ = false;
+    update_save_button();
     label_save();
+    label_panels();
     say("status_cleared");
 }
 
@@ -182,7 +205,7 @@ void App::_reset_defaults() {
     settings().reset_to_defaults();
     _on_format_change();
     say("status_reset");
-    if (images().both_loaded()) _on_slider_change();
+    _on_slider_change();
 }
 
 void App::_on_format_change() {
@@ -201,6 +224,8 @@ void App::_toggle_language() {
     _on_format_change();
     widgets.tileable_check->setText(_t("tileable"));
     label_gestures();
+    label_panels();
+    update_minimum_size();  // the new texts' widths
 }
 
 void App::_rebuild_ui_texts() {

@@ -34,6 +34,8 @@
 namespace lumarix {
 
 inline constexpr QSize kInitialWindowSize{1400, 850};
+// The window is never smaller than this, nor than its layout needs for every
+// label to show whole.
 inline constexpr QSize kMinimumWindowSize{1100, 650};
 
 class App {
@@ -69,11 +71,10 @@ class App {
     // decoded, the status line ends on why.
     void open_files(const QString& reference, const QString& target);
     void _show(const RgbImage& image, QLabel& panel);
-    // Follows the main window's size: the box that images are fitted into, and
-    // both panels fitted afresh into it.
-    void _on_window_resize();
 
-    // The preview and full runs.
+    // The preview and full runs. A change of any setting that changes the result
+    // (either image, the profile, a strength, the edges) schedules a preview and
+    // leaves a held full result out of date.
     void _on_slider_change();
     void _update_preview();
     void _run_full_process();
@@ -83,6 +84,11 @@ class App {
     // Shows the JPEG quality controls for JPEG only, and offers 16 bits only for
     // the formats that take them (falling back to 8 bits otherwise).
     void _on_format_change();
+    // Writes the full-resolution result of the images and settings shown: at once
+    // when the full result held was made from them; otherwise after asking where,
+    // once a full run of them (the one going on, or one started as Process starts
+    // it) has finished. A change made meanwhile leaves that result out of date:
+    // then nothing is written and the status line says so.
     void _save();
 
     // The contacts window, and switching between English and Russian.
@@ -94,6 +100,8 @@ class App {
     bool preview_pending() const { return previews_.pending(); }
     // Runs whose notice has not been handled yet.
     std::size_t runs_in_progress() const { return runs_.in_progress(); }
+    // Whether a save waits for its full run.
+    bool save_waiting() const { return pending_save_.has_value(); }
 
   private:
     Language& language() { return model_.language; }
@@ -106,26 +114,66 @@ class App {
     // It runs no event loop: a click that arrives meanwhile waits for the work
     // to end instead of changing the images under it.
     void paint_status();
+    // Never smaller than kMinimumWindowSize, nor than the rows need for every text
+    // of the current language to show whole.
+    void update_minimum_size();
     void wire_commands();
     // Drops, holding to compare and shortcuts (app_gestures.cpp).
     void wire_gestures();
     void label_gestures();
     // The save button's tooltip: its shortcut and which image a save writes now.
     void label_save();
+    // The statistics region of the reference (or the target) under a rectangle
+    // dragged on its panel; a rectangle that misses the picture chooses nothing.
+    void choose_region(bool reference, QRect on_panel);
+    // Back to the whole image's statistics, for the regions named.
+    void clear_regions(bool reference, bool target);
+    // Each panel draws its image's region.
+    void mark_regions();
     void take_drop(const DropContent& content, bool reference);
     // The image at `path`, decoded; nothing when it cannot be, and the status
     // line then says why.
     std::optional<RgbImage> decode_or_say_why(const QString& path);
     void handle_run_notice(RunNotice notice);
+    RunTicket start_full_run();
+    // The status of a full run, "Full processing on N cores...".
+    void say_full_run();
+    // The target panel shows the full result when it is current for the settings
+    // shown, else the preview, else the target as loaded.
+    void show_target_result();
+    // Save is enabled once a result of the images loaded was shown, while no save
+    // waits for its run.
+    void update_save_button();
+    void write_save(const RgbImage& image, const SaveTarget& target);
+    // After the notice of `run`: writes the waiting save when the full result now
+    // held is the one it waits for; ends it unwritten when `run` was its run and
+    // brought no such result (`failure_shown`: the run's failure already said why).
+    void settle_pending_save(const RunTicket& run, bool failure_shown);
+    // The captions under the panels: the files' names and sizes, and what the
+    // target panel shows (the target as loaded, the preview or the full result)
+    // and whether a full result held is out of date.
+    void label_panels();
 
     QMainWindow& root_;
     AppModel& model_;
     PlatformServices services_;
     MainWindowWidgets widgets;           // filled in by _build_ui
     std::optional<ImagePanels> panels_;  // made with the panels, in _build_ui
-    std::unique_ptr<QObject> resize_watcher_;
     std::vector<std::pair<ThemedButton*, QKeySequence>> shortcut_keys_;
     PreviewSchedule previews_;
+    // A result of the images loaded has been shown since they were loaded, and the
+    // latest preview did not fail.
+    bool save_allowed_ = false;
+    struct PendingSave {
+        SaveTarget target;
+        ResultOrigin wanted;    // the images and settings shown when Save was pressed
+        std::uint64_t run = 0;  // the run it waits for
+    };
+    std::optional<PendingSave> pending_save_;
+    // The run started last, until its notice is handled.
+    std::optional<RunTicket> newest_run_;
+    enum class TargetShown { nothing, loaded, preview, full };
+    TargetShown target_shown_ = TargetShown::nothing;
     PreviewPreparation preview_preparation_;
     SaveFlow save_flow_;
     // After the services: an open contacts window uses them, so it closes first.

@@ -9,7 +9,9 @@
 #include "app/app.hpp"
 #include "app/toolkit/file_drop.hpp"
 #include "app/toolkit/framed_group.hpp"
+#include "app/window/display_fit.hpp"
 #include "app/window/layout_parts.hpp"
+#include "app/window/region_picker.hpp"
 #include "app/window/tooltips.hpp"
 
 namespace lumarix {
@@ -44,9 +46,24 @@ void App::wire_gestures() {
             group, [&group](bool droppable) { group.set_highlighted(droppable); },
             [this, reference](const DropContent& content) { take_drop(content, reference); });
     }
-    new HoldWatcher(
-        *widgets.tgt_panel, [this] { panels_->begin_compare(images().tgt()); },
-        [this] { panels_->end_compare(); });
+    // A drag on a panel chooses its image's statistics region; a press without
+    // moving on the target panel compares while held; the right button clears.
+    for (bool reference : {true, false}) {
+        ImagePanel& panel = reference ? *widgets.src_panel : *widgets.tgt_panel;
+        RegionGestures gestures{
+            .pressed = {},
+            .released = {},
+            .dragged = [this, reference](QRect on_panel) { choose_region(reference, on_panel); },
+            .cleared = [this, reference] { clear_regions(reference, !reference); },
+        };
+        if (!reference) {
+            gestures.pressed = [this] { panels_->begin_compare(images().tgt()); };
+            gestures.released = [this] { panels_->end_compare(); };
+        }
+        new RegionPicker(panel, std::move(gestures));
+    }
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), &root_);
+    QObject::connect(escape, &QShortcut::activated, &root_, [this] { clear_regions(true, true); });
 
     const struct {
         QList<QKeySequence> keys;
@@ -74,8 +91,42 @@ void App::label_gestures() {
     for (const auto& [button, keys] : shortcut_keys_) {
         button->setToolTip(shortcut_tip(keys, language()));
     }
-    widgets.tgt_panel->setToolTip(language().hint("tip_compare"));
+    widgets.tgt_panel->setToolTip(language().hint("tip_compare") + QStringLiteral("\n") +
+                                  language().hint("tip_target_region"));
+    widgets.src_panel->setToolTip(language().hint("tip_reference_region"));
+    widgets.strength_slider->setToolTip(language().hint("tip_strength"));
+    widgets.channels_combo->setToolTip(language().hint("tip_channels"));
+    widgets.method_combo->setToolTip(language().hint("tip_method"));
+    widgets.gamut_combo->setToolTip(language().hint("tip_gamut"));
     label_save();
+}
+
+void App::choose_region(bool reference, QRect on_panel) {
+    ImagePanel& panel = reference ? *widgets.src_panel : *widgets.tgt_panel;
+    const RgbImage& image = reference ? images().src() : images().tgt();
+    const std::optional<PixelRect> region =
+        image_region_of(on_panel, panel.picture_rect(), {image.cols(), image.rows()});
+    if (!region) return;
+    (reference ? settings().reference_region_var : settings().target_region_var).set(region);
+    _on_slider_change();
+}
+
+void App::clear_regions(bool reference, bool target) {
+    bool changed = false;
+    for (auto* region : {reference ? &settings().reference_region_var : nullptr,
+                         target ? &settings().target_region_var : nullptr}) {
+        if (!region || !region->get()) continue;
+        region->set(std::nullopt);
+        changed = true;
+    }
+    if (changed) _on_slider_change();
+}
+
+void App::mark_regions() {
+    widgets.src_panel->set_region(settings().reference_region_var.get(),
+                                  {images().src().cols(), images().src().rows()});
+    widgets.tgt_panel->set_region(settings().target_region_var.get(),
+                                  {images().tgt().cols(), images().tgt().rows()});
 }
 
 void App::label_save() {
@@ -83,7 +134,8 @@ void App::label_save() {
                                        [&](const auto& s) { return s.first == widgets.save_btn; });
     QString tip =
         shortcut == shortcut_keys_.end() ? QString() : shortcut_tip(shortcut->second, language());
-    if (const QString saves = save_tip(images(), language()); !saves.isEmpty()) {
+    if (const QString saves = save_tip(images(), settings().match_params(), language());
+        !saves.isEmpty()) {
         tip += QStringLiteral("\n") + saves;
     }
     widgets.save_btn->setToolTip(tip);

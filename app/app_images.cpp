@@ -2,6 +2,8 @@
 // saving what there is to save.
 #include <variant>
 
+#include <QFileInfo>
+
 #include "app/app.hpp"
 #include "app/session/image_loading.hpp"
 #include "app/texts/text_fill.hpp"
@@ -14,6 +16,20 @@ constexpr int kSaveErrorCharacters = 80;
 
 QStringList size_of(const RgbImage& image) {
     return {QString::number(image.cols()), QString::number(image.rows())};
+}
+
+QString file_name_of(const QString& path) {
+    return QFileInfo(path).fileName();
+}
+
+QString size_text(const RgbImage& image) {
+    return QStringLiteral("%1\u00D7%2 px").arg(image.cols()).arg(image.rows());
+}
+
+// The non-empty parts, with a middle dot between each two.
+QString caption_of(QStringList parts) {
+    parts.removeAll(QString());
+    return parts.join(QStringLiteral(" \u00B7 "));
 }
 
 }  // namespace
@@ -39,10 +55,14 @@ void App::_load_tgt() {
 bool App::load_src_from(const QString& path) {
     std::optional<RgbImage> decoded = decode_or_say_why(path);
     if (!decoded) return false;
-    images().load_reference(std::move(*decoded));
+    images().load_reference(std::move(*decoded), path);
+    settings().reference_region_var.set(std::nullopt);  // it was in the old image's pixels
+    runs_.stop_runs_before();  // their results belong to the previous reference
     _show(images().src(), *widgets.src_panel);
     say("status_ref_loaded", size_of(images().src()));
     _check_ready();
+    _on_slider_change();
+    label_panels();
     return true;
 }
 
@@ -50,13 +70,16 @@ bool App::load_tgt_from(const QString& path) {
     std::optional<RgbImage> decoded = decode_or_say_why(path);
     if (!decoded) return false;
     images().load_target(std::move(*decoded), path);
+    settings().target_region_var.set(std::nullopt);
     runs_.stop_runs_before();  // their results belong to the previous target
     _show(images().tgt(), *widgets.tgt_panel);
-    widgets.save_btn->setEnabled(false);
-    label_save();
+    target_shown_ = TargetShown::loaded;
+    save_allowed_ = false;
+    update_save_button();
     say("status_tgt_loaded", size_of(images().tgt()));
     _check_ready();
     _on_slider_change();
+    label_panels();
     return true;
 }
 
@@ -75,22 +98,60 @@ void App::_show(const RgbImage& image, QLabel& panel) {
     }
 }
 
-void App::_on_window_resize() {
-    panels_->set_box(preview_box_for(root_.size()));
-    if (!images().src().empty()) _show(images().src(), *widgets.src_panel);
-    // The image a save writes, else the target as loaded.
-    const RgbImage& result = images().image_to_save();
-    const RgbImage& target = result.empty() ? images().tgt() : result;
-    if (!target.empty()) _show(target, *widgets.tgt_panel);
+void App::_save() {
+    if (!images().both_loaded() || pending_save_) return;
+    const SaveChoice choice = settings().save_choice();
+    const std::optional<SaveTarget> target =
+        save_flow_.ask(choice, suggested_save_path(images().target_path(), *choice.record));
+    if (!target) return;
+    // Read after the dialog: the event loop ran while it was open.
+    const MatchParams params = settings().match_params();
+    if (images().full_result_current(params)) {
+        write_save(images().full_res_result(), *target);
+        return;
+    }
+    const ResultOrigin wanted = images().origin_of(params);
+    const bool running =
+        newest_run_ && newest_run_->origin == wanted && images().is_current(*newest_run_);
+    const std::uint64_t run = running ? newest_run_->run : start_full_run().run;
+    pending_save_ = PendingSave{*target, wanted, run};
+    update_save_button();
+    if (running) say_full_run();
 }
 
-void App::_save() {
-    const RgbImage image = images().image_to_save();
-    if (image.empty()) return;
-    SaveChoice choice = settings().save_choice();
-    choice.profile = images().profile_to_save();  // the profile it was made in
-    const SaveOutcome outcome =
-        save_flow_.save(image, choice, suggested_save_path(images().target_path(), *choice.record));
+void App::label_panels() {
+    const TextLookup t = language().lookup();
+    const RgbImage& reference = images().src();
+    widgets.src_caption->set_text(
+        reference.empty()
+            ? QString()
+            : caption_of({file_name_of(images().reference_path()), size_text(reference)}));
+    QStringList target;
+    if (!images().tgt().empty()) {
+        target << file_name_of(images().target_path()) << size_text(images().tgt());
+        const RgbImage& full = images().full_res_result();
+        switch (target_shown_) {
+            case TargetShown::loaded:
+                target << t("caption_loaded");
+                break;
+            case TargetShown::preview:
+                target << fill_text(t("caption_preview"), size_of(images().res()));
+                break;
+            case TargetShown::full:
+                target << fill_text(t("caption_full"), size_of(full));
+                break;
+            case TargetShown::nothing:
+                break;
+        }
+        if (images().full_result_out_of_date(settings().match_params())) {
+            target << fill_text(t("caption_stale"), size_of(full));
+        }
+    }
+    widgets.tgt_caption->set_text(caption_of(target));
+}
+
+void App::write_save(const RgbImage& image, const SaveTarget& target) {
+    const SaveOutcome outcome = save_flow_.write(image, target);
     if (const auto* saved = std::get_if<Saved>(&outcome)) {
         say("status_saved", {saved->file_name});
     } else if (const auto* failed = std::get_if<SaveFailed>(&outcome)) {

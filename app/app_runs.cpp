@@ -1,4 +1,4 @@
-// App: the preview after a change of strength, and full-resolution runs in the
+// App: the preview after a change of a setting, and full-resolution runs in the
 // background.
 #include "app/app.hpp"
 #include "app/texts/text_fill.hpp"
@@ -13,6 +13,9 @@ constexpr int kRunErrorCharacters = 100;
 }  // namespace
 
 void App::_on_slider_change() {
+    // A full result held may be out of date now.
+    label_save();
+    label_panels();
     if (!images().both_loaded()) return;
     previews_.schedule();
 }
@@ -22,47 +25,91 @@ void App::_update_preview() {
     say("status_processing", {one_decimal(params.grain), one_decimal(params.structure)});
     paint_status();
     try {
-        images().set_preview(preview_preparation_.preview(images(), params), params.profile);
-        _show(images().res(), *widgets.tgt_panel);
+        images().set_preview(preview_preparation_.preview(images(), params));
+        show_target_result();
         say("status_preview_ready");
-        widgets.save_btn->setEnabled(true);
-        label_save();
+        save_allowed_ = true;
     } catch (...) {
         const FailureReport failure = describe_current_failure();
         say("error_preview",
             {first_characters(QString::fromStdString(failure.message), kPreviewErrorCharacters)});
-        widgets.save_btn->setEnabled(false);
+        save_allowed_ = false;
     }
+    update_save_button();
+    label_save();
+}
+
+void App::show_target_result() {
+    if (images().full_result_current(settings().match_params())) {
+        _show(images().full_res_result(), *widgets.tgt_panel);
+        target_shown_ = TargetShown::full;
+    } else if (!images().res().empty()) {
+        _show(images().res(), *widgets.tgt_panel);
+        target_shown_ = TargetShown::preview;
+    } else if (!images().tgt().empty()) {
+        _show(images().tgt(), *widgets.tgt_panel);
+        target_shown_ = TargetShown::loaded;
+    } else {
+        panels_->blank_target();
+        target_shown_ = TargetShown::nothing;
+    }
+    label_panels();
+}
+
+void App::update_save_button() {
+    widgets.save_btn->setEnabled(save_allowed_ && !pending_save_ && images().both_loaded());
 }
 
 void App::_run_full_process() {
-    widgets.proc_btn->setEnabled(false);
+    start_full_run();
+}
+
+void App::say_full_run() {
     // The same words in every language.
     model_.status.say(StatusText::fixed(
         QStringLiteral("\u23F3 Full processing on %1 cores...").arg(logical_processor_count())));
+}
+
+RunTicket App::start_full_run() {
+    widgets.proc_btn->setEnabled(false);
+    say_full_run();
     paint_status();
-    const MatchParams params = settings().match_params();
-    runs_.start(images().start_run(params), {images().src(), images().tgt(), params});
+    const RunTicket ticket = images().start_run(settings().match_params());
+    newest_run_ = ticket;
+    runs_.start(ticket, {images().src(), images().tgt(), ticket.origin.params});
+    return ticket;
 }
 
 void App::handle_run_notice(RunNotice notice) {
-    // A run that a target load, Clear All or a later run has overtaken shows nothing.
-    if (!images().hand_back(notice.ticket)) return;
-    runs_.stop_runs_before(notice.ticket);
-    if (notice.failure) {
-        _on_err(*notice.failure);
-    } else {
-        _on_full_done(notice.ticket, std::move(notice.result));
+    if (newest_run_ && newest_run_->run == notice.ticket.run) newest_run_.reset();
+    // A run that a load, Clear All or a later run has overtaken shows nothing.
+    bool failure_shown = false;
+    if (images().hand_back(notice.ticket)) {
+        runs_.stop_runs_before(notice.ticket);
+        if (notice.failure) {
+            _on_err(*notice.failure);
+            failure_shown = true;
+        } else {
+            _on_full_done(notice.ticket, std::move(notice.result));
+        }
     }
+    settle_pending_save(notice.ticket, failure_shown);
 }
 
 void App::_on_full_done(const RunTicket& run, RgbImage result) {
     images().set_full_result(run, std::move(result));
-    _show(images().full_res_result(), *widgets.tgt_panel);
-    widgets.save_btn->setEnabled(true);
-    label_save();
+    save_allowed_ = true;
     _check_ready();
-    say("status_full_ready");
+    if (images().full_result_current(settings().match_params())) {
+        show_target_result();
+        say("status_full_ready");
+    } else {
+        // The settings changed while it was made: the preview of the new ones stays.
+        say("status_full_stale");
+    }
+    update_save_button();
+    label_save();
+    label_panels();
 }
 
 void App::_on_err(const FailureReport& report) {
@@ -70,6 +117,22 @@ void App::_on_err(const FailureReport& report) {
     services_.dialogs->show_error(QStringLiteral("Error"), text);
     _check_ready();
     say("error_generic", {first_characters(text, kRunErrorCharacters)});
+}
+
+void App::settle_pending_save(const RunTicket& run, bool failure_shown) {
+    if (!pending_save_) return;
+    if (images().full_result_current(settings().match_params()) &&
+        images().full_result_origin() == pending_save_->wanted) {
+        const SaveTarget target = pending_save_->target;
+        pending_save_.reset();
+        update_save_button();
+        write_save(images().full_res_result(), target);
+        return;
+    }
+    if (run.run != pending_save_->run) return;
+    pending_save_.reset();
+    update_save_button();
+    if (!failure_shown) say("status_not_saved");
 }
 
 }  // namespace lumarix

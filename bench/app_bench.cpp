@@ -75,7 +75,7 @@ void BM_PreviewFirstAfterLoad_24MP(benchmark::State& state) {
         images.load_reference(reference12());
         images.load_target(target24());
         benchmark::DoNotOptimize(
-            preview_process(preparation.inputs(images, Profile::sRGB),
+            preview_process(preparation.inputs(images, MatchParams{}),
                             MatchParams{.profile = Profile::sRGB, .grain = 1.0, .structure = 2.0}));
     }
 }

@@ -26,15 +26,24 @@ namespace lumarix::cli {
 namespace fs = std::filesystem;
 namespace {
 
-OutputFormat choose_format(const MatchOptions& o, bool several) {
+// A file named by --output with the extension of a known format is written in that format only:
+// another --format is refused.
+OutputFormat choose_format(const MatchOptions& o, bool several, bool output_is_folder) {
     OutputFormat f;
+    const FormatRecord* named =
+        several ? nullptr : format_for_name(fs::path(o.output).extension().string());
     if (!o.format.empty()) {
         f.record = format_for_name(o.format);
         if (!f.record) {
             throw UsageError("unknown format '" + o.format + "': use " + format_names());
         }
-    } else if (!several) {
-        f.record = format_for_name(fs::path(o.output).extension().string());
+        if (named && named != f.record && !output_is_folder) {
+            throw UsageError("the output " + o.output + " is named as " +
+                             std::string(type_name(named->type)) + " but --format is " +
+                             std::string(type_name(f.record->type)));
+        }
+    } else {
+        f.record = named;
     }
     if (!f.record) f.record = &FORMATS.front().record;
     f.bits = o.bits;
@@ -160,7 +169,7 @@ int run_match(const MatchOptions& given, std::ostream& err, bool show_progress) 
     if (!output_is_folder && fs::path(o.output).filename().empty()) {
         throw UsageError("--output names no file and no existing folder: " + o.output);
     }
-    const OutputFormat format = choose_format(o, several);
+    const OutputFormat format = choose_format(o, several, output_is_folder);
     std::vector<fs::path> outputs = plan_outputs(o.targets, o.output, output_is_folder, format);
     check_output_clashes(o.look.empty() ? o.reference : o.look, o.targets, outputs);
     for (std::size_t i = 0; i < outputs.size(); ++i) {

@@ -5,8 +5,21 @@
 
 namespace lumarix {
 
-void ImageSession::load_reference(RgbImage image) {
+ResultOrigin ImageSession::origin_of(const MatchParams& params) const {
+    return {reference_load_, target_load_, params};
+}
+
+bool ImageSession::full_result_current(const MatchParams& params) const {
+    return !full_res_result_.empty() && full_result_origin_ == origin_of(params);
+}
+
+bool ImageSession::full_result_out_of_date(const MatchParams& params) const {
+    return !full_res_result_.empty() && !full_result_current(params);
+}
+
+void ImageSession::load_reference(RgbImage image, QString path) {
     src_ = std::move(image);
+    reference_path_ = std::move(path);
     ++reference_load_;
 }
 
@@ -15,40 +28,30 @@ void ImageSession::load_target(RgbImage image, QString path) {
     target_path_ = std::move(path);
     res_ = RgbImage();
     full_res_result_ = RgbImage();
-    full_result_params_.reset();
+    full_result_origin_.reset();
     ++target_load_;
 }
 
-void ImageSession::set_preview(RgbImage image, std::optional<Profile> made_in) {
+void ImageSession::set_preview(RgbImage image) {
     res_ = std::move(image);
-    preview_profile_ = made_in;
 }
 
 void ImageSession::clear() {
     src_ = tgt_ = res_ = full_res_result_ = RgbImage();
+    reference_path_.clear();
     target_path_.clear();
-    full_result_params_.reset();
+    full_result_origin_.reset();
     ++reference_load_;
     ++target_load_;
 }
 
-const RgbImage& ImageSession::image_to_save() const {
-    return full_res_result_.empty() ? res_ : full_res_result_;
-}
-
-std::optional<Profile> ImageSession::profile_to_save() const {
-    if (image_to_save().empty()) return std::nullopt;
-    if (full_res_result_.empty()) return preview_profile_;
-    if (!full_result_params_) return std::nullopt;
-    return full_result_params_->profile;
-}
-
 RunTicket ImageSession::start_run(MatchParams params) {
-    return {++runs_started_, target_load_, std::move(params)};
+    return {++runs_started_, origin_of(params)};
 }
 
 bool ImageSession::is_current(const RunTicket& run) const {
-    return run.target_load == target_load_ && run.run > last_handed_back_;
+    return run.origin.reference_load == reference_load_ && run.origin.target_load == target_load_ &&
+           run.run > last_handed_back_;
 }
 
 bool ImageSession::hand_back(const RunTicket& run) {
@@ -58,11 +61,11 @@ bool ImageSession::hand_back(const RunTicket& run) {
 }
 
 void ImageSession::set_full_result(const RunTicket& run, RgbImage image) {
-    if (run.target_load != target_load_) {
-        throw std::logic_error("a full result of an earlier target load");
+    if (run.origin.reference_load != reference_load_ || run.origin.target_load != target_load_) {
+        throw std::logic_error("a full result of earlier loads");
     }
     full_res_result_ = std::move(image);
-    full_result_params_ = run.params;
+    full_result_origin_ = run.origin;
 }
 
 }  // namespace lumarix

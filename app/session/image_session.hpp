@@ -6,10 +6,16 @@
 // values: each field is replaced or emptied as a whole, so a computation may
 // hold one without a lock.
 //
-// Every full run gets a ticket when it starts. Its result belongs to the target
-// load of that moment, and the run stays current until a target is loaded or
+// Each load of an image is counted, and a full result remembers what it was made
+// from: the loads of both images and the settings (its ResultOrigin). It is
+// current while the images shown are those loads and the settings shown are
+// those settings; any other change leaves it held but out of date, and it is then
+// neither shown nor saved.
+//
+// Every full run gets a ticket when it starts. Its result belongs to the loads
+// of that moment, and the run stays current until either image is loaded or
 // everything is cleared, or until a run started after it has handed back its
-// notice. Only a current run's notice may change what is shown or saved.
+// notice. Only a current run's notice may change what is held.
 
 #include <cstdint>
 #include <optional>
@@ -22,10 +28,18 @@
 
 namespace lumarix {
 
-struct RunTicket {
-    std::uint64_t run = 0;          // runs are numbered from 1 in the order they start
-    std::uint64_t target_load = 0;  // the target load the run works on
+// What a result is made from: the loads of the reference and the target (as
+// ImageSession counts them) and the settings of the match.
+struct ResultOrigin {
+    std::uint64_t reference_load = 0;
+    std::uint64_t target_load = 0;
     MatchParams params;
+    friend bool operator==(const ResultOrigin&, const ResultOrigin&) = default;
+};
+
+struct RunTicket {
+    std::uint64_t run = 0;  // runs are numbered from 1 in the order they start
+    ResultOrigin origin;    // the loads and settings the run works on
 };
 
 class ImageSession {
@@ -34,45 +48,46 @@ class ImageSession {
     const RgbImage& tgt() const { return tgt_; }
     const RgbImage& res() const { return res_; }
     const RgbImage& full_res_result() const { return full_res_result_; }
-    // What the full-resolution result was made with, while there is one.
-    const std::optional<MatchParams>& full_result_params() const { return full_result_params_; }
+    // What the full-resolution result was made from, while there is one.
+    const std::optional<ResultOrigin>& full_result_origin() const { return full_result_origin_; }
     bool both_loaded() const { return !src_.empty() && !tgt_.empty(); }
 
     // Count the loads of each image; a clear counts as a load of both.
     std::uint64_t reference_load() const { return reference_load_; }
     std::uint64_t target_load() const { return target_load_; }
+    // What a result made now with `params` is made from.
+    ResultOrigin origin_of(const MatchParams& params) const;
+    // Whether the full result was made from the images held now with `params`:
+    // the one image that shows and saves those settings.
+    bool full_result_current(const MatchParams& params) const;
+    // A full result is held, made from other images or settings than these.
+    bool full_result_out_of_date(const MatchParams& params) const;
 
-    // A new reference keeps the results: they stay what is shown and saved.
-    void load_reference(RgbImage image);
-    // A new target empties both results. `path` is the file it came from, if any.
+    // A new reference leaves both results out of date; they are kept until
+    // replaced. `path` is the file it came from, if any.
+    void load_reference(RgbImage image, QString path = {});
+    // A new target empties both results.
     void load_target(RgbImage image, QString path = {});
+    const QString& reference_path() const { return reference_path_; }
     const QString& target_path() const { return target_path_; }
-    // `made_in` is the working profile the preview was made in.
-    void set_preview(RgbImage image, std::optional<Profile> made_in = std::nullopt);
+    void set_preview(RgbImage image);
     // Empties every image and result.
     void clear();
 
-    // What a save writes: the full-resolution result when there is one, else the
-    // preview; empty when there is neither.
-    const RgbImage& image_to_save() const;
-    // The working profile that image was made in, which its file is to carry; none when there
-    // is no image to save.
-    std::optional<Profile> profile_to_save() const;
-
+    // A run of the images held now with `params`.
     RunTicket start_run(MatchParams params = {});
     bool is_current(const RunTicket& run) const;
     // Takes the notice of `run`: false, changing nothing, when the run is no
     // longer current. Otherwise every run started before it stops being current.
     bool hand_back(const RunTicket& run);
     // The result of `run`, whose notice was handed back. Throws std::logic_error
-    // for a run of another target load: its result belongs to no image held here.
+    // for a run of other loads: its result belongs to no image held here.
     void set_full_result(const RunTicket& run, RgbImage image);
 
   private:
     RgbImage src_, tgt_, res_, full_res_result_;
-    std::optional<MatchParams> full_result_params_;
-    std::optional<Profile> preview_profile_;
-    QString target_path_;
+    std::optional<ResultOrigin> full_result_origin_;
+    QString reference_path_, target_path_;
     std::uint64_t reference_load_ = 0;
     std::uint64_t target_load_ = 0;
     std::uint64_t runs_started_ = 0;

@@ -1,7 +1,8 @@
 #pragma once
 // What the preview prepares once per load rather than at every preview: both
 // images at the target's working size, made when either image is loaded, and
-// the reference's statistics, made once for each profile in use.
+// the target in Lab with both images' statistics for every method, made once
+// for each profile and statistics areas in use.
 
 #include <cstdint>
 #include <optional>
@@ -17,11 +18,12 @@ class PreviewPreparation {
     explicit PreviewPreparation(int preview_size = kInteractivePreviewSize)
         : preview_size_(preview_size) {}
 
-    // The inputs for a preview of the session's images under `profile`,
-    // prepared afresh only when an image was loaded or the profile changed since
-    // the last call. Throws as the preview's preparation does (no reference, no
-    // target, a target too elongated).
-    const PreviewInputs& inputs(const ImageSession& images, Profile profile);
+    // The inputs for a preview of the session's images under the profile and
+    // statistics areas of `params`, prepared afresh only when an image was loaded
+    // or one of those changed since the last call. Throws as the preview's
+    // preparation does (no reference, no target, a target too elongated, an area
+    // outside its image or without a pixel).
+    const PreviewInputs& inputs(const ImageSession& images, const MatchParams& params);
     // The preview of the session's images with `params`, from the inputs above.
     RgbImage preview(const ImageSession& images, const MatchParams& params);
 
@@ -34,7 +36,12 @@ class PreviewPreparation {
     int preview_size_;
     std::optional<Loads> images_made_for_;
     PreviewImages images_;
-    std::optional<Profile> inputs_made_for_;
+    struct Statistics {
+        Profile profile;
+        StatsArea reference_area, target_area;
+        bool operator==(const Statistics&) const = default;
+    };
+    std::optional<Statistics> inputs_made_for_;
     std::optional<PreviewInputs> inputs_;
 };
 

@@ -15,15 +15,47 @@
 namespace lumarix {
 
 namespace {
+
 QString from_view(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+DialogFilter filter_of(const FormatRecord& record) {
+    DialogFilter filter{from_view(type_name(record.type)), {}};
+    for (const FileFilter& f : record.filter) filter.patterns << from_view(f.pattern);
+    return filter;
+}
+
 }  // namespace
 
-std::vector<DialogFilter> save_filters(const FormatRecord& record) {
-    std::vector<DialogFilter> filters;
-    for (const FileFilter& f : record.filter) {
-        filters.push_back({from_view(f.label), {from_view(f.pattern)}});
+const FormatRecord* format_of_extension(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix();
+    if (suffix.isEmpty()) return nullptr;
+    const QString pattern = QStringLiteral("*.") + suffix;
+    for (const FormatEntry& entry : FORMATS) {
+        for (const FileFilter& f : entry.record.filter) {
+            if (pattern.compare(from_view(f.pattern), Qt::CaseInsensitive) == 0) {
+                return &entry.record;
+            }
+        }
+    }
+    return nullptr;
+}
+
+SaveTarget resolve_save_target(const QString& path, const SaveChoice& choice) {
+    SaveTarget target{path, choice};
+    if (const FormatRecord* typed = format_of_extension(path)) {
+        target.choice.record = typed;
+    } else {
+        target.path += from_view(choice.record->ext);
+    }
+    return target;
+}
+
+std::vector<DialogFilter> save_filters(const FormatRecord& chosen) {
+    std::vector<DialogFilter> filters{filter_of(chosen)};
+    for (const FormatEntry& entry : FORMATS) {
+        if (entry.record.type != chosen.type) filters.push_back(filter_of(entry.record));
     }
     return filters;
 }
@@ -42,23 +74,34 @@ QString suggested_save_path(const QString& target_path, const FormatRecord& reco
                                  from_view(record.ext));
 }
 
-SaveOutcome SaveFlow::save(const RgbImage& image, const SaveChoice& choice,
-                           const QString& suggested) {
+std::optional<SaveTarget> SaveFlow::ask(const SaveChoice& choice, const QString& suggested) {
     const FormatRecord& record = *choice.record;
     const QString path = dialogs_.save_file(from_view(record.ext), save_filters(record), suggested);
-    if (path.isEmpty()) return SaveCancelled{};
+    if (path.isEmpty()) return std::nullopt;
+    return resolve_save_target(path, choice);
+}
+
+SaveOutcome SaveFlow::write(const RgbImage& image, const SaveTarget& target) {
     if (before_write_) before_write_();
     try {
         const BusyCursor busy;
-        write_image(image, std::filesystem::path(QFile::encodeName(path).toStdString()), record,
-                    choice.want_16bit, choice.quality, console_, 0, choice.profile);
+        write_image(image, std::filesystem::path(QFile::encodeName(target.path).toStdString()),
+                    *target.choice.record, target.choice.want_16bit, target.choice.quality,
+                    console_, 0, target.choice.profile);
     } catch (...) {
         const FailureReport report = describe_current_failure();
         diagnostics_ << "Save failed: " << report.text() << std::endl;
         dialogs_.show_error(QStringLiteral("Save Error"), QString::fromStdString(report.summary()));
         return SaveFailed{report.kind, report.message};
     }
-    return Saved{QFileInfo(path).fileName()};
+    return Saved{QFileInfo(target.path).fileName()};
+}
+
+SaveOutcome SaveFlow::save(const RgbImage& image, const SaveChoice& choice,
+                           const QString& suggested) {
+    const std::optional<SaveTarget> target = ask(choice, suggested);
+    if (!target) return SaveCancelled{};
+    return write(image, *target);
 }
 
 }  // namespace lumarix

@@ -1,9 +1,11 @@
 #pragma once
-// Saving an image: the save dialog for the chosen format, the write through the
-// image-file module's safe write, and the report of a failed write.
+// Saving an image: the save dialog, the format that the name typed in it
+// chooses, the write through the image-file module's safe write, and the report
+// of a failed write.
 
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -17,10 +19,16 @@
 namespace lumarix {
 
 struct SaveChoice {
-    const FormatRecord* record = nullptr;    // chooses the encoder, whatever the name typed
+    const FormatRecord* record = nullptr;    // the encoder, which the file's extension names
     bool want_16bit = false;                 // honoured where the format takes 16 bits
     double quality = 95;                     // JPEG only
     EmbeddedProfile profile = std::nullopt;  // carried where the format can
+};
+
+// Where a save writes and how: the file's extension and the encoder always agree.
+struct SaveTarget {
+    QString path;
+    SaveChoice choice;
 };
 
 struct SaveCancelled {};
@@ -33,17 +41,32 @@ struct SaveFailed {
 };
 using SaveOutcome = std::variant<SaveCancelled, Saved, SaveFailed>;
 
+// The export record whose save filter takes the extension of `path`, in any
+// letter case ("x.JPEG" gives JPEG); null when the name has no such extension.
+const FormatRecord* format_of_extension(const QString& path);
+
+// How a save to `path` chosen with `choice` writes: a name with the extension of
+// a known format is written in that format (the depth and quality of `choice`
+// applied under its rules: 16 bits only where it takes them); any other name
+// gets the chosen format's extension added and is written in that format.
+SaveTarget resolve_save_target(const QString& path, const SaveChoice& choice);
+
 class SaveFlow {
   public:
-    // `before_write` runs once a path is chosen, just before the write begins.
-    // The PNG fallback line goes to `console`; the trace of a failure to `diagnostics`.
+    // `before_write` runs just before a write begins. The PNG fallback line goes
+    // to `console`; the trace of a failure to `diagnostics`.
     SaveFlow(DialogService& dialogs, std::function<void()> before_write, std::ostream& console,
              std::ostream& diagnostics);
 
-    // Asks where to save `image` and writes it. A failed write puts its trace on
-    // the diagnostics stream and shows the "Save Error" box with the failure's kind
-    // and message before returning; the file that was there stays as it was.
-    // `suggested`, when given, is the path the dialog proposes.
+    // Asks where to save with `choice`: the dialog offers every format, the chosen
+    // one first. Nothing when the user cancels. `suggested`, when given, is the
+    // path the dialog proposes.
+    std::optional<SaveTarget> ask(const SaveChoice& choice, const QString& suggested = {});
+    // Writes `image` to `target`. A failed write puts its trace on the diagnostics
+    // stream and shows the "Save Error" box with the failure's kind and message
+    // before returning; the file that was there stays as it was.
+    SaveOutcome write(const RgbImage& image, const SaveTarget& target);
+    // Asks, then writes.
     SaveOutcome save(const RgbImage& image, const SaveChoice& choice,
                      const QString& suggested = {});
 
@@ -54,8 +77,9 @@ class SaveFlow {
     std::ostream& diagnostics_;
 };
 
-// The save dialog's filters of a format record.
-std::vector<DialogFilter> save_filters(const FormatRecord& record);
+// The save dialog's filters: one for each format, `chosen`'s first, the others in
+// the table's order.
+std::vector<DialogFilter> save_filters(const FormatRecord& chosen);
 
 // Where a result of the target loaded from `target_path` is proposed to go:
 // beside it, named after it with "_matched" and the format's extension. Empty

@@ -10,9 +10,27 @@ TextMap english() {
         {"tip_shortcut", "Shortcut: {}"},
         {"drop_several", "\u274C Drop one image file at a time."},
         {"drop_not_file", "\u274C Only an image file on this computer can be dropped here."},
-        {"tip_saves_full", "Saves the full-resolution result: {}, grain {}, structure {}."},
-        {"tip_saves_preview",
-         "Saves the preview ({}\u00D7{} px); process for the full resolution."},
+        {"tip_saves_full", "Saves the full-resolution result ({}\u00D7{} px): {}."},
+        {"tip_saves_after_run",
+         "Makes the full-resolution result ({}\u00D7{} px) first, then saves it: {}."},
+        {"tip_settings", "{}, grain {}, structure {}, strength {}, {}, {}, out of gamut: {}"},
+        {"tip_reference_region_in", "reference statistics from {}\u00D7{} px at {}, {}"},
+        {"tip_target_region_in", "target statistics from {}\u00D7{} px at {}, {}"},
+        {"tip_strength",
+         "How far each channel moves from the target's own value towards the matched one"},
+        {"tip_channels", "Move all channels, the lightness alone or the colour alone"},
+        {"tip_method",
+         "Mean and deviation of each channel, each channel's whole distribution, or the linear "
+         "map of the Lab covariances"},
+        {"tip_gamut",
+         "Clip matched colours the profile cannot hold, or fit the transfer so the clipped "
+         "result reaches the reference's statistics"},
+        {"tip_reference_region",
+         "Drag a rectangle to take the reference's statistics from it; right-click or Esc "
+         "takes them from the whole image again"},
+        {"tip_target_region",
+         "Drag a rectangle to take the target's statistics from it (the match still covers the "
+         "whole target); right-click or Esc takes them from the whole image again"},
     });
 }
 
@@ -23,10 +41,27 @@ TextMap russian() {
         {"drop_several", "\u274C Перетаскивайте по одному файлу изображения."},
         {"drop_not_file",
          "\u274C Сюда можно перетащить только файл изображения с этого компьютера."},
-        {"tip_saves_full",
-         "Сохраняет результат в полном разрешении: {}, прожилки {}, структура {}."},
-        {"tip_saves_preview",
-         "Сохраняет превью ({}\u00D7{} px); для полного разрешения обработайте изображение."},
+        {"tip_saves_full", "Сохраняет результат в полном разрешении ({}\u00D7{} px): {}."},
+        {"tip_saves_after_run",
+         "Сначала обрабатывает в полном разрешении ({}\u00D7{} px), затем сохраняет: {}."},
+        {"tip_settings", "{}, прожилки {}, структура {}, сила {}, {}, {}, вне охвата: {}"},
+        {"tip_reference_region_in", "статистика эталона из {}\u00D7{} px в точке {}, {}"},
+        {"tip_target_region_in", "статистика цели из {}\u00D7{} px в точке {}, {}"},
+        {"tip_strength",
+         "Насколько каждый канал сдвигается от собственного значения цели к подобранному"},
+        {"tip_channels", "Сдвигать все каналы, только яркость или только цвет"},
+        {"tip_method",
+         "Среднее и отклонение каждого канала, всё распределение каждого канала или линейное "
+         "отображение ковариаций Lab"},
+        {"tip_gamut",
+         "Обрезать цвета, которые профиль не вмещает, или подогнать перенос, чтобы обрезанный "
+         "результат достиг статистики эталона"},
+        {"tip_reference_region",
+         "Выделите прямоугольник, чтобы взять статистику эталона из него; правая кнопка или Esc "
+         "снова берут её из всего изображения"},
+        {"tip_target_region",
+         "Выделите прямоугольник, чтобы взять статистику цели из него (подбор по-прежнему "
+         "охватывает всю цель); правая кнопка или Esc снова берут её из всего изображения"},
     });
 }
 

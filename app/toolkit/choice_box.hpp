@@ -33,6 +33,9 @@ class ChoiceBox : public QComboBox {
     QVariant value() const { return value_; }
     // The text shown in the field.
     QString shown() const;
+    // Never narrower than its width in characters: a layout short of room does not
+    // cut its text.
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
   protected:
     // Draws the drop-down arrow as a small triangle in the text colour.

@@ -5,7 +5,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QUrl>
 #include <QWidget>
 
@@ -52,28 +51,6 @@ bool FileDropTarget::eventFilter(QObject* watched, QEvent* event) {
         default:
             return false;
     }
-}
-
-HoldWatcher::HoldWatcher(QWidget& widget, std::function<void()> pressed,
-                         std::function<void()> released)
-    : QObject(&widget),
-      widget_(widget),
-      pressed_(std::move(pressed)),
-      released_(std::move(released)) {
-    widget_.installEventFilter(this);
-}
-
-bool HoldWatcher::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != &widget_) return false;
-    const auto type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease) return false;
-    if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) return false;
-    if (type == QEvent::MouseButtonPress) {
-        pressed_();
-    } else {
-        released_();
-    }
-    return false;
 }
 
 }  // namespace lumarix

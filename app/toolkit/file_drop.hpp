@@ -41,19 +41,4 @@ class FileDropTarget : public QObject {
     std::function<void(const DropContent&)> dropped_;
 };
 
-// Calls `pressed` when the left mouse button goes down on a widget and
-// `released` when it comes up again.
-class HoldWatcher : public QObject {
-  public:
-    HoldWatcher(QWidget& widget, std::function<void()> pressed, std::function<void()> released);
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-  private:
-    QWidget& widget_;
-    std::function<void()> pressed_;
-    std::function<void()> released_;
-};
-
 }  // namespace lumarix

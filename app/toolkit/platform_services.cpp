@@ -6,12 +6,18 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 
 namespace lumarix {
 
 namespace {
+
+QString without_point(QString suffix) {
+    if (suffix.startsWith(QLatin1Char('.'))) suffix.remove(0, 1);
+    return suffix;
+}
 
 QString filter_text(const DialogFilter& filter) {
     return QStringLiteral("%1 (%2)").arg(filter.label, filter.patterns.join(QLatin1Char(' ')));
@@ -33,9 +39,32 @@ class QtDialogService : public DialogService {
         QStringList names;
         for (const DialogFilter& f : filters) names << filter_text(f);
         dialog.setNameFilters(names);
-        QString suffix = default_suffix;
-        if (suffix.startsWith(QLatin1Char('.'))) suffix.remove(0, 1);
-        dialog.setDefaultSuffix(suffix);
+        dialog.setDefaultSuffix(without_point(default_suffix));
+        // A name typed without an extension takes the extension of the filter in use,
+        // and a typed extension of one of the filters puts that filter in use.
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                         [&dialog, &filters, names](const QString& name) {
+                             const auto at = names.indexOf(name);
+                             if (at < 0 || filters[at].patterns.isEmpty()) return;
+                             dialog.setDefaultSuffix(
+                                 without_point(QFileInfo(filters[at].patterns.front()).suffix()));
+                         });
+        // Qt's own dialog names its file name field so.
+        if (auto* typed = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            QObject::connect(typed, &QLineEdit::textEdited, &dialog,
+                             [&dialog, &filters, names](const QString& text) {
+                                 const QString suffix = QFileInfo(text).suffix();
+                                 for (std::size_t i = 0; i < filters.size(); ++i) {
+                                     if (!suffix.isEmpty() &&
+                                         filters[i].patterns.contains(QStringLiteral("*.") + suffix,
+                                                                      Qt::CaseInsensitive) &&
+                                         dialog.selectedNameFilter() != names[i]) {
+                                         dialog.selectNameFilter(names[i]);
+                                         dialog.setDefaultSuffix(suffix);
+                                     }
+                                 }
+                             });
+        }
         if (!suggested.isEmpty()) {
             dialog.setDirectory(QFileInfo(suggested).absolutePath());
             dialog.selectFile(QFileInfo(suggested).fileName());
@@ -43,6 +72,7 @@ class QtDialogService : public DialogService {
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
         QString path = dialog.selectedFiles().front();
         // A platform's own dialog may hand back the name as typed.
+        const QString suffix = dialog.defaultSuffix();
         if (!suffix.isEmpty() && QFileInfo(path).suffix().isEmpty()) {
             path += QLatin1Char('.') + suffix;
         }

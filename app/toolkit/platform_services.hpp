@@ -23,7 +23,10 @@ class DialogService {
     virtual ~DialogService() = default;
     // A path, or an empty text when the user cancels.
     virtual QString open_file(const DialogFilter& filter) = 0;
-    // `default_suffix` (with its point) is appended to a name typed without one.
+    // `default_suffix` (with its point) is appended to a name typed without one;
+    // the first of `filters` is in use at first. Where the dialog lets the user
+    // pick another filter, a name typed without an extension takes that filter's,
+    // and typing an extension of another filter puts that filter in use.
     // A non-empty `suggested` path opens the dialog in its folder with its name filled in.
     virtual QString save_file(const QString& default_suffix,
                               const std::vector<DialogFilter>& filters,

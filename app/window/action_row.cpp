@@ -57,6 +57,9 @@ QLabel* build_status_line(StatusLine& status, MainWindowWidgets& widgets) {
     paint_plain(*line, "status_lbl", palette::bg_main, palette::status_text);
     line->setFont(ui_font(9));
     line->setAlignment(Qt::AlignCenter);
+    // A long message never widens the window: the line asks for its whole text's
+    // width only while there is room.
+    line->setMinimumWidth(1);
     line->setText(status.get());
     status.observe([shown = QPointer<QLabel>(line)](const QString& text) {
         if (shown) shown->setText(text);

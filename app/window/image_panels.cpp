@@ -1,45 +1,60 @@
 #include "app/window/image_panels.hpp"
 
-#include <algorithm>
-
 #include "app/toolkit/plain_style.hpp"
 #include "app/window/display_fit.hpp"
 #include "app/window/theme.hpp"
 
 namespace lumarix {
 
-QSize preview_box_for(QSize window) {
-    const int width = window.width() / 2 - 30;
-    const int height = window.height() - 260;
-    return {std::max(400, width), std::max(300, height)};
+ImagePanels::ImagePanels(ImagePanel& reference, ImagePanel& target)
+    : reference_(reference), target_(target) {
+    reference_resized_ =
+        QObject::connect(&reference_, &ImagePanel::resized, [this] { refit_reference(); });
+    target_resized_ = QObject::connect(&target_, &ImagePanel::resized, [this] { refit_target(); });
 }
 
-ImagePanels::ImagePanels(QLabel& reference, QLabel& target)
-    : reference_(reference), target_(target) {}
+ImagePanels::~ImagePanels() {
+    QObject::disconnect(reference_resized_);
+    QObject::disconnect(target_resized_);
+}
 
 void ImagePanels::show_reference(const RgbImage& image) {
-    show_fitted(reference_, image, box_);
+    reference_shown_ = image;
+    refit_reference();
 }
 
 void ImagePanels::show_target(const RgbImage& image) {
-    show_fitted(target_, image, box_);
     target_shown_ = image;
     comparing_ = false;
+    compared_ = RgbImage();
+    refit_target();
 }
 
 void ImagePanels::blank_reference() {
+    reference_shown_ = RgbImage();
     blank(reference_);
 }
 
 void ImagePanels::blank_target() {
-    blank(target_);
-    target_shown_ = RgbImage();
+    target_shown_ = compared_ = RgbImage();
     comparing_ = false;
+    blank(target_);
 }
 
-void ImagePanels::blank(QLabel& panel) {
+void ImagePanels::blank(ImagePanel& panel) {
     panel.clear();
     paint_plain(panel, panel.objectName(), palette::image_area);
+}
+
+void ImagePanels::refit_reference() {
+    if (!reference_shown_.empty()) {
+        show_fitted(reference_, reference_shown_, reference_.fitting_box());
+    }
+}
+
+void ImagePanels::refit_target() {
+    const RgbImage& shown = comparing_ ? compared_ : target_shown_;
+    if (!shown.empty()) show_fitted(target_, shown, target_.fitting_box());
 }
 
 void ImagePanels::begin_compare(const RgbImage& loaded) {
@@ -47,13 +62,15 @@ void ImagePanels::begin_compare(const RgbImage& loaded) {
         !target_shown_.empty() && target_shown_.mat().data != loaded.mat().data;
     if (!shows_a_result || loaded.empty()) return;
     comparing_ = true;
-    show_fitted(target_, loaded, box_);
+    compared_ = loaded;
+    refit_target();
 }
 
 void ImagePanels::end_compare() {
     if (!comparing_) return;
     comparing_ = false;
-    show_fitted(target_, target_shown_, box_);
+    compared_ = RgbImage();
+    refit_target();
 }
 
 }  // namespace lumarix

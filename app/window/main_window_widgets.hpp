@@ -7,16 +7,21 @@
 #include <QLabel>
 
 #include "app/toolkit/choice_box.hpp"
+#include "app/toolkit/elided_label.hpp"
 #include "app/toolkit/framed_group.hpp"
 #include "app/toolkit/themed_button.hpp"
 #include "app/toolkit/value_slider.hpp"
+#include "app/window/image_panel.hpp"
 
 namespace lumarix {
 
 struct MainWindowWidgets {
     ThemedButton* lang_btn = nullptr;
-    QLabel* src_panel = nullptr;
-    QLabel* tgt_panel = nullptr;
+    ImagePanel* src_panel = nullptr;
+    ImagePanel* tgt_panel = nullptr;
+    // Under each panel: the file's name and what the panel shows.
+    ElidedLabel* src_caption = nullptr;
+    ElidedLabel* tgt_caption = nullptr;
     ThemedButton* btn_load_src = nullptr;
     ThemedButton* btn_load_tgt = nullptr;
     ChoiceBox* cs_combo = nullptr;
@@ -30,6 +35,11 @@ struct MainWindowWidgets {
     ValueSlider* quality_scale = nullptr;
     QLabel* quality_lbl = nullptr;
     QCheckBox* tileable_check = nullptr;
+    ValueSlider* strength_slider = nullptr;
+    QLabel* strength_lbl = nullptr;
+    ChoiceBox* channels_combo = nullptr;
+    ChoiceBox* method_combo = nullptr;
+    ChoiceBox* gamut_combo = nullptr;
     ThemedButton* proc_btn = nullptr;
     ThemedButton* save_btn = nullptr;
     ThemedButton* clear_btn = nullptr;

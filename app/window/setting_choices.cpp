@@ -7,6 +7,18 @@ namespace lumarix {
 namespace {
 
 constexpr Profile kProfiles[] = {Profile::sRGB, Profile::AdobeRGB, Profile::ProPhoto};
+constexpr MatchChannels kChannels[] = {MatchChannels::all, MatchChannels::lightness,
+                                       MatchChannels::colour};
+constexpr MatchMethod kMethods[] = {MatchMethod::mean_deviation, MatchMethod::histogram,
+                                    MatchMethod::linear};
+constexpr GamutHandling kGamuts[] = {GamutHandling::clip, GamutHandling::fit};
+
+template <typename T, std::size_t N>
+QList<Choice> choices_of(const T (&values)[N], std::string_view (*key)(T), const TextLookup& t) {
+    QList<Choice> choices;
+    for (T value : values) choices.push_back({t(key(value)), choice_value(value)});
+    return choices;
+}
 
 }  // namespace
 
@@ -38,6 +50,34 @@ std::string_view format_text_key(FileType type) {
     return "ext_png";
 }
 
+std::string_view channels_text_key(MatchChannels channels) {
+    switch (channels) {
+        case MatchChannels::lightness:
+            return "channels_lightness";
+        case MatchChannels::colour:
+            return "channels_colour";
+        case MatchChannels::all:
+            break;
+    }
+    return "channels_all";
+}
+
+std::string_view method_text_key(MatchMethod method) {
+    switch (method) {
+        case MatchMethod::histogram:
+            return "method_histogram";
+        case MatchMethod::linear:
+            return "method_linear";
+        case MatchMethod::mean_deviation:
+            break;
+    }
+    return "method_mean";
+}
+
+std::string_view gamut_text_key(GamutHandling gamut) {
+    return gamut == GamutHandling::fit ? "gamut_fit" : "gamut_clip";
+}
+
 std::string_view bit_depth_text_key(int bits) {
     return bits == kSixteenBits ? "bit_16" : "bit_8";
 }
@@ -67,6 +107,18 @@ QList<Choice> bit_depth_choices(const FormatRecord& format, const TextLookup& t)
         choices.push_back({t(bit_depth_text_key(kSixteenBits)), choice_value(kSixteenBits)});
     }
     return choices;
+}
+
+QList<Choice> channels_choices(const TextLookup& t) {
+    return choices_of(kChannels, channels_text_key, t);
+}
+
+QList<Choice> method_choices(const TextLookup& t) {
+    return choices_of(kMethods, method_text_key, t);
+}
+
+QList<Choice> gamut_choices(const TextLookup& t) {
+    return choices_of(kGamuts, gamut_text_key, t);
 }
 
 }  // namespace lumarix

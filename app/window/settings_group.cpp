@@ -1,3 +1,4 @@
+#include <cmath>
 #include <string>
 
 #include <QHBoxLayout>
@@ -156,6 +157,30 @@ FramedGroup* build_settings_group(const TextLookup& t, AppSettings& settings,
                  palette::accent));
     bind_check(*widgets.tileable_check, settings.tileable_var);
     grid->place(widgets.tileable_check, {1, 11}, first_column, left);
+
+    // Row 2: how the match is made, under the columns above: the method, the
+    // channels moved, the strength as a percentage, and colours out of gamut.
+    grid->place(setting_label(t("method"), "method_lbl", ui_font(10)), {2, 0}, first_column, left);
+    widgets.method_combo = choice("method_combo", 18, method_choices(t), settings.method_var);
+    grid->place(widgets.method_combo, {2, 1}, control, left);
+    grid->place(setting_label(t("channels"), "channels_lbl", ui_font(10)), {2, 2}, caption, left);
+    widgets.channels_combo =
+        choice("channels_combo", 14, channels_choices(t), settings.channels_var);
+    grid->place(widgets.channels_combo, {2, 3}, control, left);
+    grid->place(setting_label(t("strength"), "strength_caption_lbl", ui_font(10, true)), {2, 5},
+                caption, left);
+    widgets.strength_slider = slider("strength_slider", 0.0, 100.0, kStrengthSliderLength);
+    bind_slider(*widgets.strength_slider, settings.strength_var);
+    grid->place(widgets.strength_slider, {2, 6}, control, {});
+    widgets.strength_lbl = value_label("strength_lbl", palette::accent, 5);  // "100%"
+    bind_label(*widgets.strength_lbl, settings.strength_var, [](double percent) {
+        return whole_percent(static_cast<int>(std::lround(percent)));
+    });
+    grid->place(widgets.strength_lbl, {2, 7}, control, Qt::AlignHCenter);
+    grid->place(setting_label(t("gamut"), "gamut_lbl", ui_font(10)), {2, 10}, first_column,
+                Qt::AlignRight);
+    widgets.gamut_combo = choice("gamut_combo", 10, gamut_choices(t), settings.gamut_var);
+    grid->place(widgets.gamut_combo, {2, 11}, first_column, left);
 
     auto* cores = new QLabel(t("cores"));
     paint_plain(*cores, part_name::cores_label, palette::bg_panel, palette::text_muted);

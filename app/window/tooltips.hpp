@@ -13,9 +13,9 @@ namespace lumarix {
 // "Shortcut: Ctrl+S", in the language.
 QString shortcut_tip(const QKeySequence& keys, const Language& language);
 
-// Which image a save writes now and how it was made: the full-resolution result
-// with its settings (a later preview does not replace it), or the preview with
-// its size; empty when there is neither.
-QString save_tip(const ImageSession& images, const Language& language);
+// What a save writes now: the full-resolution result of the images held and the
+// settings shown (`shown`), its size and those settings, and whether it is held
+// already or made first; empty until both images are loaded.
+QString save_tip(const ImageSession& images, const MatchParams& shown, const Language& language);
 
 }  // namespace lumarix

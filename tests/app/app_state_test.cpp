@@ -75,10 +75,14 @@ class AppState : public ::testing::Test {
     ImageSession& images() { return shown.model.images; }
     StatusLine& status() { return shown.model.status; }
 
-    // Whether the panels show the wide and the tall image fitted into `box`.
-    static bool fitted_into(const MainWindowWidgets& w, QSize box) {
-        return w.src_panel->pixmap().size() == displayed_size(size_of(wide_image()), box) &&
-               w.tgt_panel->pixmap().size() == displayed_size(size_of(tall_image()), box);
+    // Whether the panels show the wide and the tall image fitted each into its own
+    // panel, the whole picture inside it.
+    static bool fitted_into_their_panels(const MainWindowWidgets& w) {
+        const auto fits = [](const ImagePanel& panel, const RgbImage& image) {
+            return panel.pixmap().size() == displayed_size(size_of(image), panel.fitting_box()) &&
+                   panel.rect().contains(panel.picture_rect());
+        };
+        return fits(*w.src_panel, wide_image()) && fits(*w.tgt_panel, tall_image());
     }
 
     ShownApp shown;
@@ -90,7 +94,9 @@ TEST_F(AppState, StartsEmptyWithDefaultsAndBothActionButtonsDisabled) {
     EXPECT_TRUE(images().tgt().empty());
     EXPECT_TRUE(images().res().empty());
     EXPECT_TRUE(images().full_res_result().empty());
-    EXPECT_EQ(shown.fitting_box(), QSize(670, 590));  // from the shown 1400 x 850 window
+    EXPECT_EQ(shown.fitting_box(), w().tgt_panel->size());  // the panel itself
+    EXPECT_NEAR(w().src_panel->width(), w().tgt_panel->width(), 1);
+    EXPECT_EQ(w().src_panel->height(), w().tgt_panel->height());
     EXPECT_FALSE(app().preview_pending());
     EXPECT_EQ(s().grain_var.get(), 0.0);
     EXPECT_EQ(s().structure_var.get(), 2.0);
@@ -122,43 +128,35 @@ TEST_F(AppState, StartsEmptyWithDefaultsAndBothActionButtonsDisabled) {
     EXPECT_FALSE(app().preview_pending());
 }
 
-TEST_F(AppState, WindowIsSizedAndBounded) {
-    AppModel model;
-    QMainWindow fresh;
-    App sized(fresh, model);
-    EXPECT_EQ(fresh.size(), QSize(1400, 850));
-    EXPECT_EQ(fresh.minimumSize(), QSize(1100, 650));
-    // Not shown: no resize seen yet, so images fit into the first box.
-    const MainWindowWidgets w = testing::widgets_of(fresh);
-    sized._show(wide_image(), *w.src_panel);
-    sized._show(tall_image(), *w.tgt_panel);
-    EXPECT_TRUE(fitted_into(w, kInitialPreviewBox));
-    EXPECT_EQ(kInitialPreviewBox, QSize(650, 600));
+TEST_F(AppState, WindowIsSizedAndBoundedBelow) {
+    EXPECT_EQ(shown.window->size(), QSize(1400, 850));
+    const QSize least = shown.window->minimumSize();
+    EXPECT_GE(least.width(), 1100);
+    EXPECT_GE(least.height(), 650);
+    shown.window->resize(1, 1);
+    shown.settle();
+    EXPECT_EQ(shown.window->size(), least);
 }
 
-TEST_F(AppState, ResizesOfTheMainWindowRecomputeTheFittingBox) {
-    struct Case {
-        QSize window;
-        QSize box;
-    };
-    // Both panels are fitted afresh at each resize of the window.
+TEST_F(AppState, ImagesFitTheirOwnPanelsWhateverTheWindowsSizeAndTheirShape) {
     images().load_reference(wide_image());
     images().load_target(tall_image());
     app()._show(wide_image(), *w().src_panel);
     app()._show(tall_image(), *w().tgt_panel);
-    for (const Case c : {Case{{1400, 850}, {670, 590}}, Case{{1100, 650}, {520, 390}},
-                         Case{{1600, 1000}, {770, 740}}}) {
-        shown.window->resize(c.window);
+    for (const QSize window :
+         {QSize(1400, 850), QSize(1100, 650), QSize(1600, 1000), QSize(1, 1), QSize(3000, 700)}) {
+        shown.window->resize(window);
         shown.settle();
-        EXPECT_TRUE(fitted_into(w(), c.box)) << c.window.width() << "x" << c.window.height();
+        EXPECT_TRUE(fitted_into_their_panels(w())) << window.width() << "x" << window.height();
     }
-    for (const Case c :
-         {Case{{861, 560}, {400, 300}}, Case{{1, 1}, {400, 300}}, Case{{862, 561}, {401, 301}}}) {
-        EXPECT_EQ(preview_box_for(c.window), c.box) << c.window.width();
-    }
-    w().src_panel->clear();
-    w().src_panel->resize(10, 10);  // a widget inside, not the window: nothing is fitted
-    EXPECT_TRUE(w().src_panel->pixmap().isNull());
+    // A square texture at the first size keeps its top and bottom rows.
+    shown.window->resize(1400, 850);
+    shown.settle();
+    const RgbImage square = solid_image(2048, 2048);
+    app()._show(square, *w().tgt_panel);
+    EXPECT_TRUE(w().tgt_panel->rect().contains(w().tgt_panel->picture_rect()));
+    EXPECT_EQ(w().tgt_panel->pixmap().size(),
+              displayed_size({2048, 2048}, w().tgt_panel->fitting_box()));
 }
 
 TEST_F(AppState, ProcessButtonIsEnabledExactlyWhenBothImagesAreLoaded) {

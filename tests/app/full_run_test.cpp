@@ -147,9 +147,10 @@ TEST_F(FullRun, OfTwoOverlappingRunsTheLaterStartedOneWinsWhicheverEndsFirst) {
     EXPECT_TRUE(flow.dialogs->errors.empty());
 }
 
-TEST_F(FullRun, AnEarlierRunEndingFirstIsShownAndTheLaterOneStillFollows) {
+TEST_F(FullRun, AnEarlierRunEndingFirstIsHeldOutOfDateAndTheLaterOneStillFollows) {
     flow.process();
     ASSERT_TRUE(flow.gate.wait_for_started(1));
+    const QImage preview_shown = flow.w().tgt_panel->pixmap().toImage();
     flow.settings().grain_var.set(2.5);
     flow.w().proc_btn->setEnabled(true);
     flow.process();
@@ -157,10 +158,16 @@ TEST_F(FullRun, AnEarlierRunEndingFirstIsShownAndTheLaterOneStillFollows) {
     flow.gate.release(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !flow.images().full_res_result().empty(); }, 60000));
     EXPECT_TRUE(flow.images().full_res_result() == expected(0.0));
+    // Made with grain 0 while 2.5 is shown: held, not shown.
+    EXPECT_EQ(flow.status(), en("status_full_stale"));
+    EXPECT_EQ(flow.w().tgt_panel->pixmap().toImage(), preview_shown);
     EXPECT_FALSE(flow.gate.stopped(1));
     flow.gate.release(1);
     ASSERT_TRUE(flow.wait_for_runs());
     EXPECT_TRUE(flow.images().full_res_result() == expected(2.5));
+    EXPECT_EQ(flow.status(), en("status_full_ready"));
+    EXPECT_EQ(flow.w().tgt_panel->pixmap().size(),
+              displayed_size({target.cols(), target.rows()}, flow.fitting_box()));
 }
 
 TEST_F(FullRun, ALanguageSwitchDuringARunLeavesItAloneAndItsNoticeSpeaksTheNewLanguage) {

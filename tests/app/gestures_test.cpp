@@ -157,7 +157,7 @@ TEST(HoldToCompare, ShowsTheTargetAsLoadedWhileHeldAndWhatWasShownAfter) {
     QTest::mousePress(&panel, Qt::RightButton, {}, middle);  // only the main button compares
     EXPECT_EQ(picture_of(panel), preview);
     QTest::mouseRelease(&panel, Qt::RightButton, {}, middle);
-    EXPECT_EQ(panel.toolTip(), hint_en("tip_compare"));
+    EXPECT_EQ(panel.toolTip(), hint_en("tip_compare") + "\n" + hint_en("tip_target_region"));
 }
 
 TEST(Shortcuts, EachPressesItsButtonOnlyWhileTheButtonIsEnabled) {
@@ -203,8 +203,8 @@ TEST(Shortcuts, EachPressesItsButtonOnlyWhileTheButtonIsEnabled) {
     flow.app()._toggle_language();
     EXPECT_TRUE(flow.w().save_btn->toolTip().startsWith(
         QString::fromUtf8("\u0421\u043E\u0447\u0435\u0442\u0430\u043D\u0438\u0435")));
-    EXPECT_EQ(flow.w().tgt_panel->toolTip(),
-              QString::fromStdString(lookup_text(HINTS, "ru", "tip_compare")));
+    EXPECT_TRUE(flow.w().tgt_panel->toolTip().startsWith(
+        QString::fromStdString(lookup_text(HINTS, "ru", "tip_compare"))));
 }
 
 TEST(CommandLine, NamesAtMostAReferenceAndATarget) {

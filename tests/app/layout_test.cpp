@@ -3,6 +3,7 @@
 #include <map>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -219,6 +220,15 @@ TEST_F(MainWindowLayout, SettingsGridPlacesEachWidgetInItsCell) {
         {"quality_frame", {1, 4, 1, 3}, margins_xy(10, 8), left},
         {"cores_lbl", {1, 10}, margins_xy(15, 8), right},
         {"tileable_check", {1, 11}, margins_xy(15, 8), left},
+        {"method_lbl", {2, 0}, margins_xy(15, 8), left},
+        {"method_combo", {2, 1}, margins_xy(5, 8), left},
+        {"channels_lbl", {2, 2}, margins_xy(20, 8), left},
+        {"channels_combo", {2, 3}, margins_xy(5, 8), left},
+        {"strength_caption_lbl", {2, 5}, margins_xy(20, 8), left},
+        {"strength_slider", {2, 6}, margins_xy(5, 8), stretched},
+        {"strength_lbl", {2, 7}, margins_xy(5, 8), centred},
+        {"gamut_lbl", {2, 10}, margins_xy(15, 8), right},
+        {"gamut_combo", {2, 11}, margins_xy(15, 8), left},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,7 +243,7 @@ TEST_F(MainWindowLayout, SettingsGridPlacesEachWidgetInItsCell) {
         EXPECT_EQ(margins_of(*box), c.margins);
         EXPECT_EQ(alignment_of(*box), c.alignment);
     }
-    EXPECT_EQ(grid->count(), 15);  // columns 8 and 9 hold nothing
+    EXPECT_EQ(grid->count(), 24);  // columns 8 and 9 hold nothing
     for (int column = 0; column < grid->columnCount(); ++column) {
         EXPECT_EQ(grid->columnStretch(column), 0) << column;
     }
@@ -320,20 +330,25 @@ TEST_F(MainWindowLayout, ImageGroupsShareTheRowAndHoldPanelAndLoadButton) {
     EXPECT_NEAR(reference.width(), target.width(), 1);
     struct Case {
         const char* panel;
+        const char* caption;
         const char* button;
         const char* group;
     };
-    for (const Case c :
-         {Case{"src_panel", "btn_load_src", "lf"}, Case{"tgt_panel", "btn_load_tgt", "rt"}}) {
+    for (const Case c : {Case{"src_panel", "src_caption", "btn_load_src", "lf"},
+                         Case{"tgt_panel", "tgt_caption", "btn_load_tgt", "rt"}}) {
         SCOPED_TRACE(c.group);
         QWidget& group = part(c.group);
         const QRect panel = rect_in(part(c.panel), group);
+        const QRect caption = rect_in(part(c.caption), group);
         const QRect button = rect_in(part(c.button), group);
-        EXPECT_EQ(margins_of(*margin_box_of(part(c.panel))), margins_xy(10, 10));
+        EXPECT_EQ(margins_of(*margin_box_of(part(c.panel))), margins_lrtb(10, 10, 10, 4));
+        EXPECT_EQ(margins_of(*margin_box_of(part(c.caption))), margins_lrtb(10, 10, 0, 6));
         EXPECT_EQ(margins_of(*margin_box_of(part(c.button))), margins_lrtb(10, 10, 0, 10));
         EXPECT_EQ(panel.left(), button.left());
         EXPECT_EQ(panel.width(), button.width());  // the button is stretched
-        EXPECT_EQ(button.top(), panel.bottom() + 1 + 10);
+        EXPECT_EQ(caption.width(), panel.width());
+        EXPECT_EQ(caption.top(), panel.bottom() + 1 + 4);
+        EXPECT_EQ(button.top(), caption.bottom() + 1 + 6);
         EXPECT_GT(panel.height(), 300);
         EXPECT_TRUE(qobject_cast<QLabel*>(&part(c.panel))->pixmap().isNull());
     }
@@ -352,6 +367,33 @@ TEST_F(MainWindowLayout, ActionButtonsShareTheLeftAndSitAtTheirWidthOnTheRight) 
     EXPECT_EQ(reset.right(), shown.window->width() - 16);
     EXPECT_EQ(clear.width(), part("clear_btn").sizeHint().width());
     EXPECT_EQ(reset.width(), part("reset_btn").sizeHint().width());
+}
+
+// At the least size the window takes, in either language, every text shows whole:
+// each label, button, check box and drop-down has at least the width it asks for.
+TEST_F(MainWindowLayout, AtItsMinimumSizeNoTextIsCutInEitherLanguage) {
+    for (const char* language : {"en", "ru"}) {
+        SCOPED_TRACE(language);
+        if (shown.model.language.code() != language) shown.app->_toggle_language();
+        shown.window->resize(1, 1);
+        shown.settle();
+        ASSERT_EQ(shown.window->size(), shown.window->minimumSize());
+        int checked = 0;
+        for (QWidget* w : shown.window->findChildren<QWidget*>()) {
+            const bool text = (qobject_cast<QLabel*>(w) && !qobject_cast<ElidedLabel*>(w) &&
+                               !qobject_cast<ImagePanel*>(w)) ||
+                              qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w);
+            if (!text || !w->isVisibleTo(shown.window.get())) continue;
+            ++checked;
+            EXPECT_GE(w->width(), w->sizeHint().width()) << w->objectName().toStdString();
+            EXPECT_GE(w->height(), w->minimumSizeHint().height()) << w->objectName().toStdString();
+        }
+        EXPECT_GT(checked, 20);
+        // Nothing of the window lies outside it.
+        for (const char* row : {"top_bar", "preview_frame", "settings_frame", "btns_frame"}) {
+            EXPECT_TRUE(shown.window->rect().contains(rect_of(row))) << row;
+        }
+    }
 }
 
 TEST_F(MainWindowLayout, EnlargingGivesHeightToThePreviewRowAndWidthEquallyToTheGroups) {

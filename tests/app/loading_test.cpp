@@ -35,16 +35,18 @@ TEST(Loading, EachLoadShowsItsImageAndSizeAndTheProcessButtonFollowsReadiness) {
     EXPECT_FALSE(flow.w().proc_btn->isEnabled());
     EXPECT_FALSE(flow.w().save_btn->isEnabled());
     EXPECT_FALSE(flow.app().preview_pending());  // no reference yet
-    EXPECT_EQ(picture_of(*flow.w().tgt_panel), fitted_picture(target, {670, 590}));
+    EXPECT_EQ(picture_of(*flow.w().tgt_panel), fitted_picture(target, flow.fitting_box()));
     EXPECT_EQ(flow.w().tgt_panel->pixmap().size(), QSize(80, 60));  // never enlarged
 
     flow.load_reference(reference);
     EXPECT_TRUE(flow.images().src() == reference);
     EXPECT_EQ(flow.status(), QString::fromUtf8("\u2705 Reference: 1000\u00D7750 px"));
     EXPECT_TRUE(flow.w().proc_btn->isEnabled());
-    EXPECT_FALSE(flow.app().preview_pending());  // a reference load schedules nothing
-    EXPECT_EQ(flow.w().src_panel->pixmap().size(), QSize(616, 462));
-    EXPECT_EQ(picture_of(*flow.w().src_panel), fitted_picture(reference, {670, 590}));
+    EXPECT_TRUE(flow.app().preview_pending());  // both loaded: the preview of the new reference
+    const QSize reference_box = flow.w().src_panel->fitting_box();
+    EXPECT_EQ(flow.w().src_panel->pixmap().size(), displayed_size({1000, 750}, reference_box));
+    EXPECT_LT(flow.w().src_panel->pixmap().width(), 1000);
+    EXPECT_EQ(picture_of(*flow.w().src_panel), fitted_picture(reference, reference_box));
 
     ASSERT_EQ(flow.dialogs->open_asked.size(), 2u);
     for (const DialogFilter& filter : flow.dialogs->open_asked) {
@@ -101,35 +103,40 @@ TEST(Loading, TheMainWindowsResizesFitEachPanelAfreshFromTheStoredImage) {
     Workflow flow;
     flow.shown->window->resize(1100, 650);
     flow.shown->settle();
-    ASSERT_EQ(flow.fitting_box(), QSize(520, 390));  // nothing loaded: the box only
     EXPECT_TRUE(flow.w().tgt_panel->pixmap().isNull());
 
     const RgbImage reference = test::veined_rgb(900, 1200, 1);
     const RgbImage target = test::veined_rgb(900, 1200, 2);
+    const auto reference_box = [&] { return flow.w().src_panel->fitting_box(); };
     flow.load_reference(reference);
     flow.load_target(target);
+    ::testing::internal::CaptureStdout();
     flow.process();
     ASSERT_TRUE(flow.wait_for_runs());
+    ::testing::internal::GetCapturedStdout();
     const RgbImage full = flow.images().full_res_result();
     ASSERT_FALSE(full.empty());
     flow.settings().grain_var.set(3.0);
     flow.app()._on_slider_change();
     ASSERT_TRUE(flow.wait_for_preview());
     ASSERT_EQ(flow.status(), en("status_preview_ready"));
-    EXPECT_EQ(picture_of(*flow.w().tgt_panel), fitted_picture(flow.images().res(), {520, 390}));
+    const QSize small_box = flow.fitting_box();
+    EXPECT_EQ(picture_of(*flow.w().tgt_panel), fitted_picture(flow.images().res(), small_box));
 
-    // A resize shows the full result again, not the later preview.
+    // A resize shows the later preview again, fitted anew: the full result is out of date.
     flow.shown->window->resize(1400, 850);
     flow.shown->settle();
-    ASSERT_EQ(flow.fitting_box(), QSize(670, 590));
-    EXPECT_EQ(picture_of(*flow.w().tgt_panel), fitted_picture(full, {670, 590}));
-    EXPECT_EQ(picture_of(*flow.w().src_panel), fitted_picture(reference, {670, 590}));
-
-    // A widget inside the window changing size fits nothing afresh.
-    flow.w().tgt_panel->setPixmap(QPixmap());
-    flow.w().src_panel->resize(50, 50);
-    flow.w().proc_btn->resize(30, 30);
-    EXPECT_TRUE(flow.w().tgt_panel->pixmap().isNull());
+    ASSERT_NE(flow.fitting_box(), small_box);
+    EXPECT_EQ(picture_of(*flow.w().tgt_panel),
+              fitted_picture(flow.images().res(), flow.fitting_box()));
+    EXPECT_EQ(picture_of(*flow.w().src_panel), fitted_picture(reference, reference_box()));
+    flow.settings().grain_var.set(0.0);  // back to the settings it was made with
+    flow.app()._on_slider_change();
+    ASSERT_TRUE(flow.wait_for_preview());
+    flow.shown->window->resize(1300, 800);
+    flow.shown->settle();
+    EXPECT_EQ(picture_of(*flow.w().tgt_panel), fitted_picture(full, flow.fitting_box()));
+    EXPECT_EQ(picture_of(*flow.w().src_panel), fitted_picture(reference, reference_box()));
 }
 
 }  // namespace

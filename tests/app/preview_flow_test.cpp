@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "app/session/preview_schedule.hpp"
+#include "app/window/display_fit.hpp"
 #include "matching/preview.hpp"
 #include "support/match_params.hpp"
 #include "support/test_images.hpp"
@@ -56,7 +57,7 @@ TEST_F(PreviewFlow, ATargetLoadShowsThePreviewOfTheWorkingSize) {
     EXPECT_TRUE(flow.images().res() ==
                 quick_preview_process(reference, target, test::params("sRGB", 0.0, 2.0), 900));
     EXPECT_EQ(flow.images().res().cols(), 900);
-    EXPECT_EQ(flow.w().tgt_panel->pixmap().size(), QSize(616, 513));
+    EXPECT_EQ(flow.w().tgt_panel->pixmap().size(), displayed_size({900, 750}, flow.fitting_box()));
     EXPECT_TRUE(flow.w().save_btn->isEnabled());
 }
 
@@ -93,8 +94,7 @@ TEST_F(PreviewFlow, TheStatusRoundsTheStrengthsWhileThePreviewUsesThemAsTheyAre)
     std::vector<QString>& shown = statuses();
     flow.settings().grain_var.set(1.37);
     pick(*flow.w().cs_combo, en("profile_prophoto"));
-    EXPECT_FALSE(flow.app().preview_pending());  // a profile choice schedules nothing
-    flow.app()._on_slider_change();
+    EXPECT_TRUE(flow.app().preview_pending());  // a profile choice changes the result
     ASSERT_TRUE(flow.wait_for_preview());
     ASSERT_GE(shown.size(), 2u);
     EXPECT_EQ(shown[0], QString::fromUtf8("\u23F3 Preview... Grain: 1.4 | Structure: 2.0"));
@@ -102,19 +102,15 @@ TEST_F(PreviewFlow, TheStatusRoundsTheStrengthsWhileThePreviewUsesThemAsTheyAre)
                 quick_preview_process(reference, target, test::params("ProPhoto", 1.37, 2.0), 900));
 }
 
-TEST_F(PreviewFlow, ANewReferenceKeepsThePreviewUntilTheNextChange) {
-    const RgbImage before = flow.images().res();
+TEST_F(PreviewFlow, ANewReferenceSchedulesItsPreview) {
     const RgbImage other = test::veined_rgb(300, 300, 9);
     flow.load_reference(other);
-    EXPECT_FALSE(flow.app().preview_pending());
-    EXPECT_TRUE(flow.images().res() == before);
-    EXPECT_TRUE(flow.w().save_btn->isEnabled());
-    flow.app()._reset_defaults();
-    EXPECT_EQ(flow.status(), en("status_reset"));
     ASSERT_TRUE(flow.app().preview_pending());
     ASSERT_TRUE(flow.wait_for_preview());
+    EXPECT_EQ(flow.status(), en("status_preview_ready"));
     EXPECT_TRUE(flow.images().res() ==
                 quick_preview_process(other, target, test::params("sRGB", 0.0, 2.0), 900));
+    EXPECT_TRUE(flow.w().save_btn->isEnabled());
 }
 
 TEST(PreviewFailure, ShowsTheCutMessageAndDisablesSaveEvenWithAFullResult) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/resource.h>
@@ -13,14 +16,20 @@
 #include <thread>
 
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <opencv2/imgcodecs.hpp>
 
+#include "app/session/app_settings.hpp"
 #include "app/session/save_flow.hpp"
+#include "colour/icc_profiles.hpp"
 #include "export/bit_depth.hpp"
+#include "export/carried_profile.hpp"
 #include "export/image_decoding.hpp"
 #include "export/image_encoding.hpp"
+#include "matching/full_resolution.hpp"
+#include "support/match_params.hpp"
 #include "support/test_images.hpp"
 #include "tests/app/workflow.hpp"
 #include "tests/support/test_support.hpp"
@@ -41,86 +50,175 @@ RgbImage decoded(const QString& path) {
 
 class Saving : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(flow.load_both(test::veined_rgb(200, 300, 1), test::veined_rgb(400, 500, 2)));
-    }
+    void SetUp() override { ASSERT_TRUE(flow.load_both(reference, target)); }
+    // Saves to `path` as the user does, and waits for the full run that the save
+    // may have to make first.
     void save_as(const QString& path) {
         flow.dialogs->save_answers.push_back(path);
         QTest::mouseClick(flow.w().save_btn, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !flow.app().save_waiting(); }, 60000));
     }
+    RgbImage full_result(const MatchParams& params) const {
+        return process_multicore(reference, target, params);
+    }
+
+    const RgbImage reference = test::veined_rgb(200, 300, 1);
+    const RgbImage target = test::veined_rgb(400, 500, 2);
     Workflow flow;
 };
 
-TEST_F(Saving, WritesThePreviewUntilAFullResultExistsAndThenTheFullResult) {
+TEST_F(Saving, WritesTheFullResultOfTheSettingsShownMakingItFirstWhenNoneIsHeld) {
     const QString path = flow.files.path("out.png");
-    save_as(path);
-    EXPECT_EQ(flow.status(), QString::fromUtf8("\u2705 Saved: out.png"));
-    EXPECT_TRUE(decoded(path) == flow.images().res());
-
-    flow.process();
+    flow.dialogs->save_answers.push_back(path);
+    ::testing::internal::CaptureStdout();
+    QTest::mouseClick(flow.w().save_btn, Qt::LeftButton);
+    // No full result yet: the save waits for a run, as Process starts it.
+    EXPECT_TRUE(flow.app().save_waiting());
+    EXPECT_EQ(flow.app().runs_in_progress(), 1u);
+    EXPECT_TRUE(flow.status().startsWith(QStringLiteral("\u23F3 Full processing on ")));
+    EXPECT_FALSE(flow.w().save_btn->isEnabled());
+    EXPECT_FALSE(QFileInfo::exists(path));
     ASSERT_TRUE(flow.wait_for_runs());
-    flow.settings().grain_var.set(3.0);  // a later preview does not replace it
-    flow.app()._on_slider_change();
-    ASSERT_TRUE(flow.wait_for_preview());
-    save_as(path);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(flow.app().save_waiting());
+    EXPECT_EQ(flow.status(), QString::fromUtf8("\u2705 Saved: out.png"));
+    EXPECT_TRUE(flow.w().save_btn->isEnabled());
+    EXPECT_TRUE(decoded(path) == full_result(test::params("sRGB", 0.0, 2.0)));
     EXPECT_TRUE(decoded(path) == flow.images().full_res_result());
+
+    // Held and current: written at once, no run.
+    const QString again = flow.files.path("again.png");
+    flow.dialogs->save_answers.push_back(again);
+    QTest::mouseClick(flow.w().save_btn, Qt::LeftButton);
+    EXPECT_FALSE(flow.app().save_waiting());
+    EXPECT_EQ(flow.app().runs_in_progress(), 0u);
+    EXPECT_TRUE(decoded(again) == decoded(path));
+
+    // A later change leaves it out of date: the next save makes the full result anew.
+    QTest::keyClick(flow.w().grain_slider, Qt::Key_End);
+    ASSERT_TRUE(flow.wait_for_preview());
+    ::testing::internal::CaptureStdout();
+    save_as(path);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(decoded(path) == full_result(test::params("sRGB", 4.0, 2.0)));
     EXPECT_EQ(decoded(path).cols(), 500);
 
-    ASSERT_EQ(flow.dialogs->save_asked.size(), 2u);
+    ASSERT_EQ(flow.dialogs->save_asked.size(), 3u);
     EXPECT_EQ(flow.dialogs->save_asked[0].default_suffix, QStringLiteral(".png"));
     // Proposed beside the target, named after it.
     EXPECT_EQ(flow.dialogs->save_asked[0].suggested, flow.files.path("image2_matched.png"));
-    ASSERT_EQ(flow.dialogs->save_asked[0].filters.size(), 1u);
-    EXPECT_EQ(flow.dialogs->save_asked[0].filters[0].label, QStringLiteral("PNG"));
-    EXPECT_EQ(flow.dialogs->save_asked[0].filters[0].patterns, QStringList{"*.png"});
+    // Every format is offered, the chosen one first.
+    const std::vector<DialogFilter>& filters = flow.dialogs->save_asked[0].filters;
+    ASSERT_EQ(filters.size(), 5u);
+    EXPECT_EQ(filters[0].label, QStringLiteral("PNG"));
+    EXPECT_EQ(filters[0].patterns, QStringList{"*.png"});
+    EXPECT_EQ(filters[1].label, QStringLiteral("JPEG"));
+    EXPECT_EQ(filters[1].patterns, (QStringList{"*.jpg", "*.jpeg"}));
 }
 
-TEST_F(Saving, TheSaveButtonSaysWhichImageASaveWritesNow) {
+TEST_F(Saving, TheSaveButtonSaysWhatASaveWritesNow) {
     const QString shortcut = flow.w().save_btn->toolTip().section(QLatin1Char('\n'), 0, 0);
     ASSERT_TRUE(shortcut.startsWith(QStringLiteral("Shortcut: ")));
     const auto second_line = [&] {
         return flow.w().save_btn->toolTip().section(QLatin1Char('\n'), 1);
     };
-    EXPECT_EQ(second_line(), QString::fromUtf8("Saves the preview (500\u00D7400 px); process for "
-                                               "the full resolution."));
+    EXPECT_EQ(second_line(), QString::fromUtf8("Makes the full-resolution result (500\u00D7400 px) "
+                                               "first, then saves it: sRGB IEC61966-2.1, grain "
+                                               "0.0, structure 2.0, strength 100%, All, Mean "
+                                               "and deviation, out of gamut: Clip."));
     flow.settings().grain_var.set(1.37);
     pick(*flow.w().cs_combo, en("profile_adobe"));
+    ASSERT_TRUE(flow.wait_for_preview());
+    ::testing::internal::CaptureStdout();
     flow.process();
     ASSERT_TRUE(flow.wait_for_runs());
-    const QString full = QStringLiteral(
-        "Saves the full-resolution result: Adobe RGB (1998), grain 1.4, structure 2.0.");
+    ::testing::internal::GetCapturedStdout();
+    const QString full = QString::fromUtf8(
+        "Saves the full-resolution result (500\u00D7400 px): Adobe RGB (1998), grain 1.4, "
+        "structure 2.0, strength 100%, All, Mean and deviation, out of gamut: Clip.");
     EXPECT_EQ(second_line(), full);
-    flow.settings().grain_var.set(3.0);  // a later preview: the full result is still saved
-    flow.app()._on_slider_change();
-    ASSERT_TRUE(flow.wait_for_preview());
-    EXPECT_EQ(second_line(), full);
+    QTest::mouseClick(flow.w().tileable_check, Qt::LeftButton);  // out of date at once
+    EXPECT_EQ(second_line(), QString::fromUtf8("Makes the full-resolution result (500\u00D7400 px) "
+                                               "first, then saves it: Adobe RGB (1998), grain 1.4, "
+                                               "structure 2.0, strength 100%, All, Mean and "
+                                               "deviation, out of gamut: Clip, Tileable edges."));
     flow.load_target(test::veined_rgb(40, 50, 7));
+    EXPECT_TRUE(second_line().startsWith(
+        QString::fromUtf8("Makes the full-resolution result (50\u00D740 px) first")));
+    QTest::mouseClick(flow.w().clear_btn, Qt::LeftButton);
     EXPECT_EQ(flow.w().save_btn->toolTip(), shortcut);
 }
 
-TEST_F(Saving, ACancelWritesNothingAndLeavesTheStatus) {
+// The file carries the profile of the settings it was made with.
+TEST_F(Saving, TheFileCarriesTheProfileShown) {
+    pick(*flow.w().cs_combo, en("profile_adobe"));
+    ASSERT_TRUE(flow.wait_for_preview());
+    const QString path = flow.files.path("adobe.png");
+    ::testing::internal::CaptureStdout();
+    save_as(path);
+    ::testing::internal::GetCapturedStdout();
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
+    const std::span<const std::uint8_t> want = working_profile_icc(Profile::AdobeRGB);
+    EXPECT_EQ(read_carried_profile(bytes).icc, std::vector<std::uint8_t>(want.begin(), want.end()));
+}
+
+TEST_F(Saving, ACancelWritesNothingStartsNothingAndLeavesTheStatus) {
     const QString status = flow.status();
     save_as(QString());
     EXPECT_EQ(flow.status(), status);
+    EXPECT_EQ(flow.app().runs_in_progress(), 0u);
     EXPECT_TRUE(QDir(flow.files.path(".")).entryList(QDir::Files).size() == 2);  // the two loads
 }
 
-TEST(SavingNothing, WithNeitherResultNoDialogOpens) {
+TEST(SavingNothing, WithFewerThanTwoImagesNoDialogOpens) {
     Workflow flow;
     flow.app()._save();  // the dialogs have no answer: asking one would fail the test
+    flow.load_target(test::veined_rgb(40, 50, 7));
+    flow.app()._save();
     EXPECT_TRUE(flow.dialogs->save_asked.empty());
-    EXPECT_EQ(flow.status(), en("status_ready"));
+    EXPECT_EQ(flow.app().runs_in_progress(), 0u);
 }
 
-TEST_F(Saving, TheFormatChoosesTheEncoderWhateverTheNameSays) {
-    pick(*flow.w().format_combo, en("ext_jpg"));
-    const QString path = flow.files.path("photo.png");
-    save_as(path);
-    EXPECT_EQ(file_start(path, 3), std::string("\xFF\xD8\xFF"));
-    EXPECT_EQ(flow.dialogs->save_asked.back().default_suffix, QStringLiteral(".jpg"));
-    EXPECT_EQ(flow.dialogs->save_asked.back().suggested, flow.files.path("image2_matched.jpg"));
-    ASSERT_EQ(flow.dialogs->save_asked.back().filters.size(), 2u);
-    EXPECT_EQ(flow.dialogs->save_asked.back().filters[1].patterns, QStringList{"*.jpeg"});
+// A typed extension of a known format chooses that format, under its bit-depth
+// rules; any other name gets the chosen format's extension.
+TEST_F(Saving, TheTypedExtensionChoosesTheFormatAndANameWithoutOneGetsTheChosenFormats) {
+    struct Case {
+        const char* chosen;
+        bool sixteen;
+        const char* typed;
+        const char* written;
+        std::string start;
+        int depth;
+        bool exact;  // lossless: the file holds the full result's bits
+    };
+    const Case cases[] = {
+        {"ext_png", false, "texture.jpg", "texture.jpg", "\xFF\xD8\xFF", CV_8U, false},
+        {"ext_png", false, "UPPER.JPEG", "UPPER.JPEG", "\xFF\xD8\xFF", CV_8U, false},
+        {"ext_jpg", false, "photo.png", "photo.png", "\x89PNG", CV_8U, true},
+        {"ext_png", true, "deep.tif", "deep.tif", "II*", CV_16U, false},
+        {"ext_png", true, "flat.bmp", "flat.bmp", "BM", CV_8U, true},
+        {"ext_tif", false, "plain", "plain.tif", "II*", CV_8U, true},
+        {"ext_png", false, "texture.v2", "texture.v2.png", "\x89PNG", CV_8U, true},
+    };
+    ::testing::internal::CaptureStdout();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        pick(*flow.w().format_combo, en(c.chosen));
+        pick(*flow.w().bit_combo, en(c.sixteen ? "bit_16" : "bit_8"));
+        save_as(flow.files.path(c.typed));
+        const QString path = flow.files.path(c.written);
+        ASSERT_TRUE(QFileInfo::exists(path));
+        EXPECT_EQ(flow.status(), QStringLiteral("\u2705 Saved: ") + c.written);
+        EXPECT_EQ(file_start(path, static_cast<int>(c.start.size())), c.start);
+        EXPECT_EQ(cv::imread(path.toStdString(), cv::IMREAD_UNCHANGED).depth(), c.depth);
+        if (c.exact) {
+            EXPECT_TRUE(decoded(path) == full_result(test::params("sRGB", 0.0, 2.0)));
+        }
+        EXPECT_EQ(flow.w().format_combo->currentText(), en(c.chosen));  // chosen for this save only
+    }
+    ::testing::internal::GetCapturedStdout();
 }
 
 TEST_F(Saving, TheChosenFormatAndDepthOutlastALanguageSwitch) {
@@ -131,19 +229,23 @@ TEST_F(Saving, TheChosenFormatAndDepthOutlastALanguageSwitch) {
         std::string start;
         int depth;
     };
-    for (const Case& c : {Case{"ext_jpg", false, "photo.jpg", "\xFF\xD8\xFF", CV_8U},
-                          Case{"ext_png", true, "deep.png", "\x89PNG", CV_16U},
-                          Case{"ext_tif", true, "deep.tif", "II*", CV_16U}}) {
-        SCOPED_TRACE(c.name);
+    ::testing::internal::CaptureStdout();
+    for (const Case& c : {Case{"ext_jpg", false, "photo", "\xFF\xD8\xFF", CV_8U},
+                          Case{"ext_png", true, "deep", "\x89PNG", CV_16U},
+                          Case{"ext_tif", true, "deep", "II*", CV_16U}}) {
+        SCOPED_TRACE(c.format);
         pick(*flow.w().format_combo, en(c.format));
         if (c.sixteen) pick(*flow.w().bit_combo, en("bit_16"));
         flow.app()._toggle_language();  // to Russian
-        const QString path = flow.files.path(c.name);
-        save_as(path);
+        save_as(flow.files.path(c.name));
         flow.app()._toggle_language();
+        const QString path =
+            flow.files.path(c.name) +
+            QString::fromUtf8(format_record_of(flow.settings().format_var.get()).ext.data());
         EXPECT_EQ(file_start(path, static_cast<int>(c.start.size())), c.start);
         EXPECT_EQ(cv::imread(path.toStdString(), cv::IMREAD_UNCHANGED).depth(), c.depth);
     }
+    ::testing::internal::GetCapturedStdout();
 }
 
 TEST_F(Saving, SixteenBitsWhereTheFormatTakesThem) {
@@ -152,6 +254,7 @@ TEST_F(Saving, SixteenBitsWhereTheFormatTakesThem) {
         const char* name;
         int depth;
     };
+    ::testing::internal::CaptureStdout();
     for (const Case c : {Case{"ext_png", "deep.png", CV_16U}, Case{"ext_tif", "deep.tif", CV_16U},
                          Case{"ext_bmp", "flat.bmp", CV_8U}}) {
         pick(*flow.w().format_combo, en(c.format));
@@ -161,14 +264,17 @@ TEST_F(Saving, SixteenBitsWhereTheFormatTakesThem) {
         save_as(path);
         const cv::Mat file = cv::imread(path.toStdString(), cv::IMREAD_UNCHANGED);
         EXPECT_EQ(file.depth(), c.depth) << c.name;
-        EXPECT_TRUE(decoded(path) == flow.images().res()) << c.name;
+        EXPECT_TRUE(decoded(path) == flow.images().full_res_result()) << c.name;
     }
+    ::testing::internal::GetCapturedStdout();
 }
 
 TEST_F(Saving, AFailedWriteShowsTheBoxAndTheCutMessageAndKeepsEverything) {
     const QString folder = flow.files.path(QStringLiteral("no folder ") + QString(60, 'z'));
     const QString path = folder + "/out.png";
+    ::testing::internal::CaptureStdout();
     save_as(path);
+    ::testing::internal::GetCapturedStdout();
     ASSERT_EQ(flow.dialogs->errors.size(), 1u);
     const auto& box = flow.dialogs->errors[0];
     EXPECT_EQ(box.title, QStringLiteral("Save Error"));
@@ -179,6 +285,7 @@ TEST_F(Saving, AFailedWriteShowsTheBoxAndTheCutMessageAndKeepsEverything) {
     EXPECT_EQ(flow.status(), QString::fromUtf8("\u274C Save error: ") + message.left(80));
     EXPECT_TRUE(flow.w().save_btn->isEnabled());
     EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_FALSE(flow.images().full_res_result().empty());  // made, and kept
 }
 
 TEST(SaveFlow, AFailureGoesToTheDiagnosticsThenTheBox) {
@@ -317,6 +424,37 @@ TEST(QtSaveDialog, AppendsTheDefaultExtensionToANameTypedWithoutOne) {
                                  {QStringLiteral("JPEG"), {QStringLiteral("*.jpeg")}}});
     EXPECT_TRUE(typed);
     EXPECT_EQ(chosen, QDir(dir.path()).filePath(QStringLiteral("matched.jpg")));
+}
+
+// Typing an extension of another filter puts that filter in use, and a name typed
+// without one then takes that filter's extension.
+TEST(QtSaveDialog, TheFilterFollowsATypedExtension) {
+    QTemporaryDir dir;
+    QWidget parent;
+    PlatformServices real = qt_platform_services(&parent);
+    QString filter_after_typing;
+    bool typed = false;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || typed) return;
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name) return;
+        typed = true;
+        dialog->setDirectory(dir.path());
+        name->clear();
+        QTest::keyClicks(name, QStringLiteral("texture.jpg"));
+        filter_after_typing = dialog->selectedNameFilter();
+        name->clear();
+        QTest::keyClicks(name, QStringLiteral("plain"));
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    driver.start(10);
+    const QString chosen =
+        real.dialogs->save_file(QStringLiteral(".png"), save_filters(format_at(kFormatPng)));
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(filter_after_typing, QStringLiteral("JPEG (*.jpg *.jpeg)"));
+    EXPECT_EQ(chosen, QDir(dir.path()).filePath(QStringLiteral("plain.jpg")));
 }
 
 TEST(QtSaveDialog, OpensOnTheProposedPathAndTakesItAsItIs) {

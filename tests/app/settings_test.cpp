@@ -11,6 +11,7 @@ namespace {
 TEST(AppSettings, MakeTheMatchAndTheSaveOfWhatTheyHold) {
     AppSettings settings;
     const MatchParams defaults = settings.match_params();
+    EXPECT_TRUE(defaults == MatchParams{});
     EXPECT_EQ(defaults.profile, Profile::sRGB);
     EXPECT_EQ(defaults.grain, kDefaultGrainStrength);
     EXPECT_EQ(defaults.structure, kDefaultStructureStrength);
@@ -20,11 +21,24 @@ TEST(AppSettings, MakeTheMatchAndTheSaveOfWhatTheyHold) {
     settings.grain_var.set(1.37);
     settings.structure_var.set(4.2);
     settings.tileable_var.set(true);
+    settings.strength_var.set(37.5);
+    settings.channels_var.set(MatchChannels::colour);
+    settings.method_var.set(MatchMethod::linear);
+    settings.gamut_var.set(GamutHandling::fit);
+    settings.reference_region_var.set(PixelRect{1, 2, 3, 4});
+    settings.target_region_var.set(PixelRect{5, 6, 7, 8});
     const MatchParams params = settings.match_params();
     EXPECT_EQ(params.profile, Profile::ProPhoto);
     EXPECT_EQ(params.grain, 1.37);  // as it is: only the labels round
     EXPECT_EQ(params.structure, 4.2);
     EXPECT_EQ(params.edges, EdgeMode::wrapped);
+    EXPECT_EQ(params.strength, 0.375);  // the percentage as a share
+    EXPECT_EQ(params.channels, MatchChannels::colour);
+    EXPECT_EQ(params.method, MatchMethod::linear);
+    EXPECT_EQ(params.gamut, GamutHandling::fit);
+    EXPECT_EQ(params.reference_area.region, (PixelRect{1, 2, 3, 4}));
+    EXPECT_EQ(params.target_area.region, (PixelRect{5, 6, 7, 8}));
+    EXPECT_FALSE(params.reference_area.mask);
 
     struct Case {
         FileType type;
@@ -62,10 +76,24 @@ TEST(AppSettings, AResetWritesEveryDefaultSoTheControlsShowIt) {
     settings.bit_var.observe([&](int) { written.push_back("bits"); });
     settings.quality_var.observe([&](int) { written.push_back("quality"); });
     settings.tileable_var.observe([&](bool) { written.push_back("tileable"); });
+    settings.strength_var.set(10.0);
+    settings.channels_var.set(MatchChannels::lightness);
+    settings.method_var.set(MatchMethod::histogram);
+    settings.gamut_var.set(GamutHandling::fit);
+    settings.reference_region_var.set(PixelRect{0, 0, 2, 2});
+    settings.target_region_var.set(PixelRect{0, 0, 2, 2});
+    settings.strength_var.observe([&](double) { written.push_back("strength"); });
+    settings.channels_var.observe([&](MatchChannels) { written.push_back("channels"); });
+    settings.method_var.observe([&](MatchMethod) { written.push_back("method"); });
+    settings.gamut_var.observe([&](GamutHandling) { written.push_back("gamut"); });
+    for (auto* region : {&settings.reference_region_var, &settings.target_region_var}) {
+        region->observe([&](const std::optional<PixelRect>&) { written.push_back("region"); });
+    }
 
     settings.reset_to_defaults();
 
-    EXPECT_EQ(written.size(), 7u);
+    EXPECT_EQ(written.size(), 13u);
+    EXPECT_TRUE(settings.match_params() == MatchParams{});
     EXPECT_EQ(settings.grain_var.get(), kDefaultGrainStrength);
     EXPECT_EQ(settings.structure_var.get(), kDefaultStructureStrength);
     EXPECT_EQ(settings.cs_var.get(), Profile::sRGB);

@@ -73,7 +73,7 @@ TEST_F(Tileable, ToggledByTheUserItSchedulesAPreviewWithWrappedEdges) {
     EXPECT_TRUE(flow.images().res() == mirrored);
 }
 
-TEST_F(TileableRun, AFullRunKeepsTheEdgesItStartedWith) {
+TEST_F(TileableRun, AFullRunKeepsTheEdgesItStartedWithAndIsOutOfDateWhenTheyChanged) {
     QTest::mouseClick(&box(), Qt::LeftButton);
     flow.process();
     ASSERT_TRUE(flow.gate.wait_for_started(1));
@@ -85,9 +85,15 @@ TEST_F(TileableRun, AFullRunKeepsTheEdgesItStartedWith) {
         process_multicore(reference, target, test::params("sRGB", 0.0, 2.0, EdgeMode::wrapped), 4);
     ::testing::internal::GetCapturedStdout();
     EXPECT_TRUE(flow.images().full_res_result() == expected);
-    ASSERT_TRUE(flow.images().full_result_params().has_value());
-    EXPECT_EQ(flow.images().full_result_params()->edges, EdgeMode::wrapped);
-    EXPECT_TRUE(flow.w().save_btn->toolTip().endsWith(QStringLiteral(" Tileable edges.")))
+    ASSERT_TRUE(flow.images().full_result_origin().has_value());
+    EXPECT_EQ(flow.images().full_result_origin()->params.edges, EdgeMode::wrapped);
+    EXPECT_EQ(flow.status(), en("status_full_stale"));
+    EXPECT_TRUE(flow.images().full_result_out_of_date(flow.settings().match_params()));
+    // The save would make the mirrored result first; the tooltip names the edges shown.
+    const QString tip = flow.w().save_btn->toolTip();
+    EXPECT_FALSE(tip.contains(QStringLiteral("Tileable edges"))) << tip.toStdString();
+    QTest::mouseClick(&box(), Qt::LeftButton);  // on again: the held result is current
+    EXPECT_TRUE(flow.w().save_btn->toolTip().endsWith(QStringLiteral(", Tileable edges.")))
         << flow.w().save_btn->toolTip().toStdString();
 }
 

@@ -97,6 +97,8 @@ MainWindowWidgets widgets_of(const QMainWindow& window) {
     find(w.lang_btn, "lang_btn");
     find(w.src_panel, "src_panel");
     find(w.tgt_panel, "tgt_panel");
+    find(w.src_caption, "src_caption");
+    find(w.tgt_caption, "tgt_caption");
     find(w.btn_load_src, "btn_load_src");
     find(w.btn_load_tgt, "btn_load_tgt");
     find(w.cs_combo, "cs_combo");
@@ -110,6 +112,11 @@ MainWindowWidgets widgets_of(const QMainWindow& window) {
     find(w.quality_scale, "quality_scale");
     find(w.quality_lbl, "quality_lbl");
     find(w.tileable_check, "tileable_check");
+    find(w.strength_slider, "strength_slider");
+    find(w.strength_lbl, "strength_lbl");
+    find(w.channels_combo, "channels_combo");
+    find(w.method_combo, "method_combo");
+    find(w.gamut_combo, "gamut_combo");
     find(w.proc_btn, "proc_btn");
     find(w.save_btn, "save_btn");
     find(w.clear_btn, "clear_btn");

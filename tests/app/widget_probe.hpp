@@ -59,8 +59,8 @@ struct ShownApp {
     explicit ShownApp(std::shared_ptr<DialogScript> dialogs = nullptr, RunWork full_run = {});
     ~ShownApp();
     void settle();
-    // The box the panels fit images into, for the window's size now.
-    QSize fitting_box() const { return preview_box_for(window->size()); }
+    // The box the target panel fits images into (the reference panel's is its own).
+    QSize fitting_box() const { return widgets.tgt_panel->fitting_box(); }
 
     AppModel model;  // first: it outlives the window and its controller
     std::unique_ptr<QMainWindow> window;

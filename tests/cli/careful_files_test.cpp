@@ -297,13 +297,16 @@ TEST_F(CarefulFiles, AFileSizeLimitIsAClearErrorAndLeavesNoTemporaryFile) {
     struct Case {
         Args options;
         bool existing;
+        std::string output;
     };
-    const Case cases[] = {
-        {{}, false}, {{}, true}, {{"--bits", "16"}, true}, {{"-f", "tiff"}, false}};
+    const Case cases[] = {{{}, false, "out.png"},
+                          {{}, true, "out.png"},
+                          {{"--bits", "16"}, true, "out.png"},
+                          {{"-f", "tiff"}, false, "out.tif"}};
     for (const Case& c : cases) {
-        fs::remove(path("out.png"));
-        if (c.existing) std::ofstream(path("out.png")) << old_output;
-        Args args = {"-r", "ref.png", "-o", "out.png", "tgt.png"};
+        fs::remove(path(c.output));
+        if (c.existing) std::ofstream(path(c.output)) << old_output;
+        Args args = {"-r", "ref.png", "-o", c.output, "tgt.png"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         MatchChild limited = child(args);
         limited.file_size = 4096;
@@ -311,8 +314,8 @@ TEST_F(CarefulFiles, AFileSizeLimitIsAClearErrorAndLeavesNoTemporaryFile) {
         EXPECT_EQ(r.exit_code, 1) << r.err << " signal " << r.signal;
         EXPECT_TRUE(contains(r.err, "File too large")) << r.err;
         EXPECT_FALSE(any_temporary_file());
-        EXPECT_EQ(c.existing ? slurp(path("out.png")) : "", c.existing ? old_output : "");
-        EXPECT_EQ(fs::exists(path("out.png")), c.existing);
+        EXPECT_EQ(c.existing ? slurp(path(c.output)) : "", c.existing ? old_output : "");
+        EXPECT_EQ(fs::exists(path(c.output)), c.existing);
     }
 }
 

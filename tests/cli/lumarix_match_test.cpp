@@ -71,6 +71,8 @@ TEST_F(LumarixMatch, UsageErrorsExitWithTwoAndAHint) {
         base() + "--quality 5 " + tgt,
         base() + "--quality 101 " + tgt,
         base() + "--bits 16 --format jpeg " + tgt,
+        base() + "--format jpeg " + tgt,  // JPEG bytes in out.png
+        "-r " + path("ref.png") + " -o " + path("out.TIF") + " -f png " + tgt,
         base() + "--bits 12 " + tgt,
         base() + "--format gif " + tgt,
         base() + "--frobnicate " + tgt,
@@ -105,6 +107,7 @@ TEST_F(LumarixMatch, UsageErrorsExitWithTwoAndAHint) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
     EXPECT_FALSE(fs::exists(path("out.png")));
+    EXPECT_FALSE(fs::exists(path("out.TIF")));
 }
 
 // A flag is given without a value: one written after its '=' is refused with a hint that names
@@ -430,7 +433,7 @@ TEST_F(LumarixMatch, FormatBitsAndQualityGoThroughTheExportTable) {
     };
     const Case cases[] = {
         {"-f png", "a.png", "png", CV_8U},
-        {"-f JPEG -q 40", "b.png", "jpeg", CV_8U},  // the format, not the name, decides
+        {"-f JPEG -q 40", "b.jpeg", "jpeg", CV_8U},  // the name and the format agree
         {"-f jpg", "c.out", "jpeg", CV_8U},
         {"-f tiff --bits 16", "d.tif", "tiff", CV_16U},
         {"-f tif", "e.tif", "tiff", CV_8U},
