@@ -4,6 +4,8 @@
 // extension that names another format than the chosen one.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QFileInfo>
 #include <QTest>
 
@@ -223,11 +225,15 @@ TEST_F(SavedIsSeenGated, AChangeWhileTheSaveWaitsWritesNothingAndSaysWhy) {
 TEST_F(SavedIsSeenGated, ATargetLoadedWhileTheSaveWaitsWritesNothing) {
     const QString path = press_save("stale.png");
     ASSERT_TRUE(flow.gate.wait_for_started(1));
+    // The new target's preview may follow the abandoned save before the run's end is seen
+    // here, on a slow machine: every status line shown is kept.
+    const auto said = std::make_shared<QStringList>();  // outlives the test: observers stay
+    flow.shown->model.status.observe([said](const QString& text) { *said << text; });
     flow.load_target(test::veined_rgb(200, 200, 4));
     ASSERT_TRUE(flow.wait_for_runs());
     EXPECT_TRUE(flow.gate.stopped(0));
     EXPECT_FALSE(QFileInfo::exists(path));
-    EXPECT_EQ(flow.status(), en("status_not_saved"));
+    EXPECT_TRUE(said->contains(en("status_not_saved"))) << said->join(" | ").toStdString();
     EXPECT_TRUE(flow.dialogs->errors.empty());
 }
 
