@@ -35,7 +35,7 @@ base=${LUMARIX_DEBIAN_ROOT:-/tmp/fresh-bookworm}
 if [ ! -x "$base/bin/bash" ]; then
   command -v debootstrap >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap
   mirror=$(grep -hoE '^(URIs:|deb) +[^ ]+' /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null \
-           | grep -v security | head -1 | awk '{print $2}')
+           | grep -v security | head -1 | awk '{print $2}' || true)
   echo "making a minimal Debian 12 in $base (once)"
   debootstrap --variant=minbase bookworm "$base" "${mirror:-http://deb.debian.org/debian}" >/dev/null
 fi
