@@ -95,7 +95,7 @@ void check_output_folder(const fs::path& output) {
     std::string why;
     switch (error) {
         case 0:
-            why = "is a file, not a folder";
+            why = S_ISREG(info.st_mode) ? "is a file, not a folder" : "is not a folder";
             break;
         case ENOENT:
             why = "does not exist";
