@@ -44,6 +44,26 @@ std::string format_names() {
     return names;
 }
 
+std::string_view unwritable_image_format(std::string_view extension) {
+    struct Kind {
+        std::string_view extension, name;
+    };
+    static constexpr Kind kKinds[] = {
+        {"webp", "WebP"},     {"gif", "GIF"},       {"avif", "AVIF"},        {"heic", "HEIF"},
+        {"heif", "HEIF"},     {"jxl", "JPEG XL"},   {"jp2", "JPEG 2000"},    {"j2k", "JPEG 2000"},
+        {"jpx", "JPEG 2000"}, {"exr", "OpenEXR"},   {"hdr", "Radiance HDR"}, {"pbm", "Netpbm"},
+        {"pgm", "Netpbm"},    {"ppm", "Netpbm"},    {"pnm", "Netpbm"},       {"pam", "Netpbm"},
+        {"pfm", "PFM"},       {"psd", "Photoshop"}, {"ico", "ICO"},          {"svg", "SVG"},
+        {"xcf", "GIMP"},      {"dng", "DNG raw"},
+    };
+    std::string name = lower(extension);
+    if (!name.empty() && name.front() == '.') name.erase(0, 1);
+    for (const Kind& kind : kKinds) {
+        if (name == kind.extension) return kind.name;
+    }
+    return {};
+}
+
 RgbImage read_image(const std::string& path, Profile working, int workers, std::string* note) {
     DecodedImage read = decode_in_profile(path, working, {}, workers);
     if (!note) return std::move(read.image);

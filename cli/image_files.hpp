@@ -27,6 +27,10 @@ const FormatRecord* format_for_name(std::string_view name_or_extension);
 // "png, jpeg, tiff, tga or bmp": the names that --format takes.
 std::string format_names();
 
+// For the extension of an image format that lumarix-match cannot write (".webp", ".GIF", ...),
+// the format's name ("WebP", "GIF"); empty for any other extension, a writable one included.
+std::string_view unwritable_image_format(std::string_view extension);
+
 // Reads the file in the working profile, through the profile it carries. `note`, when given, is
 // set to the line for standard error that says which profile it carried and what became of it
 // (taken as the working profile, converted, or ignored and why); empty for a file that carried

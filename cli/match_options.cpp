@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "export/image_encoding.hpp"
+#include "matching/match_names.hpp"
 
 namespace lumarix::cli {
 namespace {
@@ -29,6 +30,17 @@ double parse_finite(const std::string& option, const std::string& text) {
     return v;
 }
 
+// A grain or structure strength: from 0 to the top of the application's slider.
+double parse_strength(const std::string& option, const std::string& text, double max) {
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size() || !(v >= 0.0 && v <= max)) {
+        throw UsageError(option + " takes a strength from 0 to " + shortest_decimal(max) +
+                         ", the range of the application's slider, not '" + text + "'");
+    }
+    return v;
+}
+
 int parse_int(const std::string& option, const std::string& text, int min, int max) {
     int v = 0;
     const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
@@ -40,35 +52,9 @@ int parse_int(const std::string& option, const std::string& text, int min, int m
 }
 
 template <class T>
-struct Named {
-    const char* name;
-    T value;
-};
-constexpr Named<MatchChannels> kChannelNames[] = {
-    {"all", MatchChannels::all},
-    {"lightness", MatchChannels::lightness},
-    {"colour", MatchChannels::colour},
-    {"color", MatchChannels::colour},
-};
-constexpr Named<MatchMethod> kMethodNames[] = {
-    {"mean-deviation", MatchMethod::mean_deviation},
-    {"histogram", MatchMethod::histogram},
-    {"linear", MatchMethod::linear},
-};
-constexpr Named<GamutHandling> kGamutNames[] = {
-    {"clip", GamutHandling::clip},
-    {"fit", GamutHandling::fit},
-};
-
-template <class T, std::size_t N>
-T parse_choice(const std::string& option, const std::string& text, const Named<T> (&names)[N]) {
-    std::string list;
-    for (const Named<T>& n : names) {
-        if (lower(text) == n.name) return n.value;
-        if (std::string(n.name) != "color")
-            list += (list.empty() ? "" : ", ") + std::string(n.name);
-    }
-    throw UsageError(option + " takes " + list + ", not '" + text + "'");
+T parse_choice(const std::string& option, const std::string& text) {
+    if (const std::optional<T> value = value_of_spelling<T>(text)) return *value;
+    throw UsageError(option + " takes " + name_list<T>() + ", not '" + text + "'");
 }
 
 // X,Y,W,H in pixels, with a width and height of at least 1.
@@ -121,15 +107,18 @@ std::string match_usage() {
                "                         targets, nothing else is done\n"
                "      --pooled           take the target statistics over all the targets\n"
                "                         together, so every file gets the same transform\n") +
-           "  -o, --output PATH      output file; with several targets an existing folder,\n"
-           "                         one file per target named after it. Links are\n"
-           "                         followed; a device, FIFO, socket or /dev/stdout is\n"
-           "                         written into, a regular file replaced whole\n"
+           "  -o, --output PATH      output file (- is standard output); with several\n"
+           "                         targets an existing folder, one file per target\n"
+           "                         named after it. Links are followed; a device, FIFO,\n"
+           "                         socket or /dev/stdout is written into, a regular\n"
+           "                         file replaced whole; never a file the run reads\n"
            "  -p, --profile NAME     sRGB, AdobeRGB or ProPhoto, any letter case; default sRGB\n"
-           "  -g, --grain X          grain strength, default " +
+           "  -g, --grain X          grain strength, 0 to " +
+           shortest_decimal(kMaxGrainStrength) + ", default " +
            shortest_decimal(kDefaultGrainStrength) +
            "\n"
-           "  -s, --structure X      structure strength, default " +
+           "  -s, --structure X      structure strength, 0 to " +
+           shortest_decimal(kMaxStructureStrength) + ", default " +
            shortest_decimal(kDefaultStructureStrength) +
            "\n"
            "      --preview[=SIZE]   the preview pipeline at SIZE pixels on the longer side\n"
@@ -242,10 +231,10 @@ MatchOptions parse_match_options(const std::vector<std::string>& args) {
             o.profile_given = true;
             set([v](MatchParams& q) { q.profile = v; });
         } else if (arg == "-g" || arg == "--grain") {
-            const double v = parse_finite(arg, value());
+            const double v = parse_strength(arg, value(), kMaxGrainStrength);
             set([v](MatchParams& q) { q.grain = v; });
         } else if (arg == "-s" || arg == "--structure") {
-            const double v = parse_finite(arg, value());
+            const double v = parse_strength(arg, value(), kMaxStructureStrength);
             set([v](MatchParams& q) { q.structure = v; });
         } else if (arg == "--preview") {
             if (has_inline) {
@@ -263,13 +252,13 @@ MatchOptions parse_match_options(const std::vector<std::string>& args) {
             }
             set([percent](MatchParams& q) { q.strength = percent / 100.0; });
         } else if (arg == "--channels") {
-            const MatchChannels v = parse_choice<MatchChannels>(arg, value(), kChannelNames);
+            const MatchChannels v = parse_choice<MatchChannels>(arg, value());
             set([v](MatchParams& q) { q.channels = v; });
         } else if (arg == "--method") {
-            const MatchMethod v = parse_choice<MatchMethod>(arg, value(), kMethodNames);
+            const MatchMethod v = parse_choice<MatchMethod>(arg, value());
             set([v](MatchParams& q) { q.method = v; });
         } else if (arg == "--gamut") {
-            const GamutHandling v = parse_choice<GamutHandling>(arg, value(), kGamutNames);
+            const GamutHandling v = parse_choice<GamutHandling>(arg, value());
             set([v](MatchParams& q) { q.gamut = v; });
         } else if (arg == "--reference-region") {
             o.params.reference_area.region = parse_region(arg, value());
@@ -307,6 +296,18 @@ MatchOptions parse_match_options(const std::vector<std::string>& args) {
         }
     }
     if (o.help || o.version) return o;
+    // Images and looks are read from files only: "-" is no name for standard input here.
+    const auto from_a_file = [](const std::string& path, const std::string& what) {
+        if (path == "-") {
+            throw UsageError(what + " cannot be read from standard input ('-'): give its file's " +
+                             "name (./- for a file named -)");
+        }
+    };
+    from_a_file(o.reference, "the reference");
+    from_a_file(o.look, "a look");
+    from_a_file(o.reference_mask, "the reference mask");
+    from_a_file(o.target_mask, "the target mask");
+    for (const std::string& target : o.targets) from_a_file(target, "a target");
     if (reference_given == !o.look.empty()) {
         throw UsageError(reference_given ? "--reference and --look cannot both be given"
                                          : "--reference (or --look) is required");

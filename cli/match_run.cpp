@@ -26,6 +26,16 @@ namespace lumarix::cli {
 namespace fs = std::filesystem;
 namespace {
 
+// ".png, .jpg, .tif, .tga or .bmp": the extension each format is written with.
+std::string written_extensions() {
+    std::string list;
+    for (std::size_t i = 0; i < FORMATS.size(); ++i) {
+        if (i > 0) list += i + 1 == FORMATS.size() ? " or " : ", ";
+        list += FORMATS[i].record.ext;
+    }
+    return list;
+}
+
 // A file named by --output with the extension of a known format is written in that format only:
 // another --format is refused.
 OutputFormat choose_format(const MatchOptions& o, bool several, bool output_is_folder) {
@@ -44,6 +54,13 @@ OutputFormat choose_format(const MatchOptions& o, bool several, bool output_is_f
         }
     } else {
         f.record = named;
+        const std::string extension = fs::path(o.output).extension().string();
+        const std::string_view unwritable = unwritable_image_format(extension);
+        if (!named && !output_is_folder && !unwritable.empty()) {
+            throw UsageError("the output " + o.output + " is named as " + std::string(unwritable) +
+                             ", which lumarix-match cannot write: name it " + written_extensions() +
+                             ", or give --format to write one of those under this name");
+        }
     }
     if (!f.record) f.record = &FORMATS.front().record;
     f.bits = o.bits;
@@ -56,14 +73,6 @@ OutputFormat choose_format(const MatchOptions& o, bool several, bool output_is_f
         throw UsageError("the quality must be from 10 to 100");
     }
     return f;
-}
-
-// The output's folder must exist; checked for every output before anything is read.
-void check_output_folder(const fs::path& out) {
-    std::error_code ec;
-    if (!out.parent_path().empty() && !fs::is_directory(out.parent_path(), ec)) {
-        throw std::runtime_error("the output folder does not exist: " + out.parent_path().string());
-    }
 }
 
 // Refuses, before processing, a result the chosen format cannot hold.
@@ -156,6 +165,7 @@ int run_match(const MatchOptions& given, std::ostream& err, bool show_progress) 
         return read_reference_side(given, err, workers) ? 0 : 1;
     }
     MatchOptions o = given;
+    if (o.output == "-") o.output = "/dev/stdout";
     if (o.shards > 0) {
         o.targets = shard_of(o.targets, o.shard, o.shards);
         if (o.targets.empty()) return 0;
@@ -164,14 +174,23 @@ int run_match(const MatchOptions& given, std::ostream& err, bool show_progress) 
     std::error_code ec;
     const bool output_is_folder = fs::is_directory(o.output, ec);
     if (several && !output_is_folder) {
-        throw UsageError("with several targets --output must be an existing folder: " + o.output);
+        throw UsageError("with several targets --output must be an existing folder: " +
+                         given.output);
     }
     if (!output_is_folder && fs::path(o.output).filename().empty()) {
         throw UsageError("--output names no file and no existing folder: " + o.output);
     }
     const OutputFormat format = choose_format(o, several, output_is_folder);
     std::vector<fs::path> outputs = plan_outputs(o.targets, o.output, output_is_folder, format);
-    check_output_clashes(o.look.empty() ? o.reference : o.look, o.targets, outputs);
+    std::vector<RunInput> inputs;
+    if (o.look.empty()) {
+        inputs.push_back({"the reference image", o.reference});
+    } else {
+        inputs.push_back({"the look file", o.look});
+    }
+    if (!o.reference_mask.empty()) inputs.push_back({"the reference mask", o.reference_mask});
+    if (!o.target_mask.empty()) inputs.push_back({"the target mask", o.target_mask});
+    check_output_clashes(inputs, o.targets, outputs);
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         try {
             check_output_folder(outputs[i]);
@@ -317,7 +336,10 @@ int run_match(const MatchOptions& given, std::ostream& err, bool show_progress) 
             failure = "not enough memory to match it (the process may not allocate more)";
             fail(target_path, failure);
         } catch (const std::exception& e) {
-            failure = as_given(e.what(), outputs[i].string(), o.output);
+            // A batch's files are named as planned; only a single output may have been given
+            // another name for standard output.
+            failure = output_is_folder ? std::string(e.what())
+                                       : as_given(e.what(), outputs[i].string(), o.output);
             fail(target_path, failure);
         }
         record(failure);

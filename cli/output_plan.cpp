@@ -2,7 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
 
 #include "cli/match_options.hpp"
@@ -47,33 +51,74 @@ std::vector<fs::path> plan_outputs(const std::vector<std::string>& targets,
     return outputs;
 }
 
-void check_output_clashes(const std::string& reference, const std::vector<std::string>& targets,
+void check_output_clashes(const std::vector<RunInput>& inputs,
+                          const std::vector<std::string>& targets,
                           const std::vector<fs::path>& outputs) {
-    const FileKey reference_key(reference);
-    std::vector<FileKey> inputs;
-    for (const std::string& target : targets) inputs.emplace_back(target);
+    std::vector<FileKey> read;
+    for (const RunInput& input : inputs) read.emplace_back(input.path);
+    std::vector<FileKey> target_keys;
+    for (const std::string& target : targets) target_keys.emplace_back(target);
     std::vector<FileKey> written;
     for (const fs::path& output : outputs) written.emplace_back(output);
 
+    const auto refuse = [&](std::size_t i, const std::string& what) {
+        throw UsageError("the output of " + targets[i] + ", " + outputs[i].string() + ", is " +
+                         what + ", which it would overwrite");
+    };
     for (std::size_t i = 0; i < outputs.size(); ++i) {
-        const std::string out = outputs[i].string();
         for (std::size_t j = 0; j < i; ++j) {
             if (written[j] == written[i]) {
                 throw UsageError("targets " + targets[j] + " and " + targets[i] +
-                                 " would both be written to " + out);
+                                 " would both be written to " + outputs[i].string());
             }
         }
-        if (written[i] == reference_key) {
-            throw UsageError("the output of " + targets[i] + ", " + out +
-                             ", is the reference image");
+        for (std::size_t k = 0; k < inputs.size(); ++k) {
+            if (written[i] == read[k]) refuse(i, inputs[k].what + " " + inputs[k].path);
         }
         for (std::size_t j = 0; j < targets.size(); ++j) {
-            if (j != i && written[i] == inputs[j]) {
-                throw UsageError("the output of " + targets[i] + ", " + out + ", is the target " +
-                                 targets[j] + ", which it would overwrite");
-            }
+            if (j != i && written[i] == target_keys[j]) refuse(i, "the target " + targets[j]);
         }
     }
+    // Last, so that a batch whose outputs clash otherwise is told that first.
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        if (written[i] == target_keys[i]) refuse(i, "that target itself");
+    }
+}
+
+void check_output_folder(const fs::path& output) {
+    const fs::path folder = output.parent_path();
+    if (folder.empty()) return;
+    struct stat info {};
+    const int status = ::stat(folder.c_str(), &info);
+    if (status == 0 && S_ISDIR(info.st_mode)) return;
+    const int error = status == 0 ? 0 : errno;
+    std::string why;
+    switch (error) {
+        case 0:
+            why = S_ISREG(info.st_mode) ? "is a file, not a folder" : "is not a folder";
+            break;
+        case ENOENT:
+            why = "does not exist";
+            break;
+        case ENOTDIR:
+            why = "cannot be reached: its path goes through a file, not a folder";
+            break;
+        case EACCES:
+            why = "cannot be reached: a folder on its path may not be searched (permission denied)";
+            break;
+        case ENAMETOOLONG:
+            why = "cannot be reached: its path is too long for the system (at most " +
+                  std::to_string(PATH_MAX) + " bytes, " + std::to_string(NAME_MAX) +
+                  " for a name in it)";
+            break;
+        case ELOOP:
+            why = "cannot be reached: its path has a loop of symbolic links";
+            break;
+        default:
+            why = "cannot be reached (" + std::string(std::strerror(error)) + ")";
+            break;
+    }
+    throw std::runtime_error("the output folder " + why + ": " + folder.string());
 }
 
 }  // namespace lumarix::cli

@@ -15,11 +15,23 @@ std::vector<std::filesystem::path> plan_outputs(const std::vector<std::string>& 
                                                 const std::string& output, bool output_is_folder,
                                                 const OutputFormat& format);
 
-// Throws UsageError, naming the targets, when two outputs are one file (a/x.png and b/x.png, or
-// x.png and x.tga, into one folder), or when an output is the reference or the input of another
-// target, which it would overwrite. An output that is its own target's input is allowed: the
-// target is read before it is written.
-void check_output_clashes(const std::string& reference, const std::vector<std::string>& targets,
+// A file the run reads besides its targets: the reference or the look, a mask.
+struct RunInput {
+    std::string what;  // "the reference image", "the target mask", ...
+    std::string path;
+};
+
+// Throws UsageError, naming the files, when two outputs are one file (a/x.png and b/x.png, or
+// x.png and x.tga, into one folder), or when an output is a file the run reads, which it would
+// overwrite: one of `inputs` or any target, its own included. Paths are one file when they
+// name it through links, hard links or other spellings.
+void check_output_clashes(const std::vector<RunInput>& inputs,
+                          const std::vector<std::string>& targets,
                           const std::vector<std::filesystem::path>& outputs);
+
+// Throws std::runtime_error, with the reason and the folder, when the folder `output` would be
+// written in is not a folder that can be reached: missing, a file, on a path through a file or
+// a folder that may not be searched, or too long a path.
+void check_output_folder(const std::filesystem::path& output);
 
 }  // namespace lumarix::cli

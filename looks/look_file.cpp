@@ -4,10 +4,12 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
 #include "colour/failures.hpp"
+#include "matching/match_names.hpp"
 #include "output/safe_file_write.hpp"
 
 namespace lumarix {
@@ -16,30 +18,6 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr const char* kFormat = "lumarix-look";
-
-template <class T>
-struct Named {
-    const char* name;
-    T value;
-};
-constexpr Named<MatchChannels> kChannels[] = {{"all", MatchChannels::all},
-                                              {"lightness", MatchChannels::lightness},
-                                              {"colour", MatchChannels::colour}};
-constexpr Named<MatchMethod> kMethods[] = {{"mean-deviation", MatchMethod::mean_deviation},
-                                           {"histogram", MatchMethod::histogram},
-                                           {"linear", MatchMethod::linear}};
-constexpr Named<GamutHandling> kGamuts[] = {{"clip", GamutHandling::clip},
-                                            {"fit", GamutHandling::fit}};
-constexpr Named<EdgeMode> kEdges[] = {{"mirrored", EdgeMode::mirrored},
-                                      {"wrapped", EdgeMode::wrapped}};
-
-template <class T, std::size_t N>
-const char* name_of(T value, const Named<T> (&names)[N]) {
-    for (const Named<T>& n : names) {
-        if (n.value == value) return n.name;
-    }
-    return names[0].name;
-}
 
 [[noreturn]] void refuse(const std::string& field, const std::string& why) {
     throw InputError("look file: " + field + " " + why);
@@ -63,14 +41,11 @@ double number(const Json& object, const std::string& path, const char* name, dou
     return d;
 }
 
-template <class T, std::size_t N>
-T choice(const Json& object, const std::string& path, const char* name,
-         const Named<T> (&names)[N]) {
+template <class T>
+T choice(const Json& object, const std::string& path, const char* name) {
     const Json& v = member(object, path, name);
     if (v.is_string()) {
-        for (const Named<T>& n : names) {
-            if (v.get<std::string>() == n.name) return n.value;
-        }
+        if (const std::optional<T> value = value_of_name<T>(v.get<std::string>())) return *value;
     }
     refuse(path + "." + name, "is not one of the names it takes");
 }
@@ -149,12 +124,12 @@ std::string look_json(const Look& look) {
         {"profile", std::string(profile_key(p.profile))},
         {"settings",
          {{"strength", p.strength},
-          {"channels", name_of(p.channels, kChannels)},
-          {"method", name_of(p.method, kMethods)},
-          {"gamut", name_of(p.gamut, kGamuts)},
+          {"channels", std::string(name_of(p.channels))},
+          {"method", std::string(name_of(p.method))},
+          {"gamut", std::string(name_of(p.gamut))},
           {"grain", p.grain},
           {"structure", p.structure},
-          {"edges", name_of(p.edges, kEdges)}}},
+          {"edges", std::string(name_of(p.edges))}}},
         {"reference",
          {{"pixels", s.pixels},
           {"mean", s.moments.mean},
@@ -192,12 +167,12 @@ Look parse_look(std::string_view text) {
     }
     const Json& settings = member(j, "look", "settings");
     p.strength = number(settings, "look.settings", "strength", 0.0, 1.0);
-    p.channels = choice(settings, "look.settings", "channels", kChannels);
-    p.method = choice(settings, "look.settings", "method", kMethods);
-    p.gamut = choice(settings, "look.settings", "gamut", kGamuts);
+    p.channels = choice<MatchChannels>(settings, "look.settings", "channels");
+    p.method = choice<MatchMethod>(settings, "look.settings", "method");
+    p.gamut = choice<GamutHandling>(settings, "look.settings", "gamut");
     p.grain = number(settings, "look.settings", "grain", 0.0, 1e6);
     p.structure = number(settings, "look.settings", "structure", 0.0, 1e6);
-    p.edges = choice(settings, "look.settings", "edges", kEdges);
+    p.edges = choice<EdgeMode>(settings, "look.settings", "edges");
 
     const Json& ref = member(j, "look", "reference");
     MatchStats& s = look.reference;

@@ -21,6 +21,9 @@ namespace lumarix {
 
 inline constexpr double kDefaultGrainStrength = 0.0;
 inline constexpr double kDefaultStructureStrength = 2.0;
+// The strengths the application's sliders offer, from 0; lumarix-match takes the same.
+inline constexpr double kMaxGrainStrength = 4.0;
+inline constexpr double kMaxStructureStrength = 5.0;
 // The working size of the interactive preview: pixels on the target's longer side.
 inline constexpr int kInteractivePreviewSize = 900;
 

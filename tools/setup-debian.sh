@@ -17,7 +17,9 @@ test_packages=(
   python3-pil liblcms2-utils
   clang libclang-rt-14-dev clang-format
   xvfb xauth imagemagick x11-utils
-  help2man desktop-file-utils dpkg-dev
+  help2man desktop-file-utils
+  # cpack -G DEB: dpkg-shlibdeps finds the dependencies, file tells it which files are binaries
+  dpkg-dev file
 )
 packages=("${run_packages[@]}")
 [ "${1:-}" = run ] || packages+=("${test_packages[@]}")

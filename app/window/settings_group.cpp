@@ -11,6 +11,7 @@
 #include "app/window/layout_parts.hpp"
 #include "app/window/setting_choices.hpp"
 #include "app/window/theme.hpp"
+#include "matching/match_params.hpp"
 
 namespace lumarix {
 
@@ -124,9 +125,10 @@ FramedGroup* build_settings_group(const TextLookup& t, AppSettings& settings,
     widgets.cs_combo = choice("cs_combo", 18, profile_choices(t), settings.cs_var);
     grid->place(widgets.cs_combo, {0, 1}, control, left);
 
-    place_strength(*grid, 2, {t("grain"), "grain", 4.0, palette::accent}, settings.grain_var,
-                   widgets.grain_slider, widgets.grain_lbl);
-    place_strength(*grid, 5, {t("structure"), "structure", 5.0, palette::structure_value},
+    place_strength(*grid, 2, {t("grain"), "grain", kMaxGrainStrength, palette::accent},
+                   settings.grain_var, widgets.grain_slider, widgets.grain_lbl);
+    place_strength(*grid, 5,
+                   {t("structure"), "structure", kMaxStructureStrength, palette::structure_value},
                    settings.structure_var, widgets.structure_slider, widgets.structure_lbl);
 
     // Row 1: format, bit depth, JPEG quality (hidden in its place), processor count.

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -250,10 +251,216 @@ TEST_F(CarefulFiles, BatchOutputsThatClashAreRefusedBeforeAnythingIsProcessed) {
         EXPECT_EQ(std::distance(fs::directory_iterator(path("res")), fs::directory_iterator()), 1);
         EXPECT_EQ(slurp(path("res/src.png")), before);
     }
-    // An output that is its own target's input is written once that target has been read.
-    const MatchOutcome r = run({"-r", "ref.png", "-o", "a", "a/x.png"});
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_NE(slurp(path("a/x.png")), slurp(path("b/x.png")));
+}
+
+// An output is never a file the run reads: a target (its own included), the reference, a mask
+// or the look, by its own name or through a symbolic or hard link. Each is refused before any
+// image is read, naming the file, and every file stays as it was.
+TEST_F(CarefulFiles, OutputsThatAreInputsOfTheRunAreRefused) {
+    fs::create_directory(path("d"));
+    for (const char* file : {"d/a.png", "d/b.png", "mask.png"}) {
+        fs::copy_file(path("tgt.png"), path(file));
+    }
+    fs::create_hard_link(path("tgt.png"), path("hard.png"));
+    fs::create_symlink("tgt.png", path("soft.png"));
+    fs::create_symlink("ref.png", path("ref-link.png"));
+    ASSERT_EQ(run({"-r", "ref.png", "--save-look", "a.lumalook"}).exit_code, 0);
+    struct Case {
+        Args args;
+        std::vector<std::string> named;
+    };
+    const Case cases[] = {
+        {{"-r", "ref.png", "-o", ".", "tgt.png"}, {"tgt.png", "that target itself"}},
+        {{"-r", "ref.png", "-o", "tgt.png", "tgt.png"}, {"tgt.png", "that target itself"}},
+        {{"-r", "ref.png", "-o", "d", "d/a.png", "d/b.png"}, {"d/a.png", "that target itself"}},
+        {{"-r", "ref.png", "-o", "hard.png", "tgt.png"}, {"hard.png", "that target itself"}},
+        {{"-r", "ref.png", "-o", "soft.png", "tgt.png"}, {"soft.png", "that target itself"}},
+        {{"-r", "ref.png", "-o", "ref-link.png", "tgt.png"},
+         {"ref-link.png", "the reference image ref.png"}},
+        {{"-r", "ref.png", "--reference-mask", "mask.png", "-o", "mask.png", "tgt.png"},
+         {"the reference mask mask.png"}},
+        {{"-r", "ref.png", "--target-mask", "mask.png", "-o", "mask.png", "tgt.png"},
+         {"the target mask mask.png"}},
+        {{"--look", "a.lumalook", "-o", "a.lumalook", "tgt.png"}, {"the look file a.lumalook"}},
+    };
+    std::vector<std::pair<std::string, std::string>> before;
+    for (const auto& e : fs::recursive_directory_iterator(dir_)) {
+        if (e.is_regular_file()) before.emplace_back(e.path().string(), slurp(e.path()));
+    }
+    for (const Case& c : cases) {
+        const MatchOutcome r = run(c.args);
+        EXPECT_EQ(r.exit_code, 2) << c.args[3] << ": " << r.err;
+        for (const std::string& name : c.named) EXPECT_TRUE(contains(r.err, name)) << r.err;
+        EXPECT_TRUE(contains(r.err, "which it would overwrite")) << r.err;
+        EXPECT_EQ(r.out, "") << "something was processed";
+    }
+    for (const auto& [file, bytes] : before) EXPECT_TRUE(slurp(file) == bytes) << file;
+    EXPECT_EQ(entries(),
+              (std::vector<std::string>{"a.lumalook", "d", "hard.png", "mask.png", "ref-link.png",
+                                        "ref.png", "soft.png", "tgt.png"}));
+}
+
+// An output folder that cannot be written in is said as it is, with the folder's path, before
+// any image is read; nothing is written.
+TEST_F(CarefulFiles, AnOutputFolderThatCannotBeUsedIsSaidAsItIs) {
+    std::ofstream(path("file.txt")) << "a file";
+    fs::create_directory(path("closed"));
+    fs::create_directory(path("closed/sub"));
+    fs::permissions(path("closed"), fs::perms::none);
+    fs::create_symlink("loop-b", path("loop-a"));
+    fs::create_symlink("loop-a", path("loop-b"));
+    std::string deep;
+    while (deep.size() <= PATH_MAX) deep += "deep/";
+    struct Case {
+        std::string output, message, folder;
+    };
+    const Case cases[] = {
+        {"nowhere/out.png", "does not exist", "nowhere"},
+        {"file.txt/out.png", "is a file, not a folder", "file.txt"},
+        {"file.txt/sub/out.png", "cannot be reached: its path goes through a file, not a folder",
+         "file.txt/sub"},
+        {"closed/sub/out.png",
+         "cannot be reached: a folder on its path may not be searched (permission denied)",
+         "closed/sub"},
+        {"loop-a/out.png", "cannot be reached: its path has a loop of symbolic links", "loop-a"},
+        {deep + "out.png",
+         "cannot be reached: its path is too long for the system (at most " +
+             std::to_string(PATH_MAX) + " bytes, " + std::to_string(NAME_MAX) +
+             " for a name in it)",
+         deep.substr(0, deep.size() - 1)},
+    };
+    for (const Case& c : cases) {
+        MatchChild m = child({"-r", "ref.png", "-o", c.output, "tgt.png"});
+        m.as_nobody = true;  // root may search any folder
+        const MatchOutcome r = run_match_child(m);
+        EXPECT_EQ(r.exit_code, 1) << c.folder.substr(0, 20) << ": " << r.err;
+        EXPECT_TRUE(contains(r.err, "lumarix-match: tgt.png: the output folder " + c.message +
+                                        ": " + c.folder + "\n"))
+            << r.err;
+        EXPECT_EQ(r.out, "") << "something was processed";
+    }
+    fs::permissions(path("closed"), fs::perms::owner_all);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"closed", "file.txt", "loop-a", "loop-b",
+                                                   "ref.png", "tgt.png"}));
+    EXPECT_TRUE(fs::is_empty(path("closed/sub")));
+}
+
+// A batch's failure to write one file names that file, not the output folder, and the other
+// targets are written.
+TEST_F(CarefulFiles, ABatchWriteFailureNamesTheFile) {
+    fs::create_directory(path("res"));
+    fs::copy_file(path("tgt.png"), path("second.png"));
+    fs::create_symlink("tgt.png", path("res/tgt.png"));  // a link to itself: never writable
+    const MatchOutcome r = run({"-r", "ref.png", "-o", "res", "tgt.png", "second.png"});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_TRUE(contains(r.err,
+                         "lumarix-match: tgt.png: cannot write res/tgt.png: "
+                         "Too many levels of symbolic links\n"))
+        << r.err;
+    EXPECT_TRUE(cv::imread(path("res/second.png")).cols > 0);
+}
+
+// Grain and structure take what the application's sliders offer, and nothing else.
+TEST_F(CarefulFiles, StrengthsOutsideTheSlidersAreRefused) {
+    struct Case {
+        Args options;
+        int exit_code;
+        std::string message;
+    };
+    const std::string grain =
+        "takes a strength from 0 to 4.0, the range of the application's "
+        "slider, not '";
+    const std::string structure =
+        "takes a strength from 0 to 5.0, the range of the "
+        "application's slider, not '";
+    const Case cases[] = {
+        {{"-g", "-1"}, 2, "-g " + grain + "-1'"},
+        {{"-s", "-50"}, 2, "-s " + structure + "-50'"},
+        {{"-s", "1e308"}, 2, "-s " + structure + "1e308'"},
+        {{"--grain", "4.01"}, 2, "--grain " + grain + "4.01'"},
+        {{"--structure=5.5"}, 2, "--structure " + structure + "5.5'"},
+        {{"-g", "inf"}, 2, "-g " + grain + "inf'"},
+        {{"-s", "-0x1p-1074"}, 2, "-s " + structure},
+        {{"-g", "4", "-s", "5"}, 0, ""},
+        {{"-g", "0", "-s", "0"}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        fs::remove(path("out.png"));
+        Args args = {"-r", "ref.png", "-o", "out.png"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back("tgt.png");
+        const MatchOutcome r = run(args);
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.options[0] << ": " << r.err;
+        EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+        EXPECT_EQ(fs::exists(path("out.png")), c.exit_code == 0) << c.options[0];
+    }
+}
+
+// An output named as an image format that cannot be written is refused unless --format says
+// what to write under that name; a name of no image format is written as PNG.
+TEST_F(CarefulFiles, OutputNamesOfFormatsNotWrittenAreRefused) {
+    struct Case {
+        Args options;
+        std::string output;
+        int exit_code;
+        std::string message;  // or the first bytes of the file written
+    };
+    const Case cases[] = {
+        {{},
+         "out.webp",
+         2,
+         "the output out.webp is named as WebP, which lumarix-match cannot write"},
+        {{}, "out.GIF", 2, "named as GIF"},
+        {{}, "out.heic", 2, "named as HEIF"},
+        {{"-f", "png"}, "out.gif", 0, "\x89PNG"},
+        {{"--format=jpeg"}, "out.webp", 0, "\xff\xd8\xff"},
+        {{}, "out", 0, "\x89PNG"},
+        {{}, "out.data", 0, "\x89PNG"},
+    };
+    for (const Case& c : cases) {
+        Args args = {"-r", "ref.png", "-o", c.output};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back("tgt.png");
+        const MatchOutcome r = run(args);
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.output << ": " << r.err;
+        if (c.exit_code == 0) {
+            EXPECT_EQ(slurp(path(c.output)).rfind(c.message, 0), 0u) << c.output;
+            fs::remove(path(c.output));
+        } else {
+            EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+            EXPECT_TRUE(contains(r.err, ".png, .jpg, .tif, .tga or .bmp, or give --format"))
+                << r.err;
+            EXPECT_FALSE(fs::exists(path(c.output)));
+        }
+    }
+}
+
+// "-" as the output is standard output; as an input it is refused, since images are read from
+// files only. No file named "-" is made either way.
+TEST_F(CarefulFiles, ADashIsStandardOutputAndNoInput) {
+    EXPECT_EQ(shell("$M -r ref.png -o - tgt.png > got"), 0) << slurp(path("shell-stderr"));
+    EXPECT_TRUE(slurp(path("got")) == expected_png());
+    EXPECT_EQ(shell("$M -r ref.png -o - tgt.png > tgt.png"), 2) << "standard output is the target";
+    const std::string dash = "cannot be read from standard input ('-'): give its file's name";
+    struct Case {
+        Args args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"-r", "-", "-o", "out.png", "ref.png"}, "the reference " + dash},
+        {{"-r", "ref.png", "-o", "out.png", "-"}, "a target " + dash},
+        {{"-r", "ref.png", "-o", "res", "ref.png", "-"}, "a target " + dash},
+        {{"-r", "ref.png", "--target-mask", "-", "-o", "out.png", "ref.png"},
+         "the target mask " + dash},
+        {{"--look", "-", "-o", "out.png", "ref.png"}, "a look " + dash},
+    };
+    for (const Case& c : cases) {
+        const MatchOutcome r = run(c.args);
+        EXPECT_EQ(r.exit_code, 2) << r.err;
+        EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(path("-")));
+    EXPECT_FALSE(fs::exists(path("out.png")));
 }
 
 // Under a process limit the system refuses threads; the run goes on with those it has, down
