@@ -308,6 +308,16 @@ MatchOptions parse_match_options(const std::vector<std::string>& args) {
     from_a_file(o.reference_mask, "the reference mask");
     from_a_file(o.target_mask, "the target mask");
     for (const std::string& target : o.targets) from_a_file(target, "a target");
+    // Nor do looks, LUTs and reports go to standard output, which may hold the image.
+    const auto to_a_file = [](const std::string& path, const std::string& option) {
+        if (path == "-") {
+            throw UsageError(option + " cannot write to standard output ('-'): give a file's " +
+                             "name (./- for a file named -)");
+        }
+    };
+    to_a_file(o.save_look, "--save-look");
+    to_a_file(o.save_lut, "--save-lut");
+    to_a_file(o.report, "--report");
     if (reference_given == !o.look.empty()) {
         throw UsageError(reference_given ? "--reference and --look cannot both be given"
                                          : "--reference (or --look) is required");

@@ -157,11 +157,34 @@ std::optional<ReferenceSide> read_reference_side(const MatchOptions& o, std::ost
     return side;
 }
 
+// The files the run reads besides its targets.
+std::vector<RunInput> run_inputs_of(const MatchOptions& o) {
+    std::vector<RunInput> inputs;
+    if (o.look.empty()) {
+        inputs.push_back({"the reference image", o.reference});
+    } else {
+        inputs.push_back({"the look file", o.look});
+    }
+    if (!o.reference_mask.empty()) inputs.push_back({"the reference mask", o.reference_mask});
+    if (!o.target_mask.empty()) inputs.push_back({"the target mask", o.target_mask});
+    return inputs;
+}
+
+// The files the run writes besides its images.
+std::vector<SideOutput> side_outputs_of(const MatchOptions& o) {
+    std::vector<SideOutput> side;
+    if (!o.save_look.empty()) side.push_back({"--save-look", o.save_look});
+    if (!o.save_lut.empty()) side.push_back({"--save-lut", o.save_lut});
+    if (!o.report.empty()) side.push_back({"--report", o.report});
+    return side;
+}
+
 }  // namespace
 
 int run_match(const MatchOptions& given, std::ostream& err, bool show_progress) {
     const int workers = given.workers > 0 ? given.workers : logical_processor_count();
     if (given.targets.empty()) {  // only a look to save
+        check_side_outputs(side_outputs_of(given), run_inputs_of(given), {}, {});
         return read_reference_side(given, err, workers) ? 0 : 1;
     }
     MatchOptions o = given;
@@ -182,15 +205,9 @@ int run_match(const MatchOptions& given, std::ostream& err, bool show_progress) 
     }
     const OutputFormat format = choose_format(o, several, output_is_folder);
     std::vector<fs::path> outputs = plan_outputs(o.targets, o.output, output_is_folder, format);
-    std::vector<RunInput> inputs;
-    if (o.look.empty()) {
-        inputs.push_back({"the reference image", o.reference});
-    } else {
-        inputs.push_back({"the look file", o.look});
-    }
-    if (!o.reference_mask.empty()) inputs.push_back({"the reference mask", o.reference_mask});
-    if (!o.target_mask.empty()) inputs.push_back({"the target mask", o.target_mask});
+    const std::vector<RunInput> inputs = run_inputs_of(o);
     check_output_clashes(inputs, o.targets, outputs);
+    check_side_outputs(side_outputs_of(o), inputs, o.targets, outputs);
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         try {
             check_output_folder(outputs[i]);

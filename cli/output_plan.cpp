@@ -85,6 +85,34 @@ void check_output_clashes(const std::vector<RunInput>& inputs,
     }
 }
 
+void check_side_outputs(const std::vector<SideOutput>& side, const std::vector<RunInput>& inputs,
+                        const std::vector<std::string>& targets,
+                        const std::vector<fs::path>& outputs) {
+    for (std::size_t i = 0; i < side.size(); ++i) {
+        const FileKey written(side[i].path);
+        const auto refuse = [&](const std::string& what) {
+            throw UsageError(side[i].option + " " + side[i].path + " is " + what +
+                             ", which it would overwrite");
+        };
+        for (const RunInput& input : inputs) {
+            if (written == FileKey(input.path)) refuse(input.what + " " + input.path);
+        }
+        for (const std::string& target : targets) {
+            if (written == FileKey(target)) refuse("the target " + target);
+        }
+        for (std::size_t k = 0; k < outputs.size(); ++k) {
+            if (written == FileKey(outputs[k])) {
+                refuse("the output of " + targets[k] + ", " + outputs[k].string());
+            }
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (written == FileKey(side[j].path)) {
+                refuse("also given to " + side[j].option);
+            }
+        }
+    }
+}
+
 void check_output_folder(const fs::path& output) {
     const fs::path folder = output.parent_path();
     if (folder.empty()) return;

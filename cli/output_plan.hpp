@@ -29,6 +29,18 @@ void check_output_clashes(const std::vector<RunInput>& inputs,
                           const std::vector<std::string>& targets,
                           const std::vector<std::filesystem::path>& outputs);
 
+// A file the run writes besides its images: the look, the LUT, the report.
+struct SideOutput {
+    std::string option;  // "--save-look", ...
+    std::string path;
+};
+
+// Throws UsageError, naming the files, when a side output is a file the run reads (one of
+// `inputs` or a target), one of the images' `outputs`, or another side output.
+void check_side_outputs(const std::vector<SideOutput>& side, const std::vector<RunInput>& inputs,
+                        const std::vector<std::string>& targets,
+                        const std::vector<std::filesystem::path>& outputs);
+
 // Throws std::runtime_error, with the reason and the folder, when the folder `output` would be
 // written in is not a folder that can be reached: missing, a file, on a path through a file or
 // a folder that may not be searched, or too long a path.

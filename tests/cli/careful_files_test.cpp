@@ -300,6 +300,46 @@ TEST_F(CarefulFiles, OutputsThatAreInputsOfTheRunAreRefused) {
                                         "ref.png", "soft.png", "tgt.png"}));
 }
 
+// Nor is a look, a LUT or a report written over a file the run reads or writes, nor to
+// standard output; each is refused before any image is read and every file stays as it was.
+TEST_F(CarefulFiles, SideOutputsThatAreFilesOfTheRunAreRefused) {
+    fs::create_hard_link(path("tgt.png"), path("hard.png"));
+    fs::create_symlink("ref.png", path("ref-link.png"));
+    ASSERT_EQ(run({"-r", "ref.png", "--save-look", "a.lumalook"}).exit_code, 0);
+    struct Case {
+        Args args;
+        std::string named;
+    };
+    const Case cases[] = {
+        {{"-r", "ref.png", "--save-look", "ref-link.png"}, "the reference image ref.png"},
+        {{"-r", "ref.png", "--report", "ref.png", "-o", "out.png", "tgt.png"},
+         "the reference image ref.png"},
+        {{"-r", "ref.png", "--report", "hard.png", "-o", "out.png", "tgt.png"},
+         "the target tgt.png"},
+        {{"-r", "ref.png", "--save-lut", "out.png", "-o", "out.png", "tgt.png"},
+         "the output of tgt.png, out.png"},
+        {{"--look", "a.lumalook", "--save-lut", "a.lumalook", "-o", "out.png", "tgt.png"},
+         "the look file a.lumalook"},
+        {{"-r", "ref.png", "--save-look", "x", "--report", "x", "-o", "out.png", "tgt.png"},
+         "also given to --save-look"},
+        {{"-r", "ref.png", "--report", "-", "-o", "out.png", "tgt.png"},
+         "--report cannot write to standard output"},
+        {{"-r", "ref.png", "--save-look", "-"}, "--save-look cannot write to standard output"},
+    };
+    std::vector<std::pair<std::string, std::string>> before;
+    for (const auto& e : fs::directory_iterator(dir_)) {
+        if (e.is_regular_file()) before.emplace_back(e.path().string(), slurp(e.path()));
+    }
+    for (const Case& c : cases) {
+        const MatchOutcome r = run(c.args);
+        EXPECT_EQ(r.exit_code, 2) << c.named << ": " << r.err;
+        EXPECT_TRUE(contains(r.err, c.named)) << r.err;
+        EXPECT_EQ(r.out, "") << "something was processed";
+    }
+    for (const auto& [file, bytes] : before) EXPECT_TRUE(slurp(file) == bytes) << file;
+    for (const char* absent : {"out.png", "x", "-"}) EXPECT_FALSE(fs::exists(path(absent)));
+}
+
 // An output folder that cannot be written in is said as it is, with the folder's path, before
 // any image is read; nothing is written.
 TEST_F(CarefulFiles, AnOutputFolderThatCannotBeUsedIsSaidAsItIs) {
