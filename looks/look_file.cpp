@@ -170,8 +170,8 @@ Look parse_look(std::string_view text) {
     p.channels = choice<MatchChannels>(settings, "look.settings", "channels");
     p.method = choice<MatchMethod>(settings, "look.settings", "method");
     p.gamut = choice<GamutHandling>(settings, "look.settings", "gamut");
-    p.grain = number(settings, "look.settings", "grain", 0.0, 1e6);
-    p.structure = number(settings, "look.settings", "structure", 0.0, 1e6);
+    p.grain = number(settings, "look.settings", "grain", 0.0, kMaxGrainStrength);
+    p.structure = number(settings, "look.settings", "structure", 0.0, kMaxStructureStrength);
     p.edges = choice<EdgeMode>(settings, "look.settings", "edges");
 
     const Json& ref = member(j, "look", "reference");

@@ -86,6 +86,8 @@ TEST(LookFile, ReadingIsStrictAndNamesTheField) {
         {changed([](J& j) { j["profile"] = "Lab"; }), "look.profile"},
         {changed([](J& j) { j["settings"]["strength"] = 1.5; }), "look.settings.strength"},
         {changed([](J& j) { j["settings"]["grain"] = -1; }), "look.settings.grain"},
+        {changed([](J& j) { j["settings"]["grain"] = 4.5; }), "look.settings.grain"},
+        {changed([](J& j) { j["settings"]["structure"] = 1e6; }), "look.settings.structure"},
         {changed([](J& j) { j["settings"]["method"] = "reinhard"; }), "look.settings.method"},
         {changed([](J& j) { j["settings"].erase("edges"); }), "look.settings.edges is missing"},
         {changed([](J& j) {
