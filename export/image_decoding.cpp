@@ -17,6 +17,7 @@
 #include "export/carried_profile.hpp"
 #include "export/file_kind.hpp"
 #include "export/image_header.hpp"
+#include "export/jpeg_decoder.hpp"
 #include "export/stb_codecs.hpp"
 #include "export/tga_layout.hpp"
 #include "export/tiff_alpha.hpp"
@@ -107,6 +108,7 @@ RgbImage decode_checked(std::span<const std::uint8_t> bytes, const DecodeLimits&
                                    " scans, more than the " + std::to_string(kMaxJpegScans) +
                                    " that an image can need");
         }
+        return decode_jpeg(bytes, limits.max_pixels);
     }
 
     std::vector<std::uint8_t> corrected;
