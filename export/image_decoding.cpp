@@ -18,6 +18,7 @@
 #include "export/file_kind.hpp"
 #include "export/image_header.hpp"
 #include "export/jpeg_decoder.hpp"
+#include "export/opencv_messages.hpp"
 #include "export/stb_codecs.hpp"
 #include "export/tga_layout.hpp"
 #include "export/tiff_alpha.hpp"
@@ -70,6 +71,7 @@ void check_side_limit(const ImageSize& size, FileType kind) {
 
 // OpenCV's reading in its default colour mode; an empty result when it cannot read the bytes.
 cv::Mat decode_with_opencv(std::span<const std::uint8_t> bytes, std::string& failure) {
+    silence_opencv_messages();
     try {
         const cv::Mat buffer(1, static_cast<int>(bytes.size()), CV_8UC1,
                              const_cast<std::uint8_t*>(bytes.data()));
