@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>  // before jpeglib.h, which uses FILE and size_t
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 
 #include "export/decode_error.hpp"
 #include "export/exif_orientation.hpp"
+#include "parallel/task_pool.hpp"
+#include "parallel/thread_limits.hpp"
 
 namespace lumarix {
 
@@ -108,27 +111,40 @@ void cmyk_to_rgb(const std::uint8_t* cmyk, std::uint8_t* rgb, JDIMENSION width) 
     }
 }
 
-// Reads every row into `out` (rows `step` bytes apart), through `cmyk` (room for
-// kRowsAtOnce rows of four samples a pixel) when the file is of four channels.
-bool read_rows(Decoder& d, std::uint8_t* out, std::size_t step, std::uint8_t* cmyk) {
+// Where a band of rows goes: rows [begin, end) of the image into `out` (rows `step` bytes
+// apart), through `cmyk` (room for kRowsAtOnce rows of four samples a pixel) when the file is
+// of four channels. The band that ends the image also reads the file's end.
+struct Band {
+    JDIMENSION begin, end;
+    std::uint8_t* out;
+    std::size_t step;
+    std::uint8_t* cmyk;
+};
+
+bool read_band(Decoder& d, const Band& band) {
     if (setjmp(d.stopping.back) != 0) return false;
     jpeg_decompress_struct& c = d.cinfo;
+    // The rows above the band are passed over: their coded data is read but not turned into
+    // samples. The band starts on a row group, so its samples are those of a whole decoding.
+    if (band.begin > 0) jpeg_skip_scanlines(&c, band.begin);
     JSAMPROW rows[kRowsAtOnce];
-    while (c.output_scanline < c.output_height) {
+    while (c.output_scanline < band.end) {
         const JDIMENSION first = c.output_scanline;
-        const JDIMENSION wanted = std::min<JDIMENSION>(kRowsAtOnce, c.output_height - first);
+        const JDIMENSION wanted = std::min<JDIMENSION>(kRowsAtOnce, band.end - first);
         for (JDIMENSION i = 0; i < wanted; ++i) {
-            rows[i] = cmyk ? cmyk + std::size_t{i} * c.output_width * 4 : out + (first + i) * step;
+            rows[i] = band.cmyk ? band.cmyk + std::size_t{i} * c.output_width * 4
+                                : band.out + (first + i) * band.step;
         }
         const JDIMENSION got = jpeg_read_scanlines(&c, rows, wanted);
         if (got == 0) {
             d.stopping.code = kNoProgress;
             return false;
         }
-        for (JDIMENSION i = 0; cmyk && i < got; ++i) {
-            cmyk_to_rgb(rows[i], out + (first + i) * step, c.output_width);
+        for (JDIMENSION i = 0; band.cmyk && i < got; ++i) {
+            cmyk_to_rgb(rows[i], band.out + (first + i) * band.step, c.output_width);
         }
     }
+    if (band.end < c.output_height) return true;
     d.stopping.stage = Stage::end;
     jpeg_finish_decompress(&c);
     return true;
@@ -168,9 +184,20 @@ std::string failure(const Stopping& s) {
     }
 }
 
+// Reads one band with a decoder of its own; an empty string when it succeeds, else the reason.
+std::string decode_band(std::span<const std::uint8_t> bytes, J_COLOR_SPACE out, Band band) {
+    Decoder d;
+    if (!read_header(d, bytes) || !start_rows(d, out)) return failure(d.stopping);
+    std::vector<std::uint8_t> cmyk(band.cmyk ? std::size_t{d.cinfo.output_width} * 4 * kRowsAtOnce
+                                             : 0);
+    band.cmyk = band.cmyk ? cmyk.data() : nullptr;
+    return read_band(d, band) ? std::string() : failure(d.stopping);
+}
+
 }  // namespace
 
-RgbImage decode_jpeg(std::span<const std::uint8_t> bytes, std::int64_t max_pixels) {
+RgbImage decode_jpeg(std::span<const std::uint8_t> bytes, std::int64_t max_pixels, int workers,
+                     std::int64_t pixels_per_band) {
     Decoder d;
     if (!read_header(d, bytes)) throw ImageDecodeError(failure(d.stopping));
     const jpeg_decompress_struct& c = d.cinfo;
@@ -189,14 +216,51 @@ RgbImage decode_jpeg(std::span<const std::uint8_t> bytes, std::int64_t max_pixel
         break;
     }
     const bool four_channels = c.num_components == 4;
-    if (!start_rows(d, four_channels ? JCS_CMYK : JCS_EXT_RGB)) {
-        throw ImageDecodeError(failure(d.stopping));
-    }
+    const J_COLOR_SPACE space = four_channels ? JCS_CMYK : JCS_EXT_RGB;
+    if (!start_rows(d, space)) throw ImageDecodeError(failure(d.stopping));
     cv::Mat rgb(static_cast<int>(c.output_height), static_cast<int>(c.output_width), CV_8UC3);
     std::vector<std::uint8_t> cmyk(four_channels ? std::size_t{c.output_width} * 4 * kRowsAtOnce
                                                  : 0);
-    if (!read_rows(d, rgb.data, rgb.step, four_channels ? cmyk.data() : nullptr)) {
-        throw ImageDecodeError(failure(d.stopping));
+    const Band whole{0, c.output_height, rgb.data, rgb.step, four_channels ? cmyk.data() : nullptr};
+
+    // A file of one scan is read in bands of whole row groups, each by a decoder of its own that
+    // passes over the rows above it. A progressive file is read whole by one decoder: each
+    // would hold all the image's coefficients.
+    const JDIMENSION group = static_cast<JDIMENSION>(c.max_v_samp_factor * c.min_DCT_scaled_size);
+    const JDIMENSION groups = (c.output_height + group - 1) / group;
+    const std::int64_t pixels = std::int64_t{c.output_width} * c.output_height;
+    const int available =
+        workers > 0 ? workers : std::min(kJpegDefaultWorkers, logical_processor_count());
+    const auto bands = static_cast<JDIMENSION>(
+        jpeg_has_multiple_scans(&d.cinfo)
+            ? 1
+            : std::clamp<std::int64_t>(
+                  std::min<std::int64_t>(available,
+                                         pixels / std::max<std::int64_t>(1, pixels_per_band)),
+                  1, groups));
+    if (bands == 1) {
+        if (!read_band(d, whole)) throw ImageDecodeError(failure(d.stopping));
+    } else {
+        std::vector<std::string> failures(bands);
+        std::vector<std::function<void()>> tasks;
+        for (JDIMENSION b = 0; b < bands; ++b) {
+            Band band = whole;
+            band.begin = std::min(c.output_height, groups * b / bands * group);
+            band.end = std::min(c.output_height, groups * (b + 1) / bands * group);
+            tasks.emplace_back([&, b, band] {
+                if (b > 0) {
+                    failures[b] = decode_band(bytes, space, band);
+                } else if (!read_band(d, band)) {
+                    failures[b] = failure(d.stopping);
+                }
+            });
+        }
+        run_task_pool(tasks);
+        // The first band to fail met the first fault of the file, in the file's order: every
+        // band's decoder reads the data from the start up to its band's end.
+        for (const std::string& f : failures) {
+            if (!f.empty()) throw ImageDecodeError(f);
+        }
     }
     apply_exif_orientation(rgb, orientation);
     return RgbImage::adopt(std::move(rgb));

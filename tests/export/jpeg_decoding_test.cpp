@@ -9,7 +9,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include "export/decode_error.hpp"
+#include "export/decode_limits.hpp"
 #include "export/image_decoding.hpp"
+#include "export/jpeg_decoder.hpp"
 #include "tests/export/jpeg_fixture.hpp"
 
 namespace lumarix {
@@ -99,6 +101,45 @@ TEST(JpegDecoding, SamplesAreThoseOfOpenCv) {
         ASSERT_TRUE(cv::imencode(".jpg", bgr, bytes, params));
         SCOPED_TRACE(params.empty() ? -1 : params[0]);
         expect_as_opencv(bytes);
+    }
+}
+
+// A file of one scan is read in bands of rows, each by a decoder of its own that passes over the
+// rows above it; the samples, and the failure of a damaged file, are the same for any number.
+TEST(JpegDecoding, BandsGiveTheSamplesAndFailuresOfOneDecoder) {
+    struct Case {
+        const char* name;
+        int channels, width, height;
+        JpegForm form;
+    };
+    const Case cases[] = {
+        {"4:2:0", 3, 67, 141, {}},
+        {"4:2:2", 3, 50, 97, {.h = 2, .v = 1}},
+        {"4:4:0", 3, 31, 90, {.h = 1, .v = 2}},
+        {"4:4:4", 3, 45, 77, {.h = 1, .v = 1}},
+        {"restart markers", 3, 64, 128, {.restart_rows = 2}},
+        {"arithmetic", 3, 40, 99, {.arithmetic = true}},
+        {"grey", 1, 33, 70, {}},
+        {"CMYK", 4, 30, 66, {.h = 1, .v = 1}},
+        {"YCCK", 4, 29, 83, {.ycck = true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes bytes = encode_jpeg(samples(c.width, c.height, c.channels), c.form);
+        const cv::Mat expected = opencv_rgb(bytes);
+        const Bytes damaged(bytes.begin(), bytes.begin() + static_cast<long>(bytes.size() * 3 / 4));
+        for (const int workers : {1, 2, 3, 5, 8, 64}) {
+            SCOPED_TRACE(workers);
+            const RgbImage ours = decode_jpeg(bytes, kMaxImagePixels, workers, 1);
+            ASSERT_EQ(ours.mat().size(), expected.size());
+            EXPECT_EQ(cv::norm(ours.mat(), expected, cv::NORM_INF), 0.0);
+            try {
+                decode_jpeg(damaged, kMaxImagePixels, workers, 1);
+                ADD_FAILURE() << "a cut file was read";
+            } catch (const ImageDecodeError& e) {
+                EXPECT_STREQ(e.what(), "the JPEG file ends before its last row");
+            }
+        }
     }
 }
 

@@ -1,6 +1,6 @@
-// Fuzz target: the whole decoder, OpenCV's formats and TGA, and the reading of the colour
-// profile the file carries into a working profile. A decode may fail with ImageDecodeError;
-// any other exception, a crash or a sanitizer report is a finding.
+// Fuzz target: the whole decoder (our JPEG reader, OpenCV's other formats and TGA) and the
+// reading of the colour profile the file carries into a working profile. A decode may fail with
+// ImageDecodeError; any other exception, a crash or a sanitizer report is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <span>
