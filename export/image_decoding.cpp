@@ -29,8 +29,9 @@ namespace {
 
 constexpr std::uint64_t kMiB = 1024 * 1024;
 
-// Bytes per pixel held at once while decoding: OpenCV's B,G,R pixels and their R,G,B copy; for
-// TGA, the decoder's pixels of up to four channels, their three-channel form and our copy.
+// Bytes per pixel held at once while decoding: OpenCV's B,G,R pixels and their R,G,B copy (for
+// JPEG, our R,G,B pixels and libjpeg's buffers); for TGA, the decoder's pixels of up to four
+// channels, their three-channel form and our copy.
 constexpr std::uint64_t kOpenCvBytesPerPixel = 3 + 3;
 constexpr std::uint64_t kTgaBytesPerPixel = 4 + 3 + 3;
 
