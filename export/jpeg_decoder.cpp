@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>  // before jpeglib.h, which uses FILE and size_t
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 
 #include "export/decode_error.hpp"
 #include "export/exif_orientation.hpp"
+#include "export/jpeg_restarts.hpp"
 #include "parallel/task_pool.hpp"
 #include "parallel/thread_limits.hpp"
 
@@ -194,6 +196,41 @@ std::string decode_band(std::span<const std::uint8_t> bytes, J_COLOR_SPACE out, 
     return read_band(d, band) ? std::string() : failure(d.stopping);
 }
 
+// Reads `whole` in `bands` bands of whole restart intervals (`per_interval` row groups of
+// `group` rows each), each band from a file of its own made of its intervals and those just
+// above and below it, whose rows give the smooth upsampling of the band's edges what a whole
+// decoding gives it. False when any band fails: the caller then decodes the file whole, so that
+// a damaged file is told as it is for any count.
+bool read_restart_bands(std::span<const std::uint8_t> bytes, const RestartLayout& layout,
+                        JDIMENSION per_interval, JDIMENSION group, JDIMENSION bands,
+                        J_COLOR_SPACE space, const Band& whole) {
+    const std::size_t intervals = layout.begins.size();
+    const std::size_t rows_per_interval = std::size_t{per_interval} * group;
+    std::vector<char> failed(bands, 0);
+    std::vector<std::function<void()>> tasks;
+    for (JDIMENSION b = 0; b < bands; ++b) {
+        const std::size_t first = intervals * b / bands;
+        const std::size_t last = intervals * (b + 1) / bands;
+        if (first == last) continue;
+        const std::size_t from = first > 0 ? first - 1 : 0;
+        const std::size_t to = std::min(intervals, last + 1);
+        const std::size_t top = from * rows_per_interval;
+        const std::size_t bottom = std::min<std::size_t>(whole.end, to * rows_per_interval);
+        Band band = whole;
+        band.begin = static_cast<JDIMENSION>(first * rows_per_interval - top);
+        band.end = static_cast<JDIMENSION>(
+            std::min<std::size_t>(whole.end, last * rows_per_interval) - top);
+        band.out = whole.out + top * whole.step;
+        tasks.emplace_back([&, b, from, to, top, bottom, band] {
+            const std::vector<std::uint8_t> file = restart_band_file(
+                bytes, layout, from, to, static_cast<std::uint16_t>(bottom - top));
+            failed[b] = !decode_band(file, space, band).empty();
+        });
+    }
+    run_task_pool(tasks);
+    return std::find(failed.begin(), failed.end(), 1) == failed.end();
+}
+
 }  // namespace
 
 RgbImage decode_jpeg(std::span<const std::uint8_t> bytes, std::int64_t max_pixels, int workers,
@@ -238,7 +275,16 @@ RgbImage decode_jpeg(std::span<const std::uint8_t> bytes, std::int64_t max_pixel
                   std::min<std::int64_t>(available,
                                          pixels / std::max<std::int64_t>(1, pixels_per_band)),
                   1, groups));
-    if (bands == 1) {
+    const std::optional<RestartLayout> restarts =
+        bands > 1 ? find_restart_layout(bytes) : std::nullopt;
+    const JDIMENSION per_interval = c.MCUs_per_row > 0 && c.restart_interval % c.MCUs_per_row == 0
+                                        ? c.restart_interval / c.MCUs_per_row
+                                        : 0;
+    if (restarts && per_interval > 0 &&
+        restarts->begins.size() == (groups + per_interval - 1) / per_interval &&
+        read_restart_bands(bytes, *restarts, per_interval, group, bands, space, whole)) {
+        // Read from the intervals alone.
+    } else if (bands == 1) {
         if (!read_band(d, whole)) throw ImageDecodeError(failure(d.stopping));
     } else {
         std::vector<std::string> failures(bands);

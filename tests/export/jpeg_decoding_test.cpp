@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "export/decode_limits.hpp"
 #include "export/image_decoding.hpp"
 #include "export/jpeg_decoder.hpp"
+#include "export/jpeg_restarts.hpp"
 #include "tests/export/jpeg_fixture.hpp"
 
 namespace lumarix {
@@ -118,6 +120,13 @@ TEST(JpegDecoding, BandsGiveTheSamplesAndFailuresOfOneDecoder) {
         {"4:4:0", 3, 31, 90, {.h = 1, .v = 2}},
         {"4:4:4", 3, 45, 77, {.h = 1, .v = 1}},
         {"restart markers", 3, 64, 128, {.restart_rows = 2}},
+        {"a restart every row", 3, 61, 145, {.restart_rows = 1}},
+        {"restarts, 4:2:2", 3, 70, 59, {.h = 2, .v = 1, .restart_rows = 1}},
+        {"restarts, 4:4:0", 3, 22, 87, {.h = 1, .v = 2, .restart_rows = 3}},
+        {"restarts, 4:4:4", 3, 35, 50, {.h = 1, .v = 1, .restart_rows = 1}},
+        {"restarts, grey", 1, 19, 75, {.restart_rows = 1}},
+        {"restarts, CMYK", 4, 26, 41, {.h = 1, .v = 1, .restart_rows = 1}},
+        {"restarts, arithmetic", 3, 40, 99, {.arithmetic = true, .restart_rows = 1}},
         {"arithmetic", 3, 40, 99, {.arithmetic = true}},
         {"grey", 1, 33, 70, {}},
         {"CMYK", 4, 30, 66, {.h = 1, .v = 1}},
@@ -141,6 +150,30 @@ TEST(JpegDecoding, BandsGiveTheSamplesAndFailuresOfOneDecoder) {
             }
         }
     }
+}
+
+// A file made of some of a JPEG's restart intervals holds just their rows: where no smoothing
+// crosses the rows of blocks (4:4:4), they are the same rows as in the whole image.
+TEST(JpegDecoding, ARunOfRestartIntervalsIsAFileOfItsRows) {
+    const Bytes bytes = encode_jpeg(samples(37, 75, 3), {.h = 1, .v = 1, .restart_rows = 1});
+    const std::optional<RestartLayout> layout = find_restart_layout(bytes);
+    ASSERT_TRUE(layout);
+    ASSERT_EQ(layout->begins.size(), 10u);  // one interval to each row of 8 x 8 blocks
+    const cv::Mat whole = opencv_rgb(bytes);
+    struct Case {
+        std::size_t first, last;
+    };
+    for (const Case c : {Case{0, 3}, Case{2, 5}, Case{9, 10}, Case{4, 10}}) {
+        SCOPED_TRACE(c.first);
+        const int top = static_cast<int>(c.first) * 8;
+        const int bottom = std::min(75, static_cast<int>(c.last) * 8);
+        const Bytes band = restart_band_file(bytes, *layout, c.first, c.last,
+                                             static_cast<std::uint16_t>(bottom - top));
+        const RgbImage rows = decode_jpeg(band, kMaxImagePixels, 1);
+        ASSERT_EQ(rows.rows(), bottom - top);
+        EXPECT_EQ(cv::norm(rows.mat(), whole.rowRange(top, bottom), cv::NORM_INF), 0.0);
+    }
+    EXPECT_FALSE(find_restart_layout(encode_jpeg(samples(37, 75, 3))));
 }
 
 // A JPEG with `app1` (a marker's contents after its length) inserted after the start marker.
