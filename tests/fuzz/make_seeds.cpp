@@ -117,9 +117,14 @@ void save_profile_seeds(const fs::path& folder, const lumarix::RgbImage& image) 
 }  // namespace
 
 // The forms of JPEG our reader takes, from libjpeg directly: the sampling, coding and colour
-// kinds OpenCV's encoder does not write, restart markers, and a little-endian EXIF turn.
-void save_jpeg_seeds(const fs::path& folder, const cv::Mat& rgb, const cv::Mat& grey) {
+// kinds OpenCV's encoder does not write, restart markers, and a little-endian EXIF turn; 60
+// rows tall.
+void save_jpeg_seeds(const fs::path& folder, const cv::Mat& small_rgb, const cv::Mat& small_grey) {
     using lumarix::test::encode_jpeg;
+    // Several rows of blocks, so that the decoding in bands has bands to make.
+    cv::Mat rgb, grey;
+    cv::repeat(small_rgb, 5, 1, rgb);
+    cv::repeat(small_grey, 5, 1, grey);
     cv::Mat cmyk(rgb.rows, rgb.cols, CV_8UC4);
     cv::mixChannels(std::vector<cv::Mat>{rgb, grey}, std::vector<cv::Mat>{cmyk},
                     {0, 0, 1, 1, 2, 2, 3, 3});
