@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <fstream>
@@ -123,6 +124,27 @@ TEST_F(StandardStreams, TheImageStreamHoldsOnlyTheImage) {
             << lines;
         EXPECT_EQ(lines.find("Corrupt"), std::string::npos) << lines;
         EXPECT_EQ(lines.find("WARN"), std::string::npos) << lines;
+    }
+}
+
+// A damaged input is told in one line of ours, without the lines a library prints of its own
+// (OpenCV on a BMP cut short, libjpeg on corrupt data).
+TEST_F(StandardStreams, ADamagedInputIsOneLineOfOurs) {
+    cv::Mat bgr(40, 56, CV_8UC3);
+    cv::randu(bgr, 0, 256);
+    Bytes bmp;
+    ASSERT_TRUE(cv::imencode(".bmp", bgr, bmp));
+    bmp.resize(bmp.size() / 2);
+    save("cut.bmp", bmp);
+    save("extraneous.jpg", jpeg_with_extraneous_bytes(bgr));
+    for (const char* name : {"cut.bmp", "extraneous.jpg"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(run("-r " + path("ref.png") + " -o " + path("out.png") + " " + path(name),
+                      ">/dev/null 2>" + path("lines.txt")),
+                  1);
+        const std::string lines = text("lines.txt");
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+        EXPECT_EQ(lines.rfind("lumarix-match: " + path(name) + ": ", 0), 0u) << lines;
     }
 }
 
