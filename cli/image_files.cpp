@@ -93,8 +93,8 @@ std::shared_ptr<const cv::Mat> read_mask(const std::string& path) {
 }
 
 void write_image(const std::string& path, const RgbImage& image, const OutputFormat& format,
-                 int workers, Profile profile) {
-    lumarix::write_image(image, path, *format.record, format.bits == 16, format.quality, std::cerr,
+                 int workers, Profile profile, std::ostream& console) {
+    lumarix::write_image(image, path, *format.record, format.bits == 16, format.quality, console,
                          workers, profile);
 }
 

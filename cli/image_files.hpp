@@ -1,6 +1,7 @@
 #pragma once
 // Reading targets and writing results for lumarix-match, through the export module.
 
+#include <iostream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,9 +45,9 @@ std::shared_ptr<const cv::Mat> read_mask(const std::string& path);
 
 // Throws std::runtime_error with the reason; a file already at `path` survives a failure. PNG
 // and TIFF are encoded on up to `workers` threads (0: the logical processors). A 16-bit PNG that
-// cannot be encoded is written at 8 bits, with the fallback line on standard error. PNG, JPEG
-// and TIFF carry `profile`, the working profile the image was made in.
+// cannot be encoded is written at 8 bits, with the fallback line on `console` (standard error).
+// PNG, JPEG and TIFF carry `profile`, the working profile the image was made in.
 void write_image(const std::string& path, const RgbImage& image, const OutputFormat& format,
-                 int workers, Profile profile);
+                 int workers, Profile profile, std::ostream& console = std::cerr);
 
 }  // namespace lumarix::cli

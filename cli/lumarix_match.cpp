@@ -17,6 +17,11 @@ int main(int argc, char** argv) {
     // "File too large" instead of ending the process.
     lumarix::install_interrupt_cleanup();
     std::signal(SIGXFSZ, SIG_IGN);
+    // Our lines go to standard error through a stream of their own, and std::cerr itself writes
+    // nowhere: OpenCV prints a failed decode there as well as throwing, which would repeat in
+    // its words the one line of ours that says why the file was refused.
+    std::ostream console(std::cerr.rdbuf());
+    std::cerr.rdbuf(nullptr);
     using namespace lumarix::cli;
     try {
         const MatchOptions options = parse_match_options({argv + 1, argv + argc});
@@ -29,9 +34,9 @@ int main(int argc, char** argv) {
             return 0;
         }
         const bool progress = options.targets.size() > 1 && ::isatty(STDERR_FILENO);
-        return run_match(options, std::cerr, progress);
+        return run_match(options, console, progress);
     } catch (const UsageError& e) {
-        std::cerr << "lumarix-match: " << e.what() << " (see lumarix-match --help)\n";
+        console << "lumarix-match: " << e.what() << " (see lumarix-match --help)\n";
         return 2;
     }
 }

@@ -342,7 +342,7 @@ int run_match(const MatchOptions& given, std::ostream& err, bool show_progress) 
             const long long process_ms = ms_since(start);
             target = RgbImage();  // the write needs only the result: the target's memory goes
             start = std::chrono::steady_clock::now();
-            write_image(outputs[i].string(), result, format, workers, params.profile);
+            write_image(outputs[i].string(), result, format, workers, params.profile, err);
             const long long encode_ms = ms_since(start);
             if (o.timings) {
                 if (show_progress) err << "\n";

@@ -17,3 +17,7 @@ if(NOT LUMARIX_STB_INCLUDE_DIR OR NOT EXISTS "${LUMARIX_STB_INCLUDE_DIR}/stb_ima
                       "${LUMARIX_STB_INCLUDE_DIR}): install libstb-dev (apt-get install libstb-dev), "
                       "or set LUMARIX_STB_INCLUDE_DIR to the folder that holds both")
 endif()
+
+# libjpeg (libjpeg-turbo's, as OpenCV uses) for our JPEG reader (export/jpeg_decoder.cpp).
+find_package(JPEG REQUIRED)
+set(LUMARIX_DECODER_LIBRARIES JPEG::JPEG)

@@ -17,6 +17,8 @@
 #include "export/carried_profile.hpp"
 #include "export/file_kind.hpp"
 #include "export/image_header.hpp"
+#include "export/jpeg_decoder.hpp"
+#include "export/opencv_messages.hpp"
 #include "export/stb_codecs.hpp"
 #include "export/tga_layout.hpp"
 #include "export/tiff_alpha.hpp"
@@ -27,8 +29,9 @@ namespace {
 
 constexpr std::uint64_t kMiB = 1024 * 1024;
 
-// Bytes per pixel held at once while decoding: OpenCV's B,G,R pixels and their R,G,B copy; for
-// TGA, the decoder's pixels of up to four channels, their three-channel form and our copy.
+// Bytes per pixel held at once while decoding: OpenCV's B,G,R pixels and their R,G,B copy (for
+// JPEG, our R,G,B pixels and libjpeg's buffers); for TGA, the decoder's pixels of up to four
+// channels, their three-channel form and our copy.
 constexpr std::uint64_t kOpenCvBytesPerPixel = 3 + 3;
 constexpr std::uint64_t kTgaBytesPerPixel = 4 + 3 + 3;
 
@@ -69,6 +72,7 @@ void check_side_limit(const ImageSize& size, FileType kind) {
 
 // OpenCV's reading in its default colour mode; an empty result when it cannot read the bytes.
 cv::Mat decode_with_opencv(std::span<const std::uint8_t> bytes, std::string& failure) {
+    silence_opencv_messages();
     try {
         const cv::Mat buffer(1, static_cast<int>(bytes.size()), CV_8UC1,
                              const_cast<std::uint8_t*>(bytes.data()));
@@ -107,6 +111,7 @@ RgbImage decode_checked(std::span<const std::uint8_t> bytes, const DecodeLimits&
                                    " scans, more than the " + std::to_string(kMaxJpegScans) +
                                    " that an image can need");
         }
+        return decode_jpeg(bytes, limits.max_pixels);
     }
 
     std::vector<std::uint8_t> corrected;

@@ -1,9 +1,11 @@
 #pragma once
 // Decoding image files to RgbImage.
 //
-// Files are read by content, not by name: whatever OpenCV reads in its default colour mode
-// (EXIF orientation applied, alpha dropped, grey repeated, deeper samples reduced to 8 bits),
-// and TGA, which OpenCV does not read. Failures throw ImageDecodeError with the reason.
+// Files are read by content, not by name: PNG, TIFF and BMP as OpenCV reads them in its default
+// colour mode (EXIF orientation applied, alpha dropped, grey repeated, deeper samples reduced to
+// 8 bits); JPEG by our own reader (export/jpeg_decoder.hpp), which gives OpenCV's samples for a
+// whole file and refuses a cut or damaged one; and TGA, which OpenCV does not read. Failures
+// throw ImageDecodeError with the reason.
 //
 // decode_image_file gives the numbers as stored. decode_in_profile gives them in a working
 // profile, read through the profile the file carries (export/carried_profile.hpp,

@@ -398,6 +398,54 @@ TEST_F(LumarixMatch, BadInputFailsWithItsReasonAndLeavesNoOutput) {
     }
 }
 
+// JPEG files cut short, as a download or copy that has not finished leaves them, each refused
+// as a damaged input is, with its reason, and nothing written.
+TEST_F(LumarixMatch, CutJpegsAreRefusedWithTheirReason) {
+    cv::Mat bgr(64, 96, CV_8UC3);
+    cv::randu(bgr, 0, 256);
+    std::vector<std::uint8_t> whole;
+    ASSERT_TRUE(cv::imencode(".jpg", bgr, whole));
+    std::size_t scan = 0;  // where the coded data starts, after the start-of-scan header
+    for (std::size_t i = 2; i + 3 < whole.size() && scan == 0; ++i) {
+        if (whole[i] == 0xff && whole[i + 1] == 0xda)
+            scan = i + 2 + (whole[i + 2] << 8 | whole[i + 3]);
+    }
+    ASSERT_GT(scan, 0u);
+    std::vector<std::uint8_t> huge;  // a small file whose header declares 16000 x 16000
+    ASSERT_TRUE(cv::imencode(".jpg", bgr(cv::Rect(0, 0, 8, 8)), huge));
+    for (std::size_t i = 2; i + 8 < huge.size(); ++i) {
+        if (huge[i] == 0xff && huge[i + 1] == 0xc0) {
+            for (const std::size_t at : {i + 5, i + 7}) {
+                huge[at] = 16000 >> 8;
+                huge[at + 1] = 16000 & 0xff;
+            }
+            break;
+        }
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    };
+    const auto cut = [&](std::size_t size) {
+        return std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<long>(size));
+    };
+    const Case cases[] = {{"half.jpg", cut(whole.size() / 2)},
+                          {"short.jpg", cut(whole.size() - 5)},
+                          {"header.jpg", cut(scan)},
+                          {"huge.jpg", huge}};
+    for (const Case& c : cases) {
+        std::ofstream(path(c.name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.bytes.data()),
+                   static_cast<std::streamsize>(c.bytes.size()));
+        const Result r = run(base() + path(c.name));
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_NE(r.err.find(std::string(c.name) + ": the JPEG file ends before its last row\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_FALSE(fs::exists(path("out.png"))) << c.name;
+    }
+}
+
 TEST_F(LumarixMatch, SeveralTargetsGoToAFolderAndOneFailureSparesTheOthers) {
     fs::create_directories(path("results"));
     write(path("second.png"), test::veined_rgb(30, 30, 3));

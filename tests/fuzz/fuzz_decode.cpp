@@ -1,17 +1,37 @@
-// Fuzz target: the whole decoder, OpenCV's formats and TGA, and the reading of the colour
-// profile the file carries into a working profile. A decode may fail with ImageDecodeError;
-// any other exception, a crash or a sanitizer report is a finding.
+// Fuzz target: the whole decoder (our JPEG reader, OpenCV's other formats and TGA) and the
+// reading of the colour profile the file carries into a working profile. A decode may fail with
+// ImageDecodeError; any other exception, a crash or a sanitizer report is a finding. A JPEG that
+// decodes is decoded again in bands of a few rows on three threads (from its restart intervals
+// when it has them), which must give the same samples.
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "export/image_decoding.hpp"
+#include "export/jpeg_decoder.hpp"
 
 namespace {
 
 // Smaller than the real limits, so that the fuzzer spends its time on parsing rather than on
 // allocating huge images.
 const lumarix::DecodeLimits kLimits{std::int64_t{1} << 22, std::uint64_t{256} << 20};
+
+void check_jpeg_bands(const std::uint8_t* data, std::size_t size) {
+    if (size < 3 || data[0] != 0xff || data[1] != 0xd8 || data[2] != 0xff) return;
+    lumarix::RgbImage whole;
+    try {
+        whole = lumarix::decode_image_bytes({data, size}, kLimits);
+    } catch (const lumarix::ImageDecodeError&) {
+        return;
+    }
+    try {
+        const lumarix::RgbImage bands =
+            lumarix::decode_jpeg({data, size}, kLimits.max_pixels, 3, 1);
+        if (!(bands == whole)) __builtin_trap();
+    } catch (const lumarix::ImageDecodeError&) {
+        __builtin_trap();  // read whole, it must be read in bands too
+    }
+}
 
 }  // namespace
 
@@ -28,5 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!c.ignored.empty() && (c.converted || c.same_as)) __builtin_trap();
     } catch (const lumarix::ImageDecodeError&) {
     }
+    check_jpeg_bands(data, size);
     return 0;
 }

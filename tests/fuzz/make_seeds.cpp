@@ -21,6 +21,7 @@
 #include "export/profile_embedding.hpp"
 #include "export/tiff_encoder.hpp"
 #include "looks/look_file.hpp"
+#include "tests/export/jpeg_fixture.hpp"
 #include "tests/export/tga_fixture.hpp"
 
 namespace {
@@ -115,6 +116,39 @@ void save_profile_seeds(const fs::path& folder, const lumarix::RgbImage& image) 
 
 }  // namespace
 
+// The forms of JPEG our reader takes, from libjpeg directly: the sampling, coding and colour
+// kinds OpenCV's encoder does not write, restart markers, and a little-endian EXIF turn; 60
+// rows tall.
+void save_jpeg_seeds(const fs::path& folder, const cv::Mat& small_rgb, const cv::Mat& small_grey) {
+    using lumarix::test::encode_jpeg;
+    // Several rows of blocks, so that the decoding in bands has bands to make.
+    cv::Mat rgb, grey;
+    cv::repeat(small_rgb, 5, 1, rgb);
+    cv::repeat(small_grey, 5, 1, grey);
+    cv::Mat cmyk(rgb.rows, rgb.cols, CV_8UC4);
+    cv::mixChannels(std::vector<cv::Mat>{rgb, grey}, std::vector<cv::Mat>{cmyk},
+                    {0, 0, 1, 1, 2, 2, 3, 3});
+    save(folder, "sampled-422.jpg", encode_jpeg(rgb, {.h = 2, .v = 1}));
+    save(folder, "sampled-444.jpg", encode_jpeg(rgb, {.h = 1, .v = 1}));
+    save(folder, "restarts.jpg", encode_jpeg(rgb, {.restart_rows = 1}));
+    save(folder, "restarts-progressive.jpg",
+         encode_jpeg(rgb, {.progressive = true, .restart_rows = 1}));
+    save(folder, "arithmetic.jpg", encode_jpeg(rgb, {.arithmetic = true}));
+    save(folder, "arithmetic-progressive.jpg",
+         encode_jpeg(rgb, {.progressive = true, .arithmetic = true}));
+    save(folder, "grey.jpg", encode_jpeg(grey));
+    save(folder, "grey-progressive.jpg", encode_jpeg(grey, {.progressive = true}));
+    save(folder, "cmyk.jpg", encode_jpeg(cmyk, {.h = 1, .v = 1}));
+    save(folder, "ycck.jpg", encode_jpeg(cmyk, {.ycck = true}));
+    const Bytes plain = encode_jpeg(rgb);
+    const Bytes exif = {0xff, 0xe1, 0, 34,   'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0,
+                        0,    1,    0, 0x12, 1,   3,   0,   1,   0, 0, 0,   5,   0,  0, 0, 0, 0};
+    Bytes turned(plain.begin(), plain.begin() + 2);
+    turned.insert(turned.end(), exif.begin(), exif.end());
+    turned.insert(turned.end(), plain.begin() + 2, plain.end());
+    save(folder, "rotated-little-endian.jpg", turned);
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
@@ -147,6 +181,7 @@ int main(int argc, char** argv) {
 
     cv::Mat rgb;
     cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    save_jpeg_seeds(folder, rgb, grey);
     // A few colours only, so that the colour-mapped variants can hold them.
     rgb = rgb / 64 * 64;
     const lumarix::RgbImage image = lumarix::RgbImage::adopt(std::move(rgb));
