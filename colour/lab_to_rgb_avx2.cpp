@@ -33,14 +33,18 @@ LUMARIX_AVX2 inline __m256 lab_g(__m256 t) {
 }
 
 // EncodeTable::code_of for four linear values, as 32-bit codes, through the table's packed
-// entries: one gather a value.
+// entries: one read a value. The four reads are plain loads, which here beat a gather.
 LUMARIX_AVX2 inline __m128i code_of(const EncodeTable& table, __m256d linear) {
     __m256d x = _mm256_max_pd(linear, splat(EncodeTable::kLowest));
     x = _mm256_min_pd(x, splat(1.0));
     const __m256i bits = _mm256_castpd_si256(x);
     const __m256i bucket = _mm256_sub_epi64(_mm256_srli_epi64(bits, EncodeTable::kShift),
                                             _mm256_set1_epi64x(EncodeTable::kBase));
-    const __m256i entry = gather(table.bucket_entries(), bucket);
+    alignas(32) std::int64_t index[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(index), bucket);
+    const std::int64_t* entries = table.bucket_entries();
+    const __m256i entry = _mm256_setr_epi64x(entries[index[0]], entries[index[1]],
+                                             entries[index[2]], entries[index[3]]);
     const __m256i within = _mm256_set1_epi64x(EncodeTable::kWithinBucket);
     const __m256i reached =
         _mm256_cmpgt_epi64(_mm256_and_si256(bits, within), _mm256_and_si256(entry, within));
