@@ -1,7 +1,8 @@
 // Speed of saving a 48-megapixel result as PNG and Deflate TIFF, at 8 and 16 bits, against
 // OpenCV's imencode with the same settings on the same pixels, measured in the same run. Each
 // of our encodings reports x_opencv (how many times faster than OpenCV) and size_ratio (its file
-// over OpenCV's). No timing here is an assertion; read the figures.
+// over OpenCV's); PNG also x_opencv_level1 (against OpenCV's PNG at deflate level 1). No timing
+// here is an assertion; read the figures.
 
 #include <benchmark/benchmark.h>
 
@@ -54,6 +55,7 @@ struct Baseline {
     std::size_t bytes = 0;
 };
 std::map<Kind, Baseline> opencv_baseline;
+std::map<Kind, Baseline> opencv_fastest_png;
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -74,6 +76,21 @@ void BM_OpenCvImencode(benchmark::State& state) {
         total += seconds_since(start);
     }
     opencv_baseline[kind] = {total / static_cast<double>(state.iterations()), bytes.size()};
+    state.counters["MB"] = static_cast<double>(bytes.size()) / 1e6;
+}
+
+// OpenCV's PNG encoder at its fastest deflate level, 1.
+void BM_OpenCvPngLevel1(benchmark::State& state) {
+    const auto kind = static_cast<Kind>(state.range(0));
+    const cv::Mat& bgr = is_deep(kind) ? pixels().bgr16 : pixels().bgr8;
+    std::vector<std::uint8_t> bytes;
+    double total = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        cv::imencode(".png", bgr, bytes, {cv::IMWRITE_PNG_COMPRESSION, 1});
+        total += seconds_since(start);
+    }
+    opencv_fastest_png[kind] = {total / static_cast<double>(state.iterations()), bytes.size()};
     state.counters["MB"] = static_cast<double>(bytes.size()) / 1e6;
 }
 
@@ -99,6 +116,11 @@ void BM_Encode(benchmark::State& state) {
         state.counters["size_ratio"] =
             static_cast<double>(bytes.size()) / static_cast<double>(base->second.bytes);
     }
+    const auto fastest = opencv_fastest_png.find(kind);
+    if (fastest != opencv_fastest_png.end()) {
+        state.counters["x_opencv_level1"] =
+            fastest->second.seconds / (total / static_cast<double>(state.iterations()));
+    }
 }
 
 void kinds(benchmark::internal::Benchmark* b) {
@@ -115,6 +137,12 @@ void kinds_and_workers(benchmark::internal::Benchmark* b) {
 
 // kind: 0 PNG 8-bit, 1 PNG 16-bit, 2 TIFF 8-bit, 3 TIFF 16-bit.
 BENCHMARK(BM_OpenCvImencode)->Apply(kinds)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenCvPngLevel1)
+    ->ArgNames({"kind"})
+    ->Arg(kPng8)
+    ->Arg(kPng16)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_Encode)->Apply(kinds_and_workers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

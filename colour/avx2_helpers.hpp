@@ -30,9 +30,6 @@ LUMARIX_AVX2 inline __m256d gather(const double* base, __m256i index64) {
     const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
     return _mm256_mask_i64gather_pd(_mm256_setzero_pd(), base, index64, all, 8);
 }
-LUMARIX_AVX2 inline __m128i gather(const std::int32_t* base, __m256i index64) {
-    return _mm256_mask_i64gather_epi32(_mm_setzero_si128(), base, index64, _mm_set1_epi32(-1), 4);
-}
 
 // One row of the matrix times (r, g, b), summed left to right.
 LUMARIX_AVX2 inline __m256d matrix_row(const std::array<double, 3>& m, __m256d r, __m256d g,

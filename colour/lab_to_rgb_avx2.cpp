@@ -1,6 +1,7 @@
 // The AVX2 form of the Lab-to-RGB row kernel. Each lane does the baseline's
 // operations in the baseline's order (lab_rows.cpp), and the encode lookup is
-// EncodeTable::code_of four values at a time, so every code is the same.
+// EncodeTable::code_of four values at a time, through its packed table, so every
+// code is the same.
 
 #include "colour/lab_row_kernels.hpp"
 
@@ -31,19 +32,26 @@ LUMARIX_AVX2 inline __m256 lab_g(__m256 t) {
     return _mm256_blendv_ps(linear, cube, above);
 }
 
-// EncodeTable::code_of for four linear values, as 32-bit codes.
+// EncodeTable::code_of for four linear values, as 32-bit codes, through the table's packed
+// entries: one read a value. The four reads are plain loads, which here beat a gather.
 LUMARIX_AVX2 inline __m128i code_of(const EncodeTable& table, __m256d linear) {
     __m256d x = _mm256_max_pd(linear, splat(EncodeTable::kLowest));
     x = _mm256_min_pd(x, splat(1.0));
-    const __m256i bucket =
-        _mm256_sub_epi64(_mm256_srli_epi64(_mm256_castpd_si256(x), EncodeTable::kShift),
-                         _mm256_set1_epi64x(EncodeTable::kBase));
-    const __m128i code = gather(table.bucket_codes(), bucket);
-    const __m256d next = gather(table.thresholds() + 1, code);
-    const __m256i reached = _mm256_castpd_si256(_mm256_cmp_pd(x, next, _CMP_GE_OQ));
-    const __m128i reached32 = _mm256_castsi256_si128(
-        _mm256_permutevar8x32_epi32(reached, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
-    return _mm_sub_epi32(code, reached32);
+    const __m256i bits = _mm256_castpd_si256(x);
+    const __m256i bucket = _mm256_sub_epi64(_mm256_srli_epi64(bits, EncodeTable::kShift),
+                                            _mm256_set1_epi64x(EncodeTable::kBase));
+    alignas(32) std::int64_t index[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(index), bucket);
+    const std::int64_t* entries = table.bucket_entries();
+    const __m256i entry = _mm256_setr_epi64x(entries[index[0]], entries[index[1]],
+                                             entries[index[2]], entries[index[3]]);
+    const __m256i within = _mm256_set1_epi64x(EncodeTable::kWithinBucket);
+    const __m256i reached =
+        _mm256_cmpgt_epi64(_mm256_and_si256(bits, within), _mm256_and_si256(entry, within));
+    const __m256i code =
+        _mm256_sub_epi64(_mm256_srli_epi64(entry, EncodeTable::kEntryCodeShift), reached);
+    return _mm256_castsi256_si128(
+        _mm256_permutevar8x32_epi32(code, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
 }
 
 // Interleaves four pixels' codes into 12 bytes at `out`.

@@ -117,6 +117,20 @@ EncodeTable::EncodeTable(Profile profile) {
         }
         bucket_code_[static_cast<std::size_t>(b)] = code;
     }
+    bucket_entry_.resize(bucket_code_.size());
+    for (std::int64_t b = 0; b < kBuckets; ++b) {
+        const std::uint64_t start = static_cast<std::uint64_t>(b + kBase) << kShift;
+        const int c = bucket_code_[static_cast<std::size_t>(b)];
+        std::int64_t offset = kWithinBucket;
+        if (c < 255) {
+            const std::uint64_t next_threshold = bits_of(threshold_[c + 1]);
+            if ((next_threshold >> kShift) == (start >> kShift)) {
+                offset = static_cast<std::int64_t>(next_threshold - start) - 1;
+            }
+        }
+        bucket_entry_[static_cast<std::size_t>(b)] =
+            (static_cast<std::int64_t>(c) << kEntryCodeShift) | offset;
+    }
 }
 
 const EncodeTable& EncodeTable::of(Profile profile) {

@@ -51,14 +51,23 @@ class EncodeTable {
     static constexpr double kLowest = 0x1p-24;  // every profile encodes it to 0
     static constexpr std::int64_t kBase =
         static_cast<std::int64_t>(0x3E70000000000000ull >> kShift);
-    const std::int32_t* bucket_codes() const { return bucket_code_.data(); }
     const double* thresholds() const { return threshold_.data(); }
+
+    // The lookup in one read a value: a bucket's entry holds its start's code from bit
+    // kEntryCodeShift up, and in its low kShift bits the offset (bit pattern less the bucket
+    // start's) of the one threshold inside the bucket, less 1, or kWithinBucket when it holds
+    // none. A value's code is the entry's, plus 1 when the value's own offset exceeds the
+    // entry's. The bits of a value and of its bucket's start differ only in those low bits.
+    static constexpr int kEntryCodeShift = 48;
+    static constexpr std::int64_t kWithinBucket = (std::int64_t{1} << kShift) - 1;
+    const std::int64_t* bucket_entries() const { return bucket_entry_.data(); }
 
   private:
     static constexpr std::int64_t kBuckets =
         (static_cast<std::int64_t>(0x3FF0000000000000ull >> kShift)) - kBase + 1;
     std::array<double, 257> threshold_{};
     std::vector<std::int32_t> bucket_code_;
+    std::vector<std::int64_t> bucket_entry_;
 };
 
 }  // namespace lumarix

@@ -1,11 +1,14 @@
 #include "export/chunked_deflate.hpp"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <string>
 
+#include "export/deflate_blocks.hpp"
 #include "export/encode_jobs.hpp"
 #include "export/image_encoding.hpp"
 
@@ -19,60 +22,118 @@ constexpr std::uint64_t kWindowBytes = std::uint64_t{1} << kWindowBits;
 constexpr int kMemLevel = 8;
 // The zlib header of a 32 KiB window at the default level.
 constexpr std::uint8_t kHeader[2] = {0x78, 0x9c};
+// Room after a libdeflate stream for the reads of the block walk and the empty stored block.
+constexpr std::size_t kSlack = 16;
 
 void check(int result, const char* step) {
     if (result == Z_MEM_ERROR) throw std::bad_alloc();
     if (result != Z_OK) throw EncodeError(std::string("zlib could not ") + step);
 }
 
-// One thread's deflater and buffers.
-struct Deflater {
-    z_stream z{};
-    DataReader read;
-    std::vector<std::uint8_t> in, out;
+// What a thread makes of one chunk: its part of the stream and the Adler-32 of its data.
+struct Piece {
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t adler = 1;
+};
 
-    explicit Deflater(DataReader reader) : read(std::move(reader)) {
+// A thread's chunk compressor.
+class Deflater {
+  public:
+    virtual ~Deflater() = default;
+    virtual Piece chunk(std::uint64_t begin, std::uint64_t end, bool last) = 0;
+};
+
+// zlib, each chunk primed with the window of data before it.
+class ZlibDeflater final : public Deflater {
+  public:
+    explicit ZlibDeflater(DataReader reader) : read_(std::move(reader)) {
         // A raw deflate stream: the chunks carry neither header nor check value of their own.
-        check(deflateInit2(&z, kLevel, Z_DEFLATED, -kWindowBits, kMemLevel, Z_DEFAULT_STRATEGY),
+        check(deflateInit2(&z_, kLevel, Z_DEFLATED, -kWindowBits, kMemLevel, Z_DEFAULT_STRATEGY),
               "start");
     }
-    ~Deflater() { deflateEnd(&z); }
-    Deflater(const Deflater&) = delete;
-    Deflater& operator=(const Deflater&) = delete;
+    ~ZlibDeflater() override { deflateEnd(&z_); }
+    ZlibDeflater(const ZlibDeflater&) = delete;
+    ZlibDeflater& operator=(const ZlibDeflater&) = delete;
 
-    // Deflates data[begin, end), primed with up to a window of the data before it.
-    std::vector<std::uint8_t> chunk(std::uint64_t begin, std::uint64_t end, bool last) {
+    Piece chunk(std::uint64_t begin, std::uint64_t end, bool last) override {
         const std::uint64_t primed_from = begin > kWindowBytes ? begin - kWindowBytes : 0;
         const auto primed = static_cast<std::size_t>(begin - primed_from);
-        in.resize(static_cast<std::size_t>(end - primed_from));
-        read(primed_from, end, in.data());
-        check(deflateReset(&z), "restart");
+        in_.resize(static_cast<std::size_t>(end - primed_from));
+        read_(primed_from, end, in_.data());
+        check(deflateReset(&z_), "restart");
         if (primed > 0) {
-            check(deflateSetDictionary(&z, in.data(), static_cast<uInt>(primed)), "prime");
+            check(deflateSetDictionary(&z_, in_.data(), static_cast<uInt>(primed)), "prime");
         }
-        z.next_in = in.data() + primed;
-        z.avail_in = static_cast<uInt>(in.size() - primed);
+        z_.next_in = in_.data() + primed;
+        z_.avail_in = static_cast<uInt>(in_.size() - primed);
         // The bound for a finished stream, and room for the flush's empty stored block.
-        out.resize(deflateBound(&z, z.avail_in) + 16);
+        out_.resize(deflateBound(&z_, z_.avail_in) + 16);
         std::size_t made = 0;
         const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
         for (;;) {
-            z.next_out = out.data() + made;
-            z.avail_out = static_cast<uInt>(out.size() - made);
-            const int result = deflate(&z, flush);
-            made = out.size() - z.avail_out;
+            z_.next_out = out_.data() + made;
+            z_.avail_out = static_cast<uInt>(out_.size() - made);
+            const int result = deflate(&z_, flush);
+            made = out_.size() - z_.avail_out;
             if (result == Z_STREAM_END) break;
             if (result != Z_OK && result != Z_BUF_ERROR) check(result, "compress");
             // A flush is complete when it leaves room unused.
-            if (z.avail_out > 0) {
+            if (z_.avail_out > 0) {
                 if (!last) break;
                 throw EncodeError("zlib could not finish the stream");
             }
-            out.resize(out.size() * 2);
+            out_.resize(out_.size() * 2);
         }
-        return {out.begin(), out.begin() + static_cast<std::ptrdiff_t>(made)};
+        const std::uint8_t* own = in_.data() + primed;
+        return {{out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(made)},
+                static_cast<std::uint32_t>(
+                    adler32_z(adler32(0, nullptr, 0), own, static_cast<std::size_t>(end - begin)))};
     }
+
+  private:
+    z_stream z_{};
+    DataReader read_;
+    std::vector<std::uint8_t> in_, out_;
 };
+
+// libdeflate, each chunk on its own.
+class LibdeflateDeflater final : public Deflater {
+  public:
+    explicit LibdeflateDeflater(DataReader reader)
+        : compressor_(libdeflate_alloc_compressor(kLevel)), read_(std::move(reader)) {
+        if (compressor_ == nullptr) throw std::bad_alloc();
+    }
+    ~LibdeflateDeflater() override { libdeflate_free_compressor(compressor_); }
+    LibdeflateDeflater(const LibdeflateDeflater&) = delete;
+    LibdeflateDeflater& operator=(const LibdeflateDeflater&) = delete;
+
+    Piece chunk(std::uint64_t begin, std::uint64_t end, bool last) override {
+        in_.resize(static_cast<std::size_t>(end - begin));
+        read_(begin, end, in_.data());
+        Piece piece;
+        piece.bytes.resize(libdeflate_deflate_compress_bound(compressor_, in_.size()) + kSlack);
+        std::size_t made = libdeflate_deflate_compress(compressor_, in_.data(), in_.size(),
+                                                       piece.bytes.data(), piece.bytes.size());
+        if (made == 0) throw EncodeError("libdeflate could not compress the image data");
+        std::fill(piece.bytes.begin() + static_cast<std::ptrdiff_t>(made), piece.bytes.end(), 0);
+        if (!last) made = make_stream_continuable(piece.bytes.data(), made);
+        piece.bytes.resize(made);
+        piece.adler = libdeflate_adler32(1, in_.data(), in_.size());
+        return piece;
+    }
+
+  private:
+    libdeflate_compressor* compressor_;
+    DataReader read_;
+    std::vector<std::uint8_t> in_;
+};
+
+std::unique_ptr<Deflater> deflater_of(ChunkCompressor compressor, DataReader reader) {
+    if (compressor == ChunkCompressor::libdeflate) {
+        return std::make_unique<LibdeflateDeflater>(std::move(reader));
+    }
+    return std::make_unique<ZlibDeflater>(std::move(reader));
+}
 
 void append_big_endian(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) {
@@ -83,20 +144,20 @@ void append_big_endian(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
 }  // namespace
 
 std::vector<std::vector<std::uint8_t>> deflate_in_chunks(
-    std::uint64_t size, int workers, const std::function<DataReader()>& make_reader) {
+    std::uint64_t size, int workers, const std::function<DataReader()>& make_reader,
+    ChunkCompressor compressor) {
     const std::size_t chunks =
         std::max<std::size_t>(1, (size + kDeflateChunkBytes - 1) / kDeflateChunkBytes);
     std::vector<std::vector<std::uint8_t>> pieces(chunks);
-    std::vector<uLong> checks(chunks);
+    std::vector<std::uint32_t> checks(chunks);
     run_encode_jobs(
-        chunks, workers, [&] { return std::make_unique<Deflater>(make_reader()); },
+        chunks, workers, [&] { return deflater_of(compressor, make_reader()); },
         [&](std::unique_ptr<Deflater>& deflater, std::size_t j) {
             const std::uint64_t begin = j * kDeflateChunkBytes;
             const std::uint64_t end = std::min(size, begin + kDeflateChunkBytes);
-            pieces[j] = deflater->chunk(begin, end, j + 1 == chunks);
-            const std::size_t own = deflater->in.size() - static_cast<std::size_t>(end - begin);
-            checks[j] = adler32(adler32(0, nullptr, 0), deflater->in.data() + own,
-                                static_cast<uInt>(end - begin));
+            Piece piece = deflater->chunk(begin, end, j + 1 == chunks);
+            pieces[j] = std::move(piece.bytes);
+            checks[j] = piece.adler;
         });
 
     uLong check_value = checks[0];

@@ -1,12 +1,18 @@
 #pragma once
 // One zlib stream made by deflating its data in pieces on several threads.
 //
-// The data is cut into chunks of kDeflateChunkBytes. Each chunk is deflated on its own (zlib,
-// level 6, a 32 KiB window), primed with the 32 KiB of data before it so that its matches can
-// reach back as far as they would in one pass, and ended on a byte boundary with a sync flush
-// (the last with the final block). Joined in order, the chunks make one zlib stream whose
-// Adler-32 is combined from theirs. The cut depends only on the data's length, so the stream is
-// the same bytes for any worker count.
+// The data is cut into chunks of kDeflateChunkBytes, each deflated on its own as a raw deflate
+// stream that ends on a byte boundary with no final block (the last with the final block), so
+// that joined in order the chunks make one zlib stream whose Adler-32 is combined from theirs.
+// Two compressors, both at level 6 with a 32 KiB window:
+// - zlib, each chunk primed with the 32 KiB of data before it so that its matches can reach back
+//   as far as they would in one pass, and ended with a sync flush;
+// - libdeflate, a few times faster and on 8-bit image rows smaller than zlib, with no priming
+//   (it has none; a chunk of 1 MiB loses little to it). Its stream's final block is found by
+//   walking the blocks (deflate_blocks.hpp), its BFINAL bit cleared, and an empty stored block
+//   appended, as a sync flush ends.
+// The cut depends only on the data's length, so the stream is the same bytes for any worker
+// count.
 
 #include <cstdint>
 #include <functional>
@@ -16,14 +22,17 @@ namespace lumarix {
 
 inline constexpr std::uint64_t kDeflateChunkBytes = std::uint64_t{1} << 20;
 
+enum class ChunkCompressor { zlib_primed, libdeflate };
+
 // Writes bytes [begin, end) of the data to `out`.
 using DataReader = std::function<void(std::uint64_t begin, std::uint64_t end, std::uint8_t* out)>;
 
 // The zlib stream of `size` bytes of data, in pieces: one per chunk, the first beginning with the
 // stream's header and the last ending with its Adler-32. `make_reader` is called once on each
-// thread, for the reader that thread uses. Runs on up to `workers` threads (0: the logical
-// processors). Throws EncodeError when zlib fails, std::bad_alloc when memory runs out.
+// thread, for the reader that thread uses. Runs on up to `workers` threads (0: the usable
+// processors). Throws EncodeError when the compressor fails, std::bad_alloc when memory runs out.
 std::vector<std::vector<std::uint8_t>> deflate_in_chunks(
-    std::uint64_t size, int workers, const std::function<DataReader()>& make_reader);
+    std::uint64_t size, int workers, const std::function<DataReader()>& make_reader,
+    ChunkCompressor compressor = ChunkCompressor::zlib_primed);
 
 }  // namespace lumarix

@@ -1,6 +1,6 @@
 #include "export/png_encoder.hpp"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <array>
 #include <cstring>
@@ -20,9 +20,8 @@ constexpr std::uint8_t kColourTypeRgb = 2;
 constexpr std::size_t kChunkFrame = 12;
 
 std::uint32_t crc_of(std::string_view type, const std::uint8_t* data, std::size_t size) {
-    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.data()), 4);
-    // (zlib reads a null pointer as a request for the initial value.)
-    return static_cast<std::uint32_t>(size == 0 ? crc : crc32_z(crc, data, size));
+    const std::uint32_t crc = libdeflate_crc32(0, type.data(), 4);
+    return size == 0 ? crc : libdeflate_crc32(crc, data, size);
 }
 
 // Writes forward into a file of known size.
@@ -45,6 +44,12 @@ struct FileWriter {
         big_endian(crc);
     }
 };
+
+// libdeflate for 8-bit rows: a few times faster than zlib and smaller. 16-bit rows keep primed
+// zlib, which libdeflate at level 6 is no faster than there and makes several percent larger.
+ChunkCompressor compressor_for(const PixelRows& rows) {
+    return rows.bits == 8 ? ChunkCompressor::libdeflate : ChunkCompressor::zlib_primed;
+}
 
 std::array<std::uint8_t, 13> header_of(const PixelRows& rows) {
     const auto w = static_cast<std::uint32_t>(rows.width);
@@ -69,13 +74,15 @@ std::array<std::uint8_t, 13> header_of(const PixelRows& rows) {
 std::vector<std::uint8_t> encode_png(const PixelRows& rows, int workers,
                                      std::span<const PngChunk> before_data) {
     const PngFilteredRows filtered(rows, workers);
-    std::vector<std::vector<std::uint8_t>> pieces =
-        deflate_in_chunks(filtered.size(), workers, [&filtered]() -> DataReader {
+    std::vector<std::vector<std::uint8_t>> pieces = deflate_in_chunks(
+        filtered.size(), workers,
+        [&filtered]() -> DataReader {
             return [&filtered, scratch = PngFilteredRows::Scratch{}](
                        std::uint64_t begin, std::uint64_t end, std::uint8_t* out) mutable {
                 filtered.read(begin, end, out, scratch);
             };
-        });
+        },
+        compressor_for(rows));
 
     std::vector<std::uint32_t> crcs(pieces.size());
     run_encode_jobs(

@@ -13,7 +13,8 @@ namespace lumarix {
 // The PNG file of `rows`: the signature, IHDR (colour type 2, not interlaced), the chunks of
 // `before_data` in their order, the image data and IEND, nothing else. Each row takes the filter of
 // choose_png_filter; the filtered data is one zlib stream at level 6 made by deflate_in_chunks, one
-// IDAT per chunk. The bytes are the same for every worker count (0: the logical processors).
+// IDAT per chunk: libdeflate's chunks for 8-bit rows, primed zlib's for 16-bit. The bytes are the
+// same for every worker count (0: the logical processors).
 std::vector<std::uint8_t> encode_png(const PixelRows& rows, int workers,
                                      std::span<const PngChunk> before_data = {});
 

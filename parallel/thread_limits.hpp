@@ -21,7 +21,10 @@ void set_thread_limit_variables();
 // at program start, before any image work.
 void keep_opencv_on_the_calling_thread();
 
-// The number of logical processors, at least 1.
+// The number of processors this process may use, at least 1: the logical processors, fewer when
+// its affinity mask allows fewer, and fewer again when its control group's CPU quota (cgroup v2
+// cpu.max, or v1 cpu.cfs_quota_us over cpu.cfs_period_us, of its own group or an ancestor)
+// grants fewer, rounded up. The default worker count everywhere.
 int logical_processor_count();
 
 }  // namespace lumarix

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <random>
+#include <vector>
 
 #include "colour/transfer_curves.hpp"
 
@@ -52,6 +55,37 @@ TEST(EncodeTable, ThresholdsAreTheFirstValuesOfEachCode) {
     }
 }
 
+// The packed entries' lookup, as the vector kernels make it, one value at a time.
+std::uint8_t packed_code(const EncodeTable& t, double linear) {
+    double x = linear > EncodeTable::kLowest ? linear : EncodeTable::kLowest;
+    x = x < 1.0 ? x : 1.0;
+    const auto bits = std::bit_cast<std::int64_t>(x);
+    const std::int64_t entry =
+        t.bucket_entries()[(bits >> EncodeTable::kShift) - EncodeTable::kBase];
+    const bool reached = (bits & EncodeTable::kWithinBucket) > (entry & EncodeTable::kWithinBucket);
+    return static_cast<std::uint8_t>((entry >> EncodeTable::kEntryCodeShift) + (reached ? 1 : 0));
+}
+
+// Every threshold and its neighbours, the ends of the range, and the starts and ends of buckets
+// (where the offsets are 0 and largest) give the same code through the packed entries.
+TEST(EncodeTable, PackedEntriesGiveEveryCodeOfTheLookup) {
+    for (Profile p : kProfiles) {
+        const EncodeTable& t = EncodeTable::of(p);
+        std::vector<double> values = {
+            0.0, EncodeTable::kLowest, 1.0, 2.0, -1.0, std::numeric_limits<double>::quiet_NaN()};
+        for (int code = 1; code <= 255; ++code) {
+            const double at = t.thresholds()[code];
+            values.insert(values.end(), {at, std::nextafter(at, 0.0), std::nextafter(at, 2.0)});
+        }
+        for (std::uint64_t start = std::bit_cast<std::uint64_t>(EncodeTable::kLowest);
+             start < std::bit_cast<std::uint64_t>(1.0); start += std::uint64_t{1} << 38) {
+            values.insert(values.end(),
+                          {std::bit_cast<double>(start), std::bit_cast<double>(start - 1)});
+        }
+        for (const double x : values) ASSERT_EQ(packed_code(t, x), t.code_of(x)) << x;
+    }
+}
+
 TEST(EncodeTable, AgreesWithTheCurveOnRandomValues) {
     std::mt19937_64 gen(3);
     std::uniform_real_distribution<double> exponent(-12.0, 0.3);
@@ -60,6 +94,7 @@ TEST(EncodeTable, AgreesWithTheCurveOnRandomValues) {
         for (int i = 0; i < 200000; ++i) {
             const double x = std::pow(10.0, exponent(gen));
             ASSERT_EQ(t.code_of(x), direct_code(p, x)) << x;
+            ASSERT_EQ(packed_code(t, x), direct_code(p, x)) << x;
         }
         EXPECT_EQ(t.code_of(0.0), 0);
         EXPECT_EQ(t.code_of(1e9), 255);

@@ -33,15 +33,33 @@ struct Stream {
     int readers = 0;
 };
 
-Stream deflate_data(const Bytes& data, int workers) {
+Bytes random_data(std::size_t size) {
+    std::mt19937 random(22);
+    Bytes data(size);
+    for (auto& b : data) b = static_cast<std::uint8_t>(random() & 0xff);
+    return data;
+}
+
+constexpr ChunkCompressor kCompressors[] = {ChunkCompressor::zlib_primed,
+                                            ChunkCompressor::libdeflate};
+
+const char* name_of(ChunkCompressor compressor) {
+    return compressor == ChunkCompressor::libdeflate ? "libdeflate" : "zlib";
+}
+
+Stream deflate_data(const Bytes& data, int workers,
+                    ChunkCompressor compressor = ChunkCompressor::zlib_primed) {
     std::atomic<int> readers{0};
-    const auto pieces = deflate_in_chunks(data.size(), workers, [&]() -> DataReader {
-        ++readers;
-        return [&data](std::uint64_t begin, std::uint64_t end, std::uint8_t* out) {
-            std::copy(data.begin() + static_cast<std::ptrdiff_t>(begin),
-                      data.begin() + static_cast<std::ptrdiff_t>(end), out);
-        };
-    });
+    const auto pieces = deflate_in_chunks(
+        data.size(), workers,
+        [&]() -> DataReader {
+            ++readers;
+            return [&data](std::uint64_t begin, std::uint64_t end, std::uint8_t* out) {
+                std::copy(data.begin() + static_cast<std::ptrdiff_t>(begin),
+                          data.begin() + static_cast<std::ptrdiff_t>(end), out);
+            };
+        },
+        compressor);
     Stream stream{{}, pieces.size(), readers.load()};
     for (const Bytes& piece : pieces)
         stream.bytes.insert(stream.bytes.end(), piece.begin(), piece.end());
@@ -64,18 +82,23 @@ std::size_t one_pass_size(const Bytes& data) {
 }
 
 // zlib reads the joined pieces back as the data, its Adler-32 included, for lengths on both
-// sides of the chunk boundaries.
+// sides of the chunk boundaries, from either compressor, on data that compresses well and on
+// data that does not (which libdeflate stores).
 TEST(ChunkedDeflate, TheJoinedPiecesAreOneZlibStreamOfTheData) {
     constexpr std::uint64_t C = kDeflateChunkBytes;
-    for (const std::uint64_t size :
-         {std::uint64_t{0}, std::uint64_t{1}, C - 1, C, C + 1, 2 * C + 12345}) {
-        const Bytes data = repetitive_data(size);
-        const Stream stream = deflate_data(data, 4);
-        EXPECT_EQ(stream.pieces, std::max<std::uint64_t>(1, (size + C - 1) / C)) << size;
-        ASSERT_GE(stream.bytes.size(), 6u);
-        EXPECT_EQ(stream.bytes[0], 0x78);
-        EXPECT_EQ(stream.bytes[1], 0x9c);
-        EXPECT_EQ(inflate_all(stream.bytes, data.size()), data) << size;
+    for (const ChunkCompressor compressor : kCompressors) {
+        for (const std::uint64_t size :
+             {std::uint64_t{0}, std::uint64_t{1}, C - 1, C, C + 1, 2 * C + 12345}) {
+            for (const Bytes& data : {repetitive_data(size), random_data(size)}) {
+                const Stream stream = deflate_data(data, 4, compressor);
+                EXPECT_EQ(stream.pieces, std::max<std::uint64_t>(1, (size + C - 1) / C)) << size;
+                ASSERT_GE(stream.bytes.size(), 6u);
+                EXPECT_EQ(stream.bytes[0], 0x78);
+                EXPECT_EQ(stream.bytes[1], 0x9c);
+                EXPECT_EQ(inflate_all(stream.bytes, data.size()), data)
+                    << size << ", " << name_of(compressor);
+            }
+        }
     }
 }
 
@@ -87,14 +110,31 @@ TEST(ChunkedDeflate, PrimingKeepsTheStreamAsShortAsOnePass) {
     EXPECT_LE(static_cast<double>(chunked), 1.005 * static_cast<double>(one_pass_size(data)) + 64);
 }
 
+// libdeflate's unprimed chunks of image-like rows (smooth shading with fine noise, rows of
+// 3000 bytes) are no more than 0.5% larger than one zlib pass at level 6 over the whole data.
+TEST(ChunkedDeflate, LibdeflateChunksOfImageRowsAreAsShortAsOneZlibPass) {
+    std::mt19937 random(23);
+    constexpr std::size_t kRow = 3000;
+    Bytes data(3 * kDeflateChunkBytes + 777);
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        const std::size_t x = i % kRow, y = i / kRow;
+        data[i] = static_cast<std::uint8_t>((x / 3 + y) / 8 + random() % 3);
+    }
+    const std::size_t chunked = deflate_data(data, 3, ChunkCompressor::libdeflate).bytes.size();
+    EXPECT_LE(static_cast<double>(chunked), 1.005 * static_cast<double>(one_pass_size(data)));
+}
+
 TEST(ChunkedDeflate, TheStreamIsTheSameForAnyWorkerCount) {
     const Bytes data = repetitive_data(5 * kDeflateChunkBytes / 2);
-    const Stream one = deflate_data(data, 1);
-    EXPECT_EQ(one.readers, 1);
-    for (const int workers : {2, 3, 8}) {
-        const Stream many = deflate_data(data, workers);
-        EXPECT_EQ(many.bytes, one.bytes) << workers << " workers";
-        EXPECT_LE(many.readers, std::min(workers, 3));  // one reader a thread, at most a chunk each
+    for (const ChunkCompressor compressor : kCompressors) {
+        const Stream one = deflate_data(data, 1, compressor);
+        EXPECT_EQ(one.readers, 1);
+        for (const int workers : {2, 3, 8}) {
+            const Stream many = deflate_data(data, workers, compressor);
+            EXPECT_EQ(many.bytes, one.bytes) << workers << " workers, " << name_of(compressor);
+            // One reader a thread, at most a chunk each.
+            EXPECT_LE(many.readers, std::min(workers, 3));
+        }
     }
 }
 
