@@ -296,28 +296,23 @@ MatchOptions parse_match_options(const std::vector<std::string>& args) {
         }
     }
     if (o.help || o.version) return o;
-    // Images and looks are read from files only: "-" is no name for standard input here.
-    const auto from_a_file = [](const std::string& path, const std::string& what) {
+    // Images and looks are read from files only: "-" is no name for standard input here. Nor
+    // do looks, LUTs and reports go to standard output, which may hold the image.
+    const auto refuse_dash = [](const std::string& path, const std::string& what) {
         if (path == "-") {
-            throw UsageError(what + " cannot be read from standard input ('-'): give its file's " +
-                             "name (./- for a file named -)");
+            throw UsageError(what + " ('-'): give its file's name (./- for a file named -)");
         }
     };
-    from_a_file(o.reference, "the reference");
-    from_a_file(o.look, "a look");
-    from_a_file(o.reference_mask, "the reference mask");
-    from_a_file(o.target_mask, "the target mask");
-    for (const std::string& target : o.targets) from_a_file(target, "a target");
-    // Nor do looks, LUTs and reports go to standard output, which may hold the image.
-    const auto to_a_file = [](const std::string& path, const std::string& option) {
-        if (path == "-") {
-            throw UsageError(option + " cannot write to standard output ('-'): give a file's " +
-                             "name (./- for a file named -)");
-        }
-    };
-    to_a_file(o.save_look, "--save-look");
-    to_a_file(o.save_lut, "--save-lut");
-    to_a_file(o.report, "--report");
+    const std::string from_stdin = " cannot be read from standard input";
+    refuse_dash(o.reference, "the reference" + from_stdin);
+    refuse_dash(o.look, "a look" + from_stdin);
+    refuse_dash(o.reference_mask, "the reference mask" + from_stdin);
+    refuse_dash(o.target_mask, "the target mask" + from_stdin);
+    for (const std::string& target : o.targets) refuse_dash(target, "a target" + from_stdin);
+    const std::string to_stdout = " cannot write to standard output";
+    refuse_dash(o.save_look, "--save-look" + to_stdout);
+    refuse_dash(o.save_lut, "--save-lut" + to_stdout);
+    refuse_dash(o.report, "--report" + to_stdout);
     if (reference_given == !o.look.empty()) {
         throw UsageError(reference_given ? "--reference and --look cannot both be given"
                                          : "--reference (or --look) is required");
