@@ -5,9 +5,15 @@
 
 #include <QImage>
 
+#include "matching/area_resize.hpp"
+#include "parallel/thread_limits.hpp"
+
 namespace lumarix {
 
 namespace {
+
+// The averaging of what is seen is small: a few workers do it.
+constexpr int kPaintWorkers = 4;
 
 // `image`'s pixels [x0, x1) x [y0, y1), borrowed.
 QImage borrowed(const RgbImage& image, int x0, int y0, int x1, int y1) {
@@ -54,8 +60,27 @@ void paint_view_picture(QPainter& painter, ViewPicture& picture, QRectF placed, 
     }
     const QRectF target(placed.left() + x0 * sx, placed.top() + y0 * sy, (x1 - x0) * sx,
                         (y1 - y0) * sy);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, reduced);
-    painter.drawImage(target, borrowed(source, x0, y0, x1, y1));
+    if (reduced) {
+        // Area averaged into the panel pixels it covers: at most twice their size
+        // each way is read.
+        const QRect into = target.toRect();
+        if (into.isEmpty()) {
+            painter.restore();
+            return;
+        }
+        const RgbImage seen_part = source.row_range(y0, y1);
+        const cv::Mat part = seen_part.mat().colRange(x0, x1);
+        const cv::Size size(into.width(), into.height());
+        cv::Mat averaged =
+            size == part.size()
+                ? part
+                : area_resize(part, size, std::min(kPaintWorkers, logical_processor_count()));
+        const QImage view(averaged.data, averaged.cols, averaged.rows,
+                          static_cast<qsizetype>(averaged.step), QImage::Format_RGB888);
+        painter.drawImage(into.topLeft(), view);
+    } else {
+        painter.drawImage(target, borrowed(source, x0, y0, x1, y1));
+    }
     painter.restore();
 }
 

@@ -3,8 +3,8 @@
 // pixels than the image the view measures (a preview of it): it is stretched
 // over the whole image's place. Only the pixels under the painted area are
 // read. At one picture pixel per panel pixel and above each pixel is drawn as
-// a block of its own colour; below, from the reduction level just larger than
-// needed, smoothly.
+// a block of its own colour; below, the part seen of the reduction level just
+// larger than needed is area averaged into the panel pixels it covers.
 
 #include <QPainter>
 #include <QPixmap>

@@ -82,7 +82,7 @@ void ViewTransform::zoom_in(QPointF anchor) {
             return;
         }
     }
-    zoom_about(kLargestZoom, anchor);
+    zoom_about(std::max(kLargestZoom, fit_zoom()), anchor);
 }
 
 void ViewTransform::zoom_out(QPointF anchor) {
