@@ -60,7 +60,9 @@ ImagePanel::ImagePanel(QWidget* parent) : QLabel(parent) {
     setMouseTracking(true);  // the cursor over the divider
     // Space held over the panel pans with the left button, whichever widget has
     // the keyboard.
-    qApp->installEventFilter(this);
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        application->installEventFilter(this);
+    }
 }
 
 QRect ImagePanel::fit_rect() const {
@@ -104,8 +106,9 @@ void ImagePanel::set_before(const RgbImage& before) {
     if (before.empty()) {
         before_ = ViewPicture();
     } else if (before.mat().data != before_.image().mat().data) {
+        // Painted from its levels at any zoom, the fit too: nothing is reduced
+        // before the split view is on.
         before_.levels.reset(before);
-        before_.fitted = pixmap_of(fitted_for_display(before, fitting_box()));
     }
     update();
 }
@@ -200,9 +203,6 @@ void ImagePanel::refit() {
     if (!picture_.empty()) {
         picture_.fitted = pixmap_of(fitted_for_display(picture_.image(), fitting_box()));
         setPixmap(picture_.fitted);
-    }
-    if (!before_.empty()) {
-        before_.fitted = pixmap_of(fitted_for_display(before_.image(), fitting_box()));
     }
     view_.set_panel(size(), fit_rect());
 }

@@ -18,13 +18,14 @@ namespace lumarix {
 
 struct ViewPicture {
     ReductionPyramid levels;  // the picture itself and its halvings
-    QPixmap fitted;           // the picture as the fit shows it
+    QPixmap fitted;           // the picture as the fit shows it; none: painted from its levels
     bool empty() const { return levels.empty(); }
     const RgbImage& image() const { return levels.base(); }
 };
 
 // Paints `picture` lying whole over `placed` (panel coordinates), within `area`.
-// `fitted_view`: the view is the fit, whose picture is drawn as it was fitted.
+// `fitted_view`: the view is the fit, whose fitted picture, when there is one, is
+// drawn as it was fitted.
 void paint_view_picture(QPainter& painter, ViewPicture& picture, QRectF placed, QRect area,
                         bool fitted_view);
 
