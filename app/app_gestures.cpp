@@ -62,6 +62,22 @@ void App::wire_gestures() {
         }
         new RegionPicker(panel, std::move(gestures));
     }
+    const struct {
+        QList<QKeySequence> keys;
+        ZoomCommand command;
+    } zooms[] = {
+        {{QKeySequence(Qt::CTRL | Qt::Key_0)}, ZoomCommand::fit},
+        {{QKeySequence(Qt::CTRL | Qt::Key_1)}, ZoomCommand::actual_size},
+        {{QKeySequence(QKeySequence::ZoomIn), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+         ZoomCommand::zoom_in},
+        {{QKeySequence(QKeySequence::ZoomOut)}, ZoomCommand::zoom_out},
+    };
+    for (const auto& z : zooms) {
+        auto* shortcut = new QShortcut(&root_);
+        shortcut->setKeys(z.keys);
+        QObject::connect(shortcut, &QShortcut::activated, &root_,
+                         [this, command = z.command] { panels_->zoom(command); });
+    }
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), &root_);
     QObject::connect(escape, &QShortcut::activated, &root_, [this] { clear_regions(true, true); });
 
@@ -92,8 +108,19 @@ void App::label_gestures() {
         button->setToolTip(shortcut_tip(keys, language()));
     }
     widgets.tgt_panel->setToolTip(language().hint("tip_compare") + QStringLiteral("\n") +
-                                  language().hint("tip_target_region"));
-    widgets.src_panel->setToolTip(language().hint("tip_reference_region"));
+                                  language().hint("tip_target_region") + QStringLiteral("\n") +
+                                  language().hint("tip_zoom"));
+    widgets.src_panel->setToolTip(language().hint("tip_reference_region") + QStringLiteral("\n") +
+                                  language().hint("tip_zoom"));
+    panels_->set_texts({
+        .panel = {.preview = language().hint("view_preview"),
+                  .before = language().hint("view_before"),
+                  .after = language().hint("view_after")},
+        .split = language().hint("view_split"),
+        .split_tip = language().hint("tip_split"),
+        .link = language().hint("view_link"),
+        .link_tip = language().hint("tip_link"),
+    });
     widgets.strength_slider->setToolTip(language().hint("tip_strength"));
     widgets.channels_combo->setToolTip(language().hint("tip_channels"));
     widgets.method_combo->setToolTip(language().hint("tip_method"));
@@ -104,8 +131,9 @@ void App::label_gestures() {
 void App::choose_region(bool reference, QRect on_panel) {
     ImagePanel& panel = reference ? *widgets.src_panel : *widgets.tgt_panel;
     const RgbImage& image = reference ? images().src() : images().tgt();
-    const std::optional<PixelRect> region =
-        image_region_of(on_panel, panel.picture_rect(), {image.cols(), image.rows()});
+    // Only what is seen of the picture, at any zoom.
+    const std::optional<PixelRect> region = image_region_of(
+        on_panel.intersected(panel.rect()), panel.picture_rect(), {image.cols(), image.rows()});
     if (!region) return;
     (reference ? settings().reference_region_var : settings().target_region_var).set(region);
     _on_slider_change();

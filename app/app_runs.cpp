@@ -40,11 +40,16 @@ void App::_update_preview() {
 }
 
 void App::show_target_result() {
+    // Measured in the target's pixels, so that 100% is the full resolution: the
+    // full result itself, or the preview's pixels enlarged until it is made.
+    const QSize full(images().tgt().cols(), images().tgt().rows());
     if (images().full_result_current(settings().match_params())) {
-        _show(images().full_res_result(), *widgets.tgt_panel);
+        panels_->show_target(images().full_res_result(),
+                             {.full = full, .preview = false, .loaded = images().tgt()});
         target_shown_ = TargetShown::full;
     } else if (!images().res().empty()) {
-        _show(images().res(), *widgets.tgt_panel);
+        panels_->show_target(images().res(),
+                             {.full = full, .preview = true, .loaded = images().tgt()});
         target_shown_ = TargetShown::preview;
     } else if (!images().tgt().empty()) {
         _show(images().tgt(), *widgets.tgt_panel);

@@ -1,6 +1,8 @@
 // Speed of what the application does on the interface thread, headless: the
 // preview from its timer firing to the new picture on the panel, and fitting a
-// large image into the panel (done afresh at every resize event of the window).
+// large image into the panel (done afresh at every resize event of the window),
+// and a wheel step on a panel zoomed into a 48-megapixel result, to the new
+// picture painted.
 // Each is shown beside a baseline measured in the same run. No timing here is an
 // assertion; read the figures.
 
@@ -8,10 +10,12 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QWheelEvent>
 #include <opencv2/imgproc.hpp>
 
 #include "app/app.hpp"
 #include "app/window/display_fit.hpp"
+#include "app/window/image_panel.hpp"
 #include "bench_images.hpp"
 #include "matching/match_params.hpp"
 #include "matching/preview.hpp"
@@ -92,11 +96,101 @@ void BM_OpenCvAreaResize_48MP(benchmark::State& state) {
     for (auto _ : state) cv::resize(image48().mat(), out, cv::Size(616, 462), 0, 0, cv::INTER_AREA);
 }
 
+// Counts the paints of the widget it watches.
+class PaintCounter : public QObject {
+  public:
+    int paints = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// A panel of the window's size showing the 48-megapixel image, painted.
+struct ShownPanel {
+    ShownPanel() {
+        panel.resize(670, 590);
+        panel.show();
+        QCoreApplication::processEvents();  // shown on the screen: a repaint paints
+        panel.show_picture(image48());
+        panel.installEventFilter(&counter);
+        panel.repaint();
+    }
+    // One notch of the wheel at the pointer, up or down, and the panel painted.
+    void wheel_step(bool up) {
+        const QPointF at(300, 260);
+        QWheelEvent event(at, panel.mapToGlobal(at), QPoint(), QPoint(0, up ? 120 : -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&panel, &event);
+        panel.repaint();
+    }
+    ImagePanel panel;
+    PaintCounter counter;
+};
+
+// Between 100% and 200%: the pixels seen, drawn as blocks.
+void BM_WheelStepAboveHundred_48MP(benchmark::State& state) {
+    ShownPanel shown;
+    shown.panel.zoom_about(1.0, QPointF(335, 295));
+    bool up = true;
+    for (auto _ : state) {
+        shown.wheel_step(up);
+        up = !up;
+    }
+    state.counters["zoom_pct"] = shown.panel.view().zoom() * 100;
+    state.counters["paints_per_step"] =
+        static_cast<double>(shown.counter.paints) / static_cast<double>(state.iterations());
+}
+
+// Between 25% and 33%: the part seen of a reduction level, averaged.
+void BM_WheelStepBelowHundred_48MP(benchmark::State& state) {
+    ShownPanel shown;
+    shown.panel.zoom_about(0.25, QPointF(335, 295));
+    shown.panel.repaint();  // the levels this needs, made once
+    bool up = true;
+    for (auto _ : state) {
+        shown.wheel_step(up);
+        up = !up;
+    }
+    state.counters["zoom_pct"] = shown.panel.view().zoom() * 100;
+    state.counters["paints_per_step"] =
+        static_cast<double>(shown.counter.paints) / static_cast<double>(state.iterations());
+}
+
+// The first step below 100% after a picture is shown makes the reduction level it needs.
+void BM_FirstZoomToHalf_48MP(benchmark::State& state) {
+    ShownPanel shown;
+    for (auto _ : state) {
+        state.PauseTiming();
+        shown.panel.clear_picture();
+        shown.panel.show_picture(image48());  // a new picture has no levels yet
+        state.ResumeTiming();
+        shown.panel.zoom_about(0.5, QPointF(335, 295));
+        shown.panel.repaint();
+    }
+    state.counters["paints_per_step"] =
+        static_cast<double>(shown.counter.paints) / static_cast<double>(state.iterations());
+}
+
+// Baseline: painting the fitted picture again, unchanged.
+void BM_RepaintFitted_48MP(benchmark::State& state) {
+    ShownPanel shown;
+    for (auto _ : state) shown.panel.repaint();
+    state.counters["paints_per_step"] =
+        static_cast<double>(shown.counter.paints) / static_cast<double>(state.iterations());
+}
+
 BENCHMARK(BM_PreviewTimerToPicture_24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PreviewUnprepared_24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PreviewFirstAfterLoad_24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShowFitted_48MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenCvAreaResize_48MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WheelStepAboveHundred_48MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WheelStepBelowHundred_48MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FirstZoomToHalf_48MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RepaintFitted_48MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace lumarix

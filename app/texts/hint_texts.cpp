@@ -7,6 +7,18 @@ namespace {
 TextMap english() {
     return TextMap({
         {"tip_compare", "Hold the mouse button down here to see the target as it was loaded"},
+        {"tip_zoom",
+         "Wheel: zoom about the pointer; double-click: fit or 100%; middle button, or Space "
+         "and drag: pan; Ctrl+0 fit, Ctrl+1 100%, Ctrl++ and Ctrl+- zoom"},
+        {"view_preview", "preview, Process for full resolution"},
+        {"view_before", "Loaded"},
+        {"view_after", "Result"},
+        {"view_split", "Split"},
+        {"view_link", "Link"},
+        {"tip_split",
+         "Split view: the target as loaded left of the divider, the result right of it; drag "
+         "the divider"},
+        {"tip_link", "Zoom and pan both panels together, on the same part of each image"},
         {"tip_shortcut", "Shortcut: {}"},
         {"drop_several", "\u274C Drop one image file at a time."},
         {"drop_not_file", "\u274C Only an image file on this computer can be dropped here."},
@@ -37,6 +49,21 @@ TextMap english() {
 TextMap russian() {
     return TextMap({
         {"tip_compare", "Удерживайте кнопку мыши, чтобы увидеть цель такой, какой она загружена"},
+        {"tip_zoom",
+         "Колесо: масштаб у указателя; двойной щелчок: по размеру или 100%; средняя кнопка или "
+         "Пробел с перетаскиванием: сдвиг; Ctrl+0 по размеру, Ctrl+1 100%, Ctrl++ и Ctrl+- "
+         "масштаб"},
+        {"view_preview", "превью, полное разрешение после обработки"},
+        {"view_before", "Загружено"},
+        {"view_after", "Результат"},
+        {"view_split", "Разделить"},
+        {"view_link", "Связать"},
+        {"tip_split",
+         "Разделённый вид: цель как загружена слева от разделителя, результат справа; "
+         "разделитель можно перетаскивать"},
+        {"tip_link",
+         "Масштаб и сдвиг обеих панелей вместе, на одной и той же части каждого "
+         "изображения"},
         {"tip_shortcut", "Сочетание клавиш: {}"},
         {"drop_several", "\u274C Перетаскивайте по одному файлу изображения."},
         {"drop_not_file",

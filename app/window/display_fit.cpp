@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include <QImage>
 #include <QPixmap>
@@ -19,8 +20,10 @@ constexpr int kSmallestReducedSide = 100;
 QSize displayed_size(QSize image, QSize box) {
     const double w = image.width(), h = image.height();
     double scale = std::min((kBoxShare * box.width()) / w, (kBoxShare * box.height()) / h);
-    if (scale > 1.0) scale = 1.0;
-    if (scale == 1.0) return image;
+    if (scale >= 1.0) {
+        const int factor = static_cast<int>(std::floor(scale));
+        return image * factor;
+    }
     return {std::max(kSmallestReducedSide, static_cast<int>(w * scale)),
             std::max(kSmallestReducedSide, static_cast<int>(h * scale))};
 }
@@ -29,6 +32,19 @@ RgbImage fitted_for_display(const RgbImage& image, QSize box) {
     const QSize own(image.cols(), image.rows());
     const QSize shown = displayed_size(own, box);
     if (shown == own) return image;
+    if (shown.width() > own.width()) {
+        // Each pixel a factor x factor block; the image is small.
+        const int factor = shown.width() / own.width();
+        cv::Mat enlarged(shown.height(), shown.width(), CV_8UC3);
+        for (int y = 0; y < enlarged.rows; ++y) {
+            const std::uint8_t* from = image.row(y / factor);
+            auto* to = enlarged.ptr<std::uint8_t>(y);
+            for (int x = 0; x < enlarged.cols; ++x) {
+                std::copy_n(from + 3 * (x / factor), 3, to + 3 * x);
+            }
+        }
+        return RgbImage::adopt(std::move(enlarged));
+    }
     return RgbImage::adopt(area_resize(image.mat(), cv::Size(shown.width(), shown.height()),
                                        logical_processor_count()));
 }

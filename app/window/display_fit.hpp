@@ -1,11 +1,14 @@
 #pragma once
 // Fitting images into the display box of their panel.
 //
-// An image is shown at the largest scale, at most 1, at which it fills no more
-// than 92% of the box's width and height. A reduced image keeps at least 100
+// An image larger than 92% of the box's width or height is shown at the largest
+// scale at which it fills no more than that. A reduced image keeps at least 100
 // pixels on each side (so a very elongated one is stretched along its short
-// side) and is reduced with area averaging. Fitting is always made afresh from
-// the stored image; only the fitted copy reaches the toolkit.
+// side) and is reduced with area averaging. A smaller image is enlarged by the
+// largest whole number that keeps it within the same 92%, each pixel a block of
+// its own colour, so that a swatch of a few pixels can be seen. Fitting is
+// always made afresh from the stored image; only the fitted copy reaches the
+// toolkit.
 
 #include <optional>
 
@@ -21,7 +24,8 @@ namespace lumarix {
 // The size at which an image of `image` size is shown in `box`.
 QSize displayed_size(QSize image, QSize box);
 
-// `image` at its displayed size: the image itself when it is not reduced.
+// `image` at its displayed size: the image itself when it is neither reduced nor
+// enlarged.
 RgbImage fitted_for_display(const RgbImage& image, QSize box);
 
 // The pixels of an image of `image` size under `on_panel`, a rectangle in the

@@ -1,30 +1,42 @@
 #include "app/window/image_panels.hpp"
 
 #include "app/toolkit/plain_style.hpp"
-#include "app/window/display_fit.hpp"
 #include "app/window/theme.hpp"
 
 namespace lumarix {
 
 ImagePanels::ImagePanels(ImagePanel& reference, ImagePanel& target)
     : reference_(reference), target_(target) {
-    reference_resized_ =
-        QObject::connect(&reference_, &ImagePanel::resized, [this] { refit_reference(); });
-    target_resized_ = QObject::connect(&target_, &ImagePanel::resized, [this] { refit_target(); });
+    link_toggle_ = &target_.add_corner_toggle(QStringLiteral("link_toggle"));
+    split_toggle_ = &target_.add_corner_toggle(QStringLiteral("split_toggle"));
+    QObject::connect(split_toggle_, &QToolButton::toggled, &target_,
+                     [this](bool on) { target_.set_split(on); });
+    QObject::connect(link_toggle_, &QToolButton::toggled, &target_, [this](bool on) {
+        if (on) follow(target_, reference_);
+    });
+    reference_moved_ = QObject::connect(&reference_, &ImagePanel::view_changed,
+                                        [this] { follow(reference_, target_); });
+    target_moved_ = QObject::connect(&target_, &ImagePanel::view_changed,
+                                     [this] { follow(target_, reference_); });
 }
 
 ImagePanels::~ImagePanels() {
-    QObject::disconnect(reference_resized_);
-    QObject::disconnect(target_resized_);
+    QObject::disconnect(reference_moved_);
+    QObject::disconnect(target_moved_);
+}
+
+void ImagePanels::follow(ImagePanel& from, ImagePanel& to) {
+    if (link_toggle_->isChecked()) to.follow(from.view().relative());
 }
 
 void ImagePanels::show_reference(const RgbImage& image) {
     reference_shown_ = image;
-    refit_reference();
+    reference_.show_picture(image);
 }
 
-void ImagePanels::show_target(const RgbImage& image) {
+void ImagePanels::show_target(const RgbImage& image, const TargetShowing& how) {
     target_shown_ = image;
+    target_how_ = how;
     comparing_ = false;
     compared_ = RgbImage();
     refit_target();
@@ -37,24 +49,25 @@ void ImagePanels::blank_reference() {
 
 void ImagePanels::blank_target() {
     target_shown_ = compared_ = RgbImage();
+    target_how_ = {};
     comparing_ = false;
     blank(target_);
 }
 
 void ImagePanels::blank(ImagePanel& panel) {
-    panel.clear();
+    panel.clear_picture();
     paint_plain(panel, panel.objectName(), palette::image_area);
 }
 
-void ImagePanels::refit_reference() {
-    if (!reference_shown_.empty()) {
-        show_fitted(reference_, reference_shown_, reference_.fitting_box());
-    }
-}
-
 void ImagePanels::refit_target() {
-    const RgbImage& shown = comparing_ ? compared_ : target_shown_;
-    if (!shown.empty()) show_fitted(target_, shown, target_.fitting_box());
+    if (comparing_) {
+        target_.set_before(RgbImage());
+        target_.show_picture(compared_, target_how_.full);
+        return;
+    }
+    if (target_shown_.empty()) return;
+    target_.set_before(target_how_.loaded);
+    target_.show_picture(target_shown_, target_how_.full, target_how_.preview);
 }
 
 void ImagePanels::begin_compare(const RgbImage& loaded) {
@@ -71,6 +84,26 @@ void ImagePanels::end_compare() {
     comparing_ = false;
     compared_ = RgbImage();
     refit_target();
+}
+
+void ImagePanels::zoom(ZoomCommand command) {
+    ImagePanel* panel = &target_;
+    if (reference_.underMouse()) {
+        panel = &reference_;
+    } else if (!target_.underMouse() && reference_.hasFocus()) {
+        panel = &reference_;
+    }
+    panel->zoom(command);
+}
+
+void ImagePanels::set_texts(const PanelsTexts& texts) {
+    reference_.set_texts(texts.panel);
+    target_.set_texts(texts.panel);
+    split_toggle_->setText(texts.split);
+    split_toggle_->setToolTip(texts.split_tip);
+    link_toggle_->setText(texts.link);
+    link_toggle_->setToolTip(texts.link_tip);
+    target_.place_toggles();  // their new widths
 }
 
 }  // namespace lumarix

@@ -1,16 +1,30 @@
 #pragma once
 // The two image panels of the main window. Each shows an image fitted into the
-// panel itself (display_fit.hpp), made afresh from the stored image at every
-// display and whenever the panel changes size, so a picture is never larger
-// than its panel. The target panel remembers what it shows, so that holding the
-// mouse button on it can show the target as loaded and then put it back.
+// panel itself (display_fit.hpp) or zoomed (image_panel.hpp). The target panel
+// remembers what it shows, so that holding the mouse button on it can show the
+// target as loaded and then put it back, and it offers the split view (the
+// target as loaded beside the result). The views can be linked: zooming or
+// panning one shows the same part, by relative position, on the other.
 
 #include <QMetaObject>
+#include <QToolButton>
 
 #include "app/window/image_panel.hpp"
 #include "colour/rgb_image.hpp"
 
 namespace lumarix {
+
+// How the target panel shows a result of the target.
+struct TargetShowing {
+    QSize full;            // the full-resolution size it is measured in; its own when empty
+    bool preview = false;  // it is a working-size preview
+    RgbImage loaded;       // the target as loaded, for the split view; none without one
+};
+
+struct PanelsTexts {
+    PanelTexts panel;
+    QString split, split_tip, link, link_tip;
+};
 
 class ImagePanels {
   public:
@@ -20,7 +34,7 @@ class ImagePanels {
     ImagePanels& operator=(const ImagePanels&) = delete;
 
     void show_reference(const RgbImage& image);
-    void show_target(const RgbImage& image);
+    void show_target(const RgbImage& image, const TargetShowing& how = {});
     // Empties a panel: nothing but its background.
     void blank_reference();
     void blank_target();
@@ -33,18 +47,28 @@ class ImagePanels {
     void begin_compare(const RgbImage& loaded);
     void end_compare();
 
+    // The zoom keys: on the panel under the pointer, else the one with the
+    // keyboard, else the target's.
+    void zoom(ZoomCommand command);
+    QToolButton& split_toggle() { return *split_toggle_; }
+    QToolButton& link_toggle() { return *link_toggle_; }
+    void set_texts(const PanelsTexts& texts);
+
   private:
     void blank(ImagePanel& panel);
-    void refit_reference();
     void refit_target();
+    void follow(ImagePanel& from, ImagePanel& to);
 
     ImagePanel& reference_;
     ImagePanel& target_;
     RgbImage reference_shown_;
     RgbImage target_shown_;
+    TargetShowing target_how_;
     RgbImage compared_;  // the target as loaded, while it is held up for comparison
     bool comparing_ = false;
-    QMetaObject::Connection reference_resized_, target_resized_;
+    QToolButton* split_toggle_ = nullptr;
+    QToolButton* link_toggle_ = nullptr;
+    QMetaObject::Connection reference_moved_, target_moved_;
 };
 
 }  // namespace lumarix

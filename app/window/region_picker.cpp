@@ -32,6 +32,7 @@ bool RegionPicker::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+        if (panel_.press_navigates(*mouse)) return false;  // a pan or the divider
         down_ = true;
         dragging_ = false;
         start_ = at;

@@ -2,7 +2,8 @@
 // The mouse on an image panel, as in an image editor: dragging with the left
 // button draws a rectangle (the statistics region chosen on that panel), a press
 // of the left button that does not move is a press and a release (holding it
-// compares, on the target panel), and a click of the right button clears.
+// compares, on the target panel), and a click of the right button clears. A press
+// that pans or moves the split view's divider is the panel's own.
 
 #include <functional>
 

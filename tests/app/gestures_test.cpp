@@ -157,7 +157,8 @@ TEST(HoldToCompare, ShowsTheTargetAsLoadedWhileHeldAndWhatWasShownAfter) {
     QTest::mousePress(&panel, Qt::RightButton, {}, middle);  // only the main button compares
     EXPECT_EQ(picture_of(panel), preview);
     QTest::mouseRelease(&panel, Qt::RightButton, {}, middle);
-    EXPECT_EQ(panel.toolTip(), hint_en("tip_compare") + "\n" + hint_en("tip_target_region"));
+    EXPECT_EQ(panel.toolTip(), hint_en("tip_compare") + "\n" + hint_en("tip_target_region") + "\n" +
+                                   hint_en("tip_zoom"));
 }
 
 TEST(Shortcuts, EachPressesItsButtonOnlyWhileTheButtonIsEnabled) {

@@ -36,7 +36,10 @@ TEST(Loading, EachLoadShowsItsImageAndSizeAndTheProcessButtonFollowsReadiness) {
     EXPECT_FALSE(flow.w().save_btn->isEnabled());
     EXPECT_FALSE(flow.app().preview_pending());  // no reference yet
     EXPECT_EQ(picture_of(*flow.w().tgt_panel), fitted_picture(target, flow.fitting_box()));
-    EXPECT_EQ(flow.w().tgt_panel->pixmap().size(), QSize(80, 60));  // never enlarged
+    // A small image is enlarged by a whole number, to be seen.
+    const QSize enlarged = flow.w().tgt_panel->pixmap().size();
+    EXPECT_GE(enlarged.width() / 80, 2);
+    EXPECT_EQ(enlarged, QSize(80, 60) * (enlarged.width() / 80));
 
     flow.load_reference(reference);
     EXPECT_TRUE(flow.images().src() == reference);
