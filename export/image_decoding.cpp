@@ -17,9 +17,11 @@
 #include "export/carried_profile.hpp"
 #include "export/file_kind.hpp"
 #include "export/image_header.hpp"
+#include "export/png_decoder.hpp"
 #include "export/stb_codecs.hpp"
 #include "export/tga_layout.hpp"
 #include "export/tiff_alpha.hpp"
+#include "parallel/thread_limits.hpp"
 
 namespace lumarix {
 
@@ -41,11 +43,14 @@ void check_pixel_cap(const ImageSize& size, const DecodeLimits& limits) {
     }
 }
 
+std::optional<std::uint64_t> memory_free(const DecodeLimits& limits) {
+    return limits.free_memory ? limits.free_memory : free_memory_now();
+}
+
 void check_limits(const ImageSize& size, std::uint64_t bytes_per_pixel, std::size_t file_bytes,
                   const DecodeLimits& limits) {
     check_pixel_cap(size, limits);
-    const std::optional<std::uint64_t> free =
-        limits.free_memory ? limits.free_memory : free_memory_now();
+    const std::optional<std::uint64_t> free = memory_free(limits);
     const std::uint64_t needed =
         static_cast<std::uint64_t>(size.pixels()) * bytes_per_pixel + file_bytes;
     if (free && needed > *free) {
@@ -81,7 +86,23 @@ cv::Mat decode_with_opencv(std::span<const std::uint8_t> bytes, std::string& fai
     return {};
 }
 
-RgbImage decode_checked(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
+// Our own readers, for the kinds they read; nullopt leaves the file to OpenCV. Each is tried
+// only when what it holds at once fits in memory: the file, its inflated rows and the result.
+std::optional<RgbImage> decode_ourselves(std::span<const std::uint8_t> bytes, FileType kind,
+                                         const ImageSize& size, const DecodeLimits& limits,
+                                         int workers) {
+    if (kind != FileType::PNG) return std::nullopt;
+    // At most 8 bytes a pixel inflated (16-bit RGBA), a filter byte a row, 3 in the result, and
+    // a copy of the file's data when it comes in several chunks.
+    const std::uint64_t needed = static_cast<std::uint64_t>(size.pixels()) * (8 + 3) +
+                                 static_cast<std::uint64_t>(size.height) + 2 * bytes.size();
+    const std::optional<std::uint64_t> free = memory_free(limits);
+    if (free && needed > *free) return std::nullopt;
+    return decode_png(bytes, workers);
+}
+
+RgbImage decode_checked(std::span<const std::uint8_t> bytes, const DecodeLimits& limits,
+                        int workers) {
     if (bytes.empty()) throw ImageDecodeError("empty file");
     if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
         throw ImageDecodeError("file too large to decode");
@@ -107,6 +128,10 @@ RgbImage decode_checked(std::span<const std::uint8_t> bytes, const DecodeLimits&
                                    " scans, more than the " + std::to_string(kMaxJpegScans) +
                                    " that an image can need");
         }
+    }
+
+    if (std::optional<RgbImage> ours = decode_ourselves(bytes, *kind, *declared, limits, workers)) {
+        return std::move(*ours);
     }
 
     std::vector<std::uint8_t> corrected;
@@ -136,9 +161,10 @@ RgbImage decode_checked(std::span<const std::uint8_t> bytes, const DecodeLimits&
 
 }  // namespace
 
-RgbImage decode_image_bytes(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
+RgbImage decode_image_bytes(std::span<const std::uint8_t> bytes, const DecodeLimits& limits,
+                            int workers) {
     try {
-        return decode_checked(bytes, limits);
+        return decode_checked(bytes, limits, workers > 0 ? workers : logical_processor_count());
     } catch (const std::bad_alloc&) {
         throw ImageDecodeError("not enough memory to decode the image");
     }
@@ -196,13 +222,14 @@ std::vector<std::uint8_t> read_regular_file(const std::filesystem::path& path) {
 
 }  // namespace
 
-RgbImage decode_image_file(const std::filesystem::path& path, const DecodeLimits& limits) {
-    return decode_image_bytes(read_regular_file(path), limits);
+RgbImage decode_image_file(const std::filesystem::path& path, const DecodeLimits& limits,
+                           int workers) {
+    return decode_image_bytes(read_regular_file(path), limits, workers);
 }
 
 DecodedImage decode_bytes_in_profile(std::span<const std::uint8_t> bytes, Profile working,
                                      const DecodeLimits& limits, int workers) {
-    RgbImage image = decode_image_bytes(bytes, limits);
+    RgbImage image = decode_image_bytes(bytes, limits, workers);
     try {
         ImageInProfile read =
             into_working_profile(std::move(image), read_carried_profile(bytes), working, workers);

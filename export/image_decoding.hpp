@@ -5,6 +5,9 @@
 // (EXIF orientation applied, alpha dropped, grey repeated, deeper samples reduced to 8 bits),
 // and TGA, which OpenCV does not read. Failures throw ImageDecodeError with the reason.
 //
+// PNG and TIFF files of the common kinds are read by our own readers (export/png_decoder.hpp,
+// export/tiff_decoder.hpp), to the same samples; the rest by OpenCV.
+//
 // decode_image_file gives the numbers as stored. decode_in_profile gives them in a working
 // profile, read through the profile the file carries (export/carried_profile.hpp,
 // colour/icc_conversion.hpp): a file that carries none, or one the same as the working
@@ -23,11 +26,14 @@
 
 namespace lumarix {
 
-// Decodes the file at `path` (any characters in its name).
-RgbImage decode_image_file(const std::filesystem::path& path, const DecodeLimits& limits = {});
+// Decodes the file at `path` (any characters in its name), on up to `workers` threads (0: the
+// logical processors).
+RgbImage decode_image_file(const std::filesystem::path& path, const DecodeLimits& limits = {},
+                           int workers = 0);
 
 // Decodes an image file held in memory.
-RgbImage decode_image_bytes(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
+RgbImage decode_image_bytes(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {},
+                            int workers = 0);
 
 // An image in the working profile, and what became of the profile its file carried.
 struct DecodedImage {
@@ -36,7 +42,7 @@ struct DecodedImage {
 };
 
 // Decodes the file at `path` and brings it into `working`; a conversion runs on up to
-// `workers` threads (0: the logical processors).
+// `workers` threads (0: the logical processors), as does the decoding.
 DecodedImage decode_in_profile(const std::filesystem::path& path, Profile working,
                                const DecodeLimits& limits = {}, int workers = 0);
 DecodedImage decode_bytes_in_profile(std::span<const std::uint8_t> bytes, Profile working,

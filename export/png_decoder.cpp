@@ -1,0 +1,118 @@
+#include "export/png_decoder.hpp"
+
+#include <atomic>
+#include <cstring>
+
+#include <opencv2/core.hpp>
+
+#include "export/png_inflate.hpp"
+#include "export/png_unfilter.hpp"
+#include "parallel/parallel_rows.hpp"
+
+namespace lumarix {
+
+namespace {
+
+// Sample x of a row of samples of `depth` bits (1, 2, 4 or 8), as stored.
+inline std::uint8_t packed_sample(const std::uint8_t* row, std::uint32_t x, int depth) {
+    if (depth == 8) return row[x];
+    const std::uint32_t bit = x * static_cast<std::uint32_t>(depth);
+    const int shift = 8 - depth - static_cast<int>(bit % 8);
+    return static_cast<std::uint8_t>((row[bit / 8] >> shift) & ((1 << depth) - 1));
+}
+
+// Grey of 1, 2 or 4 bits brought to 8 by repeating its bits, as libpng does.
+inline std::uint8_t scaled_grey(std::uint8_t v, int depth) {
+    switch (depth) {
+        case 1:
+            return static_cast<std::uint8_t>(v * 255);
+        case 2:
+            return static_cast<std::uint8_t>(v * 85);
+        case 4:
+            return static_cast<std::uint8_t>(v * 17);
+        default:
+            return v;
+    }
+}
+
+// Converts one row; false when a palette index is past the palette's end.
+bool convert_row(const PngLayout& layout, const std::uint8_t* in, std::uint8_t* out) {
+    const std::uint32_t width = layout.width;
+    const int depth = layout.bit_depth;
+    const std::uint32_t step = depth == 16 ? 2 : 1;  // the high byte of a 16-bit sample is first
+    switch (layout.colour_type) {
+        case 0:
+            for (std::uint32_t x = 0; x < width; ++x) {
+                const std::uint8_t g =
+                    depth == 16 ? in[2 * x] : scaled_grey(packed_sample(in, x, depth), depth);
+                out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = g;
+            }
+            return true;
+        case 2:
+            if (depth == 8) {
+                std::memcpy(out, in, std::size_t{width} * 3);
+            } else {
+                for (std::uint32_t i = 0; i < width * 3; ++i) out[i] = in[2 * i];
+            }
+            return true;
+        case 3: {
+            const std::size_t entries = layout.palette.size();
+            for (std::uint32_t x = 0; x < width; ++x) {
+                const std::uint8_t index = packed_sample(in, x, depth);
+                if (index >= entries) return false;
+                std::memcpy(out + 3 * x, layout.palette[index].data(), 3);
+            }
+            return true;
+        }
+        case 4:
+            for (std::uint32_t x = 0; x < width; ++x) {
+                out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = in[2 * step * x];
+            }
+            return true;
+        case 6:
+            for (std::uint32_t x = 0; x < width; ++x) {
+                for (int c = 0; c < 3; ++c) out[3 * x + c] = in[step * (4 * x + c)];
+            }
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+std::optional<PngRows> read_png_rows(std::span<const std::uint8_t> bytes, int workers) {
+    std::optional<PngLayout> layout = read_png_layout(bytes);
+    if (!layout || layout->interlaced || layout->has_exif) return std::nullopt;
+    const std::uint64_t row_bytes = layout->row_bytes();
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(layout->height * (row_bytes + 1)));
+    if (!inflate_png_data(layout->data, data, workers)) return std::nullopt;
+    if (!unfilter_png_rows(data.data(), layout->height, row_bytes, layout->pixel_bytes())) {
+        return std::nullopt;
+    }
+    return PngRows(std::move(*layout), std::move(data));
+}
+
+std::optional<RgbImage> png_rows_to_rgb(const PngRows& rows, int workers) {
+    const PngLayout& layout = rows.layout();
+    cv::Mat rgb(static_cast<int>(layout.height), static_cast<int>(layout.width), CV_8UC3);
+    std::atomic<bool> indices_in_palette{true};
+    parallel_rows(rgb.rows, workers, [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            if (!convert_row(layout, rows.row(static_cast<std::uint32_t>(y)), rgb.ptr(y))) {
+                indices_in_palette.store(false, std::memory_order_relaxed);
+                return;
+            }
+        }
+    });
+    if (!indices_in_palette.load()) return std::nullopt;
+    return RgbImage::adopt(std::move(rgb));
+}
+
+std::optional<RgbImage> decode_png(std::span<const std::uint8_t> bytes, int workers) {
+    const std::optional<PngRows> rows = read_png_rows(bytes, workers);
+    if (!rows) return std::nullopt;
+    return png_rows_to_rgb(*rows, workers);
+}
+
+}  // namespace lumarix
