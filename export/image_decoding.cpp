@@ -21,6 +21,7 @@
 #include "export/stb_codecs.hpp"
 #include "export/tga_layout.hpp"
 #include "export/tiff_alpha.hpp"
+#include "export/tiff_decoder.hpp"
 #include "parallel/thread_limits.hpp"
 
 namespace lumarix {
@@ -91,18 +92,24 @@ cv::Mat decode_with_opencv(std::span<const std::uint8_t> bytes, std::string& fai
 std::optional<RgbImage> decode_ourselves(std::span<const std::uint8_t> bytes, FileType kind,
                                          const ImageSize& size, const DecodeLimits& limits,
                                          int workers) {
-    if (kind != FileType::PNG) return std::nullopt;
-    // At most 8 bytes a pixel inflated (16-bit RGBA), a filter byte a row, 3 in the result, and
-    // a copy of the file's data when it comes in several chunks.
+    if (kind != FileType::PNG && kind != FileType::TIFF) return std::nullopt;
+    // At most 8 bytes a pixel inflated (16-bit RGBA) or decoded from strips or tiles, a filter
+    // byte a row, 3 in the result, and a copy of a PNG's data when it comes in several chunks.
     const std::uint64_t needed = static_cast<std::uint64_t>(size.pixels()) * (8 + 3) +
                                  static_cast<std::uint64_t>(size.height) + 2 * bytes.size();
     const std::optional<std::uint64_t> free = memory_free(limits);
     if (free && needed > *free) return std::nullopt;
-    return decode_png(bytes, workers);
+    return kind == FileType::PNG ? decode_png(bytes, workers) : decode_tiff(bytes, workers);
+}
+
+void refuse_unsupported_tiff(std::span<const std::uint8_t> bytes) {
+    if (const std::optional<std::string> kind = unsupported_tiff_kind(bytes)) {
+        throw ImageDecodeError("this kind of image is not supported: " + *kind);
+    }
 }
 
 RgbImage decode_checked(std::span<const std::uint8_t> bytes, const DecodeLimits& limits,
-                        int workers) {
+                        int workers, DecodeNotes* notes) {
     if (bytes.empty()) throw ImageDecodeError("empty file");
     if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
         throw ImageDecodeError("file too large to decode");
@@ -130,6 +137,14 @@ RgbImage decode_checked(std::span<const std::uint8_t> bytes, const DecodeLimits&
         }
     }
 
+    if (*kind == FileType::TIFF) {
+        const int pages = count_tiff_pages(bytes);
+        if (pages > 1 && notes) {
+            notes->lines.push_back("read the first of " + std::to_string(pages) + " pages");
+        }
+        // OpenCV would give numbers of no meaning for these.
+        if (tiff_samples_not_read(bytes)) refuse_unsupported_tiff(bytes);
+    }
     if (std::optional<RgbImage> ours = decode_ourselves(bytes, *kind, *declared, limits, workers)) {
         return std::move(*ours);
     }
@@ -143,6 +158,7 @@ RgbImage decode_checked(std::span<const std::uint8_t> bytes, const DecodeLimits&
     std::string failure;
     cv::Mat bgr = decode_with_opencv(bytes, failure);
     if (bgr.empty()) {
+        if (*kind == FileType::TIFF) refuse_unsupported_tiff(bytes);
         throw ImageDecodeError(failure.empty() ? "the " + std::string(type_name(*kind)) +
                                                      " image is damaged or of an unreadable kind"
                                                : "the image could not be decoded: " + failure);
@@ -162,9 +178,10 @@ RgbImage decode_checked(std::span<const std::uint8_t> bytes, const DecodeLimits&
 }  // namespace
 
 RgbImage decode_image_bytes(std::span<const std::uint8_t> bytes, const DecodeLimits& limits,
-                            int workers) {
+                            int workers, DecodeNotes* notes) {
     try {
-        return decode_checked(bytes, limits, workers > 0 ? workers : logical_processor_count());
+        return decode_checked(bytes, limits, workers > 0 ? workers : logical_processor_count(),
+                              notes);
     } catch (const std::bad_alloc&) {
         throw ImageDecodeError("not enough memory to decode the image");
     }
@@ -223,13 +240,13 @@ std::vector<std::uint8_t> read_regular_file(const std::filesystem::path& path) {
 }  // namespace
 
 RgbImage decode_image_file(const std::filesystem::path& path, const DecodeLimits& limits,
-                           int workers) {
-    return decode_image_bytes(read_regular_file(path), limits, workers);
+                           int workers, DecodeNotes* notes) {
+    return decode_image_bytes(read_regular_file(path), limits, workers, notes);
 }
 
 DecodedImage decode_bytes_in_profile(std::span<const std::uint8_t> bytes, Profile working,
-                                     const DecodeLimits& limits, int workers) {
-    RgbImage image = decode_image_bytes(bytes, limits, workers);
+                                     const DecodeLimits& limits, int workers, DecodeNotes* notes) {
+    RgbImage image = decode_image_bytes(bytes, limits, workers, notes);
     try {
         ImageInProfile read =
             into_working_profile(std::move(image), read_carried_profile(bytes), working, workers);
@@ -240,8 +257,8 @@ DecodedImage decode_bytes_in_profile(std::span<const std::uint8_t> bytes, Profil
 }
 
 DecodedImage decode_in_profile(const std::filesystem::path& path, Profile working,
-                               const DecodeLimits& limits, int workers) {
-    return decode_bytes_in_profile(read_regular_file(path), working, limits, workers);
+                               const DecodeLimits& limits, int workers, DecodeNotes* notes) {
+    return decode_bytes_in_profile(read_regular_file(path), working, limits, workers, notes);
 }
 
 }  // namespace lumarix

@@ -3,7 +3,9 @@
 //
 // Files are read by content, not by name: whatever OpenCV reads in its default colour mode
 // (EXIF orientation applied, alpha dropped, grey repeated, deeper samples reduced to 8 bits),
-// and TGA, which OpenCV does not read. Failures throw ImageDecodeError with the reason.
+// and TGA, which OpenCV does not read. A TIFF is read from its first page (the notes say so when
+// it has more); one of floating-point or complex samples is refused as of a kind not supported.
+// Failures throw ImageDecodeError with the reason.
 //
 // PNG and TIFF files of the common kinds are read by our own readers (export/png_decoder.hpp,
 // export/tiff_decoder.hpp), to the same samples; the rest by OpenCV.
@@ -23,17 +25,18 @@
 #include "colour/rgb_image.hpp"
 #include "export/decode_error.hpp"
 #include "export/decode_limits.hpp"
+#include "export/decode_notes.hpp"
 
 namespace lumarix {
 
 // Decodes the file at `path` (any characters in its name), on up to `workers` threads (0: the
-// logical processors).
+// logical processors). What the decoder has to say about the file is added to `notes` when given.
 RgbImage decode_image_file(const std::filesystem::path& path, const DecodeLimits& limits = {},
-                           int workers = 0);
+                           int workers = 0, DecodeNotes* notes = nullptr);
 
 // Decodes an image file held in memory.
 RgbImage decode_image_bytes(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {},
-                            int workers = 0);
+                            int workers = 0, DecodeNotes* notes = nullptr);
 
 // An image in the working profile, and what became of the profile its file carried.
 struct DecodedImage {
@@ -44,8 +47,10 @@ struct DecodedImage {
 // Decodes the file at `path` and brings it into `working`; a conversion runs on up to
 // `workers` threads (0: the logical processors), as does the decoding.
 DecodedImage decode_in_profile(const std::filesystem::path& path, Profile working,
-                               const DecodeLimits& limits = {}, int workers = 0);
+                               const DecodeLimits& limits = {}, int workers = 0,
+                               DecodeNotes* notes = nullptr);
 DecodedImage decode_bytes_in_profile(std::span<const std::uint8_t> bytes, Profile working,
-                                     const DecodeLimits& limits = {}, int workers = 0);
+                                     const DecodeLimits& limits = {}, int workers = 0,
+                                     DecodeNotes* notes = nullptr);
 
 }  // namespace lumarix
