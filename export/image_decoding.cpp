@@ -93,9 +93,10 @@ std::optional<RgbImage> decode_ourselves(std::span<const std::uint8_t> bytes, Fi
                                          const ImageSize& size, const DecodeLimits& limits,
                                          int workers) {
     if (kind != FileType::PNG && kind != FileType::TIFF) return std::nullopt;
-    // At most 8 bytes a pixel inflated (16-bit RGBA) or decoded from strips or tiles, a filter
+    // At most 8 bytes a pixel inflated (16-bit RGBA) or decoded from strips or tiles, and as
+    // many again while inflated parts are joined, a filter
     // byte a row, 3 in the result, and a copy of a PNG's data when it comes in several chunks.
-    const std::uint64_t needed = static_cast<std::uint64_t>(size.pixels()) * (8 + 3) +
+    const std::uint64_t needed = static_cast<std::uint64_t>(size.pixels()) * (8 + 8 + 3) +
                                  static_cast<std::uint64_t>(size.height) + 2 * bytes.size();
     const std::optional<std::uint64_t> free = memory_free(limits);
     if (free && needed > *free) return std::nullopt;

@@ -85,9 +85,11 @@ std::optional<PngRows> read_png_rows(std::span<const std::uint8_t> bytes, int wo
     std::optional<PngLayout> layout = read_png_layout(bytes);
     if (!layout || layout->interlaced || layout->has_exif) return std::nullopt;
     const std::uint64_t row_bytes = layout->row_bytes();
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(layout->height * (row_bytes + 1)));
-    if (!inflate_png_data(layout->data, data, workers)) return std::nullopt;
-    if (!unfilter_png_rows(data.data(), layout->height, row_bytes, layout->pixel_bytes())) {
+    const auto size = static_cast<std::size_t>(layout->height * (row_bytes + 1));
+    // Not cleared first: the inflating writes every byte or fails.
+    std::unique_ptr<std::uint8_t[]> data(new std::uint8_t[size]);
+    if (!inflate_png_data(layout->data, {data.get(), size}, workers)) return std::nullopt;
+    if (!unfilter_png_rows(data.get(), layout->height, row_bytes, layout->pixel_bytes())) {
         return std::nullopt;
     }
     return PngRows(std::move(*layout), std::move(data));

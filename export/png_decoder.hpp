@@ -8,6 +8,7 @@
 // to the caller's other reader, which reports why it refuses a file.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -20,16 +21,16 @@ namespace lumarix {
 // samples most significant byte first. Holds what a reader of full precision would start from.
 class PngRows {
   public:
-    PngRows(PngLayout layout, std::vector<std::uint8_t> filtered)
-        : layout_(std::move(layout)), data_(std::move(filtered)) {}
+    PngRows(PngLayout layout, std::unique_ptr<std::uint8_t[]> unfiltered)
+        : layout_(std::move(layout)), data_(std::move(unfiltered)) {}
     const PngLayout& layout() const { return layout_; }
     const std::uint8_t* row(std::uint32_t y) const {
-        return data_.data() + std::uint64_t{y} * (layout_.row_bytes() + 1) + 1;
+        return data_.get() + std::uint64_t{y} * (layout_.row_bytes() + 1) + 1;
     }
 
   private:
     PngLayout layout_;
-    std::vector<std::uint8_t> data_;
+    std::unique_ptr<std::uint8_t[]> data_;  // each row after its filter type byte
 };
 
 // The rows of the file, or nullopt when this reader leaves it to another (see above).

@@ -13,7 +13,7 @@ run_packages=(
 )
 test_packages=(
   git parallel
-  libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libjpeg62-turbo-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libjpeg62-turbo-dev libspng-dev
   python3-pil liblcms2-utils
   clang libclang-rt-14-dev clang-format
   xvfb xauth imagemagick x11-utils

@@ -1,6 +1,8 @@
 // Our PNG reader against OpenCV's reading of the same files, sample for sample.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -73,12 +75,55 @@ TEST_P(PngReading, GivesOpenCvsSamples) {
 INSTANTIATE_TEST_SUITE_P(Kinds, PngReading, ::testing::ValuesIn(kinds_of_file()),
                          [](const auto& info) { return info.param.name(); });
 
-TEST(PngReading, ReadsOurOwnEncodersFiles) {
-    const RgbImage image = test::noise_image(701, 333);
-    const Bytes bytes = encode_png(rows_of(image.mat()), 4);
-    const std::optional<RgbImage> ours = decode_png(bytes, 4);
-    ASSERT_TRUE(ours);
-    EXPECT_TRUE(*ours == image);
+// Our encoder's files hold their data in chunks cut by flushes, which are inflated at once;
+// matches into the data before a chunk are filled in afterwards. Rows that repeat make many such
+// matches; a flat image makes so many that the data is inflated in one pass instead.
+TEST(PngReading, ReadsOurOwnEncodersFilesOnAnyNumberOfWorkers) {
+    const cv::Mat noise = test::noise_image(1001, 700).mat().clone();
+    cv::Mat repeating = test::noise_image(1001, 8, 3).mat().clone();
+    repeating = cv::repeat(repeating, 88, 1);
+    const cv::Mat flat(700, 1001, CV_8UC3, cv::Scalar(9, 80, 200));
+    for (const cv::Mat& pixels : {noise, repeating, flat}) {
+        const Bytes bytes = encode_png(rows_of(pixels), 4);
+        for (const int workers : {1, 2, 3, 8}) {
+            const std::optional<RgbImage> ours = decode_png(bytes, workers);
+            ASSERT_TRUE(ours);
+            EXPECT_TRUE(same_samples(ours->mat(), pixels)) << workers << " workers";
+        }
+    }
+}
+
+// Sets the CRC of the chunk whose data holds byte `at` of `png` to match its bytes.
+void fix_crc_around(Bytes& png, std::size_t at) {
+    std::size_t chunk = 8;
+    for (;;) {
+        const std::uint32_t length = (std::uint32_t{png[chunk]} << 24) | (png[chunk + 1] << 16) |
+                                     (png[chunk + 2] << 8) | png[chunk + 3];
+        if (at < chunk + 12 + length) {
+            const uLong crc = crc32(0, png.data() + chunk + 4, length + 4);
+            for (int i = 0; i < 4; ++i) {
+                png[chunk + 8 + length + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+            }
+            return;
+        }
+        chunk += 12 + length;
+    }
+}
+
+// Damage that the chunks' CRCs do not show is found by inflating or by the Adler-32, in one
+// pass or in parts, and the file refused as OpenCV refuses it.
+TEST(PngReading, DamagedDataUnderARightCrcIsRefused) {
+    const cv::Mat noise = test::noise_image(1001, 700).mat().clone();
+    const Bytes good = encode_png(rows_of(noise), 4);
+    for (const std::size_t at : {good.size() / 3, good.size() - 30}) {
+        Bytes bad = good;
+        bad[at] ^= 0x01;
+        fix_crc_around(bad, at);
+        SCOPED_TRACE(at);
+        for (const int workers : {1, 8}) EXPECT_FALSE(decode_png(bad, workers));
+        EXPECT_TRUE(opencv_rgb(bad).empty());
+        EXPECT_THROW(decode_image_bytes(bad), ImageDecodeError);
+    }
 }
 
 // Damage of each kind is refused, as OpenCV refuses it, or read as OpenCV reads it.
