@@ -6,10 +6,16 @@
 
 namespace lumarix {
 
-// Lines for the person who chose the file, each a whole sentence without a final full stop:
-// "read the first of 3 pages", for a file of more images than the one read.
 struct DecodeNotes {
-    std::vector<std::string> lines;
+    // The pages (images) of a file of more than one, of which the first was read; else 0.
+    int pages = 0;
+
+    // The notes as lines for the person who chose the file, each without a final full stop.
+    std::vector<std::string> lines() const {
+        std::vector<std::string> text;
+        if (pages > 1) text.push_back("read the first of " + std::to_string(pages) + " pages");
+        return text;
+    }
 };
 
 }  // namespace lumarix

@@ -140,9 +140,7 @@ RgbImage decode_checked(std::span<const std::uint8_t> bytes, const DecodeLimits&
 
     if (*kind == FileType::TIFF) {
         const int pages = count_tiff_pages(bytes);
-        if (pages > 1 && notes) {
-            notes->lines.push_back("read the first of " + std::to_string(pages) + " pages");
-        }
+        if (pages > 1 && notes) notes->pages = pages;
         // OpenCV would give numbers of no meaning for these.
         if (tiff_samples_not_read(bytes)) refuse_unsupported_tiff(bytes);
     }

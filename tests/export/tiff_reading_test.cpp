@@ -106,11 +106,12 @@ TEST(TiffReading, AFileOfSeveralPagesIsReadFromItsFirstWithANote) {
     DecodeNotes notes;
     const RgbImage image = decode_image_bytes(bytes, {}, 2, &notes);
     EXPECT_TRUE(same_samples(image.mat(), opencv_rgb(bytes)));
-    EXPECT_EQ(notes.lines, std::vector<std::string>{"read the first of 3 pages"});
+    EXPECT_EQ(notes.pages, 3);
+    EXPECT_EQ(notes.lines(), std::vector<std::string>{"read the first of 3 pages"});
 
     DecodeNotes single;
     decode_image_bytes(test::make_tiff({}), {}, 2, &single);
-    EXPECT_TRUE(single.lines.empty());
+    EXPECT_TRUE(single.lines().empty());
 }
 
 TEST(TiffReading, FloatingPointSamplesAreRefusedAsAKindNotSupported) {
