@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -18,6 +19,7 @@
 #include "export/file_kind.hpp"
 #include "export/image_header.hpp"
 #include "export/png_decoder.hpp"
+#include "export/png_plain_reader.hpp"
 #include "export/stb_codecs.hpp"
 #include "export/tga_layout.hpp"
 #include "export/tiff_alpha.hpp"
@@ -103,6 +105,13 @@ std::optional<RgbImage> decode_ourselves(std::span<const std::uint8_t> bytes, Fi
     return kind == FileType::PNG ? decode_png(bytes, workers) : decode_tiff(bytes, workers);
 }
 
+// OpenCV applies the orientation of a PNG's EXIF block; such a file is left to it.
+bool may_hold_exif(std::span<const std::uint8_t> bytes) {
+    constexpr std::string_view kExifChunk = "eXIf";
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return text.find(kExifChunk) != std::string_view::npos;
+}
+
 void refuse_unsupported_tiff(std::span<const std::uint8_t> bytes) {
     if (const std::optional<std::string> kind = unsupported_tiff_kind(bytes)) {
         throw ImageDecodeError("this kind of image is not supported: " + *kind);
@@ -146,6 +155,11 @@ RgbImage decode_checked(std::span<const std::uint8_t> bytes, const DecodeLimits&
     }
     if (std::optional<RgbImage> ours = decode_ourselves(bytes, *kind, *declared, limits, workers)) {
         return std::move(*ours);
+    }
+    if (*kind == FileType::PNG && !may_hold_exif(bytes)) {
+        RgbImage read = read_png_with_libpng(bytes);
+        check_pixel_cap(ImageSize{read.cols(), read.rows()}, limits);
+        return read;
     }
 
     std::vector<std::uint8_t> corrected;

@@ -93,6 +93,28 @@ TEST(PngReading, ReadsOurOwnEncodersFilesOnAnyNumberOfWorkers) {
     }
 }
 
+// OpenCV turns a PNG by the orientation of its EXIF block; such a file is left to it.
+TEST(PngReading, AnExifOrientationIsAppliedAsOpenCvAppliesIt) {
+    const Bytes plain = test::make_png({2, 8, 5, 3});
+    const Bytes exif = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 1, 0x12, 0,
+                        3,   0,   0, 0,  1, 0, 6, 0, 0, 0, 0, 0,    0};
+    Bytes turned(plain.begin(), plain.begin() + 33);  // the signature and IHDR
+    const Bytes length = {0, 0, 0, static_cast<std::uint8_t>(exif.size())};
+    turned.insert(turned.end(), length.begin(), length.end());
+    const std::size_t type_at = turned.size();
+    turned.insert(turned.end(), {'e', 'X', 'I', 'f'});
+    turned.insert(turned.end(), exif.begin(), exif.end());
+    const uLong crc = crc32(0, turned.data() + type_at, static_cast<uInt>(turned.size() - type_at));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        turned.push_back(static_cast<std::uint8_t>(crc >> shift));
+    turned.insert(turned.end(), plain.begin() + 33, plain.end());
+
+    EXPECT_FALSE(decode_png(turned, 2));
+    const RgbImage read = decode_image_bytes(turned);
+    EXPECT_EQ(read.cols(), 3);  // turned a quarter
+    EXPECT_TRUE(same_samples(read.mat(), opencv_rgb(turned)));
+}
+
 // Sets the CRC of the chunk whose data holds byte `at` of `png` to match its bytes.
 void fix_crc_around(Bytes& png, std::size_t at) {
     std::size_t chunk = 8;
@@ -144,12 +166,15 @@ TEST(PngReading, DamagedFilesGetOpenCvsAnswer) {
         SCOPED_TRACE(what);
         EXPECT_FALSE(decode_png(bytes, 2));
         const cv::Mat expected = opencv_rgb(bytes);
+        // Nothing of the libraries' reaches standard error.
+        testing::internal::CaptureStderr();
         try {
             const RgbImage read = decode_image_bytes(bytes);
             EXPECT_TRUE(same_samples(read.mat(), expected));
         } catch (const ImageDecodeError&) {
             EXPECT_TRUE(expected.empty());
         }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     }
 }
 

@@ -141,12 +141,15 @@ TEST(TiffReading, DamagedFilesGetOpenCvsAnswer) {
     for (const auto& [what, bytes] : damaged) {
         SCOPED_TRACE(what);
         const cv::Mat expected = opencv_rgb(bytes);
+        // Nothing of the libraries' reaches standard error.
+        testing::internal::CaptureStderr();
         try {
             const RgbImage read = decode_image_bytes(bytes);
             EXPECT_TRUE(same_samples(read.mat(), expected));
         } catch (const ImageDecodeError&) {
             EXPECT_TRUE(expected.empty());
         }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     }
 }
 
