@@ -1,13 +1,16 @@
 #include "export/png_decoder.hpp"
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 
 #include <opencv2/core.hpp>
 
 #include "export/png_inflate.hpp"
 #include "export/png_unfilter.hpp"
 #include "parallel/parallel_rows.hpp"
+#include "parallel/task_pool.hpp"
 
 namespace lumarix {
 
@@ -79,6 +82,48 @@ bool convert_row(const PngLayout& layout, const std::uint8_t* in, std::uint8_t* 
     }
 }
 
+// 8-bit R,G,B of a stream cut by flushes, on two threads: one inflates the parts in order, the
+// other undoes the row filters straight into the image as the rows come.
+std::optional<RgbImage> decode_rgb8_as_inflated(const PngLayout& layout) {
+    const std::uint64_t row_bytes = layout.row_bytes();
+    const auto size = static_cast<std::size_t>(layout.height * (row_bytes + 1));
+    std::unique_ptr<std::uint8_t[]> data(new std::uint8_t[size]);
+    cv::Mat rgb(static_cast<int>(layout.height), static_cast<int>(layout.width), CV_8UC3);
+    std::atomic<std::size_t> ready{0};
+    std::atomic<bool> stopped{false};
+    bool inflated = false, filters_known = true;
+    const std::vector<std::function<void()>> tasks = {
+        [&] {
+            inflated = inflate_png_data_in_order(layout.data, {data.get(), size}, ready);
+            if (!inflated) stopped.store(true, std::memory_order_relaxed);
+            ready.store(inflated ? size : SIZE_MAX, std::memory_order_release);
+            ready.notify_all();
+        },
+        [&] {
+            const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(row_bytes), 0);
+            const std::uint8_t* prior = zeros.data();
+            for (std::uint32_t y = 0; y < layout.height; ++y) {
+                const std::size_t needed = (std::size_t{y} + 1) * (row_bytes + 1);
+                std::size_t have = ready.load(std::memory_order_acquire);
+                while (have < needed) {
+                    ready.wait(have, std::memory_order_acquire);
+                    have = ready.load(std::memory_order_acquire);
+                }
+                if (stopped.load(std::memory_order_relaxed)) return;
+                std::uint8_t* row = rgb.ptr(static_cast<int>(y));
+                if (!unfilter_png_row(data.get() + std::size_t{y} * (row_bytes + 1), prior, row,
+                                      row_bytes, 3)) {
+                    filters_known = false;
+                    return;
+                }
+                prior = row;
+            }
+        }};
+    run_task_pool(tasks);
+    if (!inflated || !filters_known) return std::nullopt;
+    return RgbImage::adopt(std::move(rgb));
+}
+
 }  // namespace
 
 std::optional<PngRows> read_png_rows(std::span<const std::uint8_t> bytes, int workers) {
@@ -112,6 +157,15 @@ std::optional<RgbImage> png_rows_to_rgb(const PngRows& rows, int workers) {
 }
 
 std::optional<RgbImage> decode_png(std::span<const std::uint8_t> bytes, int workers) {
+    // On two workers, inflating the parts in order while the rows are unfiltered behind beats
+    // inflating each part twice at once.
+    if (workers == 2) {
+        const std::optional<PngLayout> layout = read_png_layout(bytes);
+        if (layout && !layout->interlaced && !layout->has_exif && layout->colour_type == 2 &&
+            layout->bit_depth == 8 && layout->data.size() > 1) {
+            if (std::optional<RgbImage> image = decode_rgb8_as_inflated(*layout)) return image;
+        }
+    }
     const std::optional<PngRows> rows = read_png_rows(bytes, workers);
     if (!rows) return std::nullopt;
     return png_rows_to_rgb(*rows, workers);

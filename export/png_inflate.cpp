@@ -150,6 +150,47 @@ class PartInflater {
         return true;
     }
 
+    // Inflates `part` with `window`, the data right before it, as what its matches reach back
+    // to; its data goes to `result`.
+    bool inflate_after(const std::vector<std::span<const std::uint8_t>>& pieces, const Part& part,
+                       bool last_part, std::span<const std::uint8_t> window, std::size_t most,
+                       std::vector<std::uint8_t>& result) {
+        const auto w = static_cast<std::uint16_t>(window.size());
+        const auto not_w = static_cast<std::uint16_t>(~w);
+        in_.assign({0x00, static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 8),
+                    static_cast<std::uint8_t>(not_w), static_cast<std::uint8_t>(not_w >> 8)});
+        in_.insert(in_.end(), window.begin(), window.end());
+        for (std::size_t k = part.first; k < part.end; ++k) {
+            in_.insert(in_.end(), pieces[k].begin(), pieces[k].end());
+        }
+        if (last_part) {
+            if (in_.size() < 5 + window.size() + 4) return false;
+            in_.resize(in_.size() - 4);
+        } else {
+            in_.insert(in_.end(), std::begin(kFinalBlock), std::end(kFinalBlock));
+        }
+        if (!run(0, most + window.size(), result)) return false;
+        if (result.size() < window.size()) return false;
+        result.erase(result.begin(), result.begin() + static_cast<std::ptrdiff_t>(window.size()));
+        return true;
+    }
+
+    // Inflates the first part, which begins with the zlib header.
+    bool inflate_first(const std::vector<std::span<const std::uint8_t>>& pieces, const Part& part,
+                       bool last_part, std::size_t most, std::vector<std::uint8_t>& result) {
+        in_.clear();
+        for (std::size_t k = part.first; k < part.end; ++k) {
+            in_.insert(in_.end(), pieces[k].begin(), pieces[k].end());
+        }
+        if (last_part) {
+            if (in_.size() < 6) return false;
+            in_.resize(in_.size() - 4);
+        } else {
+            in_.insert(in_.end(), std::begin(kFinalBlock), std::end(kFinalBlock));
+        }
+        return run(2, most, result);
+    }
+
   private:
     bool run(std::size_t skip, std::size_t most, std::vector<std::uint8_t>& out) {
         std::size_t room = std::min(most, 4 * in_.size() + kWindow);
@@ -248,7 +289,44 @@ bool inflate_parts(const std::vector<std::span<const std::uint8_t>>& pieces,
     return check == expected;
 }
 
+std::uint32_t stored_adler(const std::vector<std::span<const std::uint8_t>>& pieces) {
+    const std::uint8_t* stored = pieces.back().data() + pieces.back().size() - 4;
+    return (std::uint32_t{stored[0]} << 24) | (std::uint32_t{stored[1]} << 16) |
+           (std::uint32_t{stored[2]} << 8) | std::uint32_t{stored[3]};
+}
+
 }  // namespace
+
+bool inflate_png_data_in_order(const std::vector<std::span<const std::uint8_t>>& pieces,
+                               std::span<std::uint8_t> out, std::atomic<std::size_t>& ready) {
+    if (pieces.empty() || !valid_zlib_header(pieces.front()) || pieces.back().size() < 4) {
+        return false;
+    }
+    const std::vector<Part> parts = parts_of(pieces);
+    if (parts.size() < 2) return false;
+    PartInflater inflater;
+    if (!inflater.ok()) return false;
+    std::vector<std::uint8_t> part_data;
+    std::size_t done = 0;
+    std::uint32_t check = 1;
+    for (std::size_t j = 0; j < parts.size(); ++j) {
+        const bool last = j + 1 == parts.size();
+        const std::size_t w = std::min(done, kWindow);
+        const bool inflated =
+            j == 0 ? inflater.inflate_first(pieces, parts[j], last, out.size(), part_data)
+                   : inflater.inflate_after(pieces, parts[j], last, {out.data() + done - w, w},
+                                            out.size() - done, part_data);
+        if (!inflated || part_data.size() > out.size() - done) return false;
+        std::memcpy(out.data() + done, part_data.data(), part_data.size());
+        check = libdeflate_adler32(check, part_data.data(), part_data.size());
+        done += part_data.size();
+        if (!last) {
+            ready.store(done, std::memory_order_release);
+            ready.notify_all();
+        }
+    }
+    return done == out.size() && check == stored_adler(pieces);
+}
 
 bool inflate_png_data(const std::vector<std::span<const std::uint8_t>>& pieces,
                       std::span<std::uint8_t> out, int workers) {

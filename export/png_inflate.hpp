@@ -1,6 +1,8 @@
 #pragma once
 // Inflating the image data of a PNG file.
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -14,5 +16,13 @@ namespace lumarix {
 // it) is inflated in parts on up to `workers` threads; any other in one pass.
 bool inflate_png_data(const std::vector<std::span<const std::uint8_t>>& pieces,
                       std::span<std::uint8_t> out, int workers);
+
+// Inflates a stream cut by flushes at the ends of its chunks part after part on the calling
+// thread, each part with the data before it as its window, so that other threads can take the
+// rows as they come: after each part but the last, `ready` is set (release) to the count of
+// bytes of `out` that are final, and notified. True as inflate_png_data; false also for a stream
+// not cut so, and `ready` is then not set again.
+bool inflate_png_data_in_order(const std::vector<std::span<const std::uint8_t>>& pieces,
+                               std::span<std::uint8_t> out, std::atomic<std::size_t>& ready);
 
 }  // namespace lumarix

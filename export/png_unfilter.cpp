@@ -1,6 +1,7 @@
 #include "export/png_unfilter.hpp"
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace lumarix {
@@ -66,6 +67,24 @@ bool unfilter_all(std::uint8_t* data, std::uint64_t rows, std::uint64_t row_byte
 }
 
 }  // namespace
+
+bool unfilter_png_row(const std::uint8_t* filtered, const std::uint8_t* prior, std::uint8_t* out,
+                      std::uint64_t row_bytes, std::uint64_t pixel_bytes) {
+    if (filtered[0] > 4) return false;
+    std::memcpy(out, filtered + 1, row_bytes);
+    switch (pixel_bytes) {
+        case 3:
+            unfilter_row<3>(filtered[0], out, prior, row_bytes, pixel_bytes);
+            break;
+        case 4:
+            unfilter_row<4>(filtered[0], out, prior, row_bytes, pixel_bytes);
+            break;
+        default:
+            unfilter_row<0>(filtered[0], out, prior, row_bytes, pixel_bytes);
+            break;
+    }
+    return true;
+}
 
 bool unfilter_png_rows(std::uint8_t* data, std::uint64_t rows, std::uint64_t row_bytes,
                        std::uint64_t pixel_bytes) {

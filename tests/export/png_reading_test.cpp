@@ -142,7 +142,7 @@ TEST(PngReading, DamagedDataUnderARightCrcIsRefused) {
         bad[at] ^= 0x01;
         fix_crc_around(bad, at);
         SCOPED_TRACE(at);
-        for (const int workers : {1, 8}) EXPECT_FALSE(decode_png(bad, workers));
+        for (const int workers : {1, 2, 8}) EXPECT_FALSE(decode_png(bad, workers));
         EXPECT_TRUE(opencv_rgb(bad).empty());
         EXPECT_THROW(decode_image_bytes(bad), ImageDecodeError);
     }
