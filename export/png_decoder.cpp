@@ -82,9 +82,9 @@ bool convert_row(const PngLayout& layout, const std::uint8_t* in, std::uint8_t* 
     }
 }
 
-// 8-bit R,G,B of a stream cut by flushes, on two threads: one inflates the parts in order, the
-// other undoes the row filters straight into the image as the rows come.
-std::optional<RgbImage> decode_rgb8_as_inflated(const PngLayout& layout) {
+// 8-bit R,G,B of a stream cut by flushes, on `workers` threads: one undoes the row filters
+// straight into the image as the rows come, the others inflate the parts (in order on one).
+std::optional<RgbImage> decode_rgb8_as_inflated(const PngLayout& layout, int workers) {
     const std::uint64_t row_bytes = layout.row_bytes();
     const auto size = static_cast<std::size_t>(layout.height * (row_bytes + 1));
     std::unique_ptr<std::uint8_t[]> data(new std::uint8_t[size]);
@@ -94,7 +94,10 @@ std::optional<RgbImage> decode_rgb8_as_inflated(const PngLayout& layout) {
     bool inflated = false, filters_known = true;
     const std::vector<std::function<void()>> tasks = {
         [&] {
-            inflated = inflate_png_data_in_order(layout.data, {data.get(), size}, ready);
+            const std::span<std::uint8_t> out(data.get(), size);
+            inflated = workers >= 3
+                           ? inflate_png_data_as_parts_come(layout.data, out, workers - 1, ready)
+                           : inflate_png_data_in_order(layout.data, out, ready);
             if (!inflated) stopped.store(true, std::memory_order_relaxed);
             ready.store(inflated ? size : SIZE_MAX, std::memory_order_release);
             ready.notify_all();
@@ -157,13 +160,16 @@ std::optional<RgbImage> png_rows_to_rgb(const PngRows& rows, int workers) {
 }
 
 std::optional<RgbImage> decode_png(std::span<const std::uint8_t> bytes, int workers) {
-    // On two workers, inflating the parts in order while the rows are unfiltered behind beats
-    // inflating each part twice at once.
-    if (workers == 2) {
+    // 8-bit R,G,B cut by flushes (our encoder's files): the rows are unfiltered straight into the
+    // image as the parts come, on one worker; the parts are inflated in order on another when
+    // there are two, else at once on the rest.
+    if (workers >= 2) {
         const std::optional<PngLayout> layout = read_png_layout(bytes);
         if (layout && !layout->interlaced && !layout->has_exif && layout->colour_type == 2 &&
             layout->bit_depth == 8 && layout->data.size() > 1) {
-            if (std::optional<RgbImage> image = decode_rgb8_as_inflated(*layout)) return image;
+            if (std::optional<RgbImage> image = decode_rgb8_as_inflated(*layout, workers)) {
+                return image;
+            }
         }
     }
     const std::optional<PngRows> rows = read_png_rows(bytes, workers);

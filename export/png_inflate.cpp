@@ -104,14 +104,14 @@ class PartInflater {
   public:
     bool ok() const { return bool(d_); }
 
-    // Inflates part `index` of `parts_count`; false when it is not a whole run of deflate blocks
+    // Inflates `part` with the two stand-in windows; false when it is not a whole run of deflate blocks
     // or needs more than `most` bytes.
     bool inflate(const std::vector<std::span<const std::uint8_t>>& pieces, const Part& part,
                  bool first_part, bool last_part, std::size_t most, InflatedPart& result) {
         in_.clear();
         if (!first_part) {
-            in_.insert(in_.end(), std::begin(kWindowBlock), std::end(kWindowBlock));
-            in_.resize(in_.size() + kWindow);
+            in_.resize(sizeof kWindowBlock + kWindow);
+            std::memcpy(in_.data(), kWindowBlock, sizeof kWindowBlock);
         }
         for (std::size_t k = part.first; k < part.end; ++k) {
             in_.insert(in_.end(), pieces[k].begin(), pieces[k].end());
@@ -157,9 +157,12 @@ class PartInflater {
                        std::vector<std::uint8_t>& result) {
         const auto w = static_cast<std::uint16_t>(window.size());
         const auto not_w = static_cast<std::uint16_t>(~w);
-        in_.assign({0x00, static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 8),
-                    static_cast<std::uint8_t>(not_w), static_cast<std::uint8_t>(not_w >> 8)});
-        in_.insert(in_.end(), window.begin(), window.end());
+        const std::uint8_t block[5] = {
+            0x00, static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 8),
+            static_cast<std::uint8_t>(not_w), static_cast<std::uint8_t>(not_w >> 8)};
+        in_.resize(sizeof block + window.size());
+        std::memcpy(in_.data(), block, sizeof block);
+        if (!window.empty()) std::memcpy(in_.data() + sizeof block, window.data(), window.size());
         for (std::size_t k = part.first; k < part.end; ++k) {
             in_.insert(in_.end(), pieces[k].begin(), pieces[k].end());
         }
@@ -296,6 +299,78 @@ std::uint32_t stored_adler(const std::vector<std::span<const std::uint8_t>>& pie
 }
 
 }  // namespace
+
+bool inflate_png_data_as_parts_come(const std::vector<std::span<const std::uint8_t>>& pieces,
+                                    std::span<std::uint8_t> out, int workers,
+                                    std::atomic<std::size_t>& ready) {
+    if (pieces.empty() || !valid_zlib_header(pieces.front()) || pieces.back().size() < 4) {
+        return false;
+    }
+    const std::vector<Part> parts = parts_of(pieces);
+    if (parts.size() < 2) return false;
+    std::vector<InflatedPart> inflated(parts.size());
+    std::vector<std::atomic<bool>> done(parts.size());
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    // Counts the parts inflated or failed, for the placing thread to wait on.
+    std::atomic<std::size_t> events{0};
+    const auto inflate = [&] {
+        PartInflater inflater;
+        if (!inflater.ok()) failed = true;
+        for (std::size_t j; !failed && (j = next.fetch_add(1)) < parts.size();) {
+            if (inflater.inflate(pieces, parts[j], j == 0, j + 1 == parts.size(), out.size(),
+                                 inflated[j])) {
+                done[j].store(true, std::memory_order_release);
+            } else {
+                failed = true;
+            }
+            events.fetch_add(1, std::memory_order_release);
+            events.notify_all();
+        }
+        events.fetch_add(1, std::memory_order_release);  // in case no part was taken
+        events.notify_all();
+    };
+    bool placed = false;
+    // Places the parts in order, each as soon as it is inflated and the data before it whole.
+    const auto place = [&] {
+        std::size_t offset = 0;
+        std::uint32_t check = 1;
+        for (std::size_t j = 0; j < parts.size(); ++j) {
+            std::size_t seen = events.load(std::memory_order_acquire);
+            while (!done[j].load(std::memory_order_acquire) && !failed) {
+                events.wait(seen, std::memory_order_acquire);
+                seen = events.load(std::memory_order_acquire);
+            }
+            if (failed) return;
+            InflatedPart& part = inflated[j];
+            if (part.data.size() > out.size() - offset || (j > 0 && offset < kWindow)) {
+                failed = true;
+                return;
+            }
+            std::uint8_t* to = out.data() + offset;
+            std::memcpy(to, part.data.data(), part.data.size());
+            const std::uint8_t* window = to - kWindow;
+            for (const Patch& patch : part.patches) to[patch.at] = window[patch.place];
+            check = libdeflate_adler32(check, to, part.data.size());
+            offset += part.data.size();
+            part = {};
+            if (j + 1 < parts.size()) {
+                ready.store(offset, std::memory_order_release);
+                ready.notify_all();
+            }
+        }
+        placed = offset == out.size() && check == stored_adler(pieces);
+    };
+    // The inflating tasks come first, so that a pool that runs them one after another (when it
+    // cannot start threads) finishes them before it places.
+    std::vector<std::function<void()>> tasks(
+        static_cast<std::size_t>(
+            std::max(1, std::min(workers - 1, static_cast<int>(parts.size())))),
+        inflate);
+    tasks.emplace_back(place);
+    run_task_pool(tasks);
+    return placed && !failed;
+}
 
 bool inflate_png_data_in_order(const std::vector<std::span<const std::uint8_t>>& pieces,
                                std::span<std::uint8_t> out, std::atomic<std::size_t>& ready) {

@@ -25,4 +25,10 @@ bool inflate_png_data(const std::vector<std::span<const std::uint8_t>>& pieces,
 bool inflate_png_data_in_order(const std::vector<std::span<const std::uint8_t>>& pieces,
                                std::span<std::uint8_t> out, std::atomic<std::size_t>& ready);
 
+// As inflate_png_data_in_order, the parts inflated at once on up to `workers` - 1 threads, as
+// inflate_png_data does them, and placed in order by one more as each comes.
+bool inflate_png_data_as_parts_come(const std::vector<std::span<const std::uint8_t>>& pieces,
+                                    std::span<std::uint8_t> out, int workers,
+                                    std::atomic<std::size_t>& ready);
+
 }  // namespace lumarix
