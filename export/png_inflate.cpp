@@ -104,8 +104,8 @@ class PartInflater {
   public:
     bool ok() const { return bool(d_); }
 
-    // Inflates `part` with the two stand-in windows; false when it is not a whole run of deflate blocks
-    // or needs more than `most` bytes.
+    // Inflates `part` with the two stand-in windows; false when it is not a whole run of deflate
+    // blocks or needs more than `most` bytes.
     bool inflate(const std::vector<std::span<const std::uint8_t>>& pieces, const Part& part,
                  bool first_part, bool last_part, std::size_t most, InflatedPart& result) {
         in_.clear();
