@@ -21,6 +21,7 @@
 
 #include "app/app_model.hpp"
 #include "app/session/full_runs.hpp"
+#include "app/session/image_loading.hpp"
 #include "app/session/preview_preparation.hpp"
 #include "app/session/preview_schedule.hpp"
 #include "app/session/save_flow.hpp"
@@ -133,7 +134,7 @@ class App {
     void take_drop(const DropContent& content, bool reference);
     // The image at `path`, decoded; nothing when it cannot be, and the status
     // line then says why.
-    std::optional<RgbImage> decode_or_say_why(const QString& path);
+    std::optional<LoadedImage> decode_or_say_why(const QString& path);
     void handle_run_notice(RunNotice notice);
     RunTicket start_full_run();
     // The status of a full run, "Full processing on N cores...".

@@ -34,9 +34,9 @@ QString caption_of(QStringList parts) {
 
 }  // namespace
 
-std::optional<RgbImage> App::decode_or_say_why(const QString& path) {
+std::optional<LoadedImage> App::decode_or_say_why(const QString& path) {
     LoadOutcome outcome = decode_for_loading(path);
-    if (auto* loaded = std::get_if<LoadedImage>(&outcome)) return std::move(loaded->image);
+    if (auto* loaded = std::get_if<LoadedImage>(&outcome)) return std::move(*loaded);
     const auto& failed = std::get<LoadFailed>(outcome);
     say("error_generic", {failed.file_name + QStringLiteral(": ") + failed.reason});
     return std::nullopt;
@@ -53,13 +53,18 @@ void App::_load_tgt() {
 }
 
 bool App::load_src_from(const QString& path) {
-    std::optional<RgbImage> decoded = decode_or_say_why(path);
+    std::optional<LoadedImage> decoded = decode_or_say_why(path);
     if (!decoded) return false;
-    images().load_reference(std::move(*decoded), path);
+    const int pages = decoded->pages;
+    images().load_reference(std::move(decoded->image), path);
     settings().reference_region_var.set(std::nullopt);  // it was in the old image's pixels
     runs_.stop_runs_before();  // their results belong to the previous reference
     _show(images().src(), *widgets.src_panel);
-    say("status_ref_loaded", size_of(images().src()));
+    if (pages > 1) {
+        say("status_ref_loaded_first_page", size_of(images().src()) << QString::number(pages));
+    } else {
+        say("status_ref_loaded", size_of(images().src()));
+    }
     _check_ready();
     _on_slider_change();
     label_panels();
@@ -67,16 +72,21 @@ bool App::load_src_from(const QString& path) {
 }
 
 bool App::load_tgt_from(const QString& path) {
-    std::optional<RgbImage> decoded = decode_or_say_why(path);
+    std::optional<LoadedImage> decoded = decode_or_say_why(path);
     if (!decoded) return false;
-    images().load_target(std::move(*decoded), path);
+    const int pages = decoded->pages;
+    images().load_target(std::move(decoded->image), path);
     settings().target_region_var.set(std::nullopt);
     runs_.stop_runs_before();  // their results belong to the previous target
     _show(images().tgt(), *widgets.tgt_panel);
     target_shown_ = TargetShown::loaded;
     save_allowed_ = false;
     update_save_button();
-    say("status_tgt_loaded", size_of(images().tgt()));
+    if (pages > 1) {
+        say("status_tgt_loaded_first_page", size_of(images().tgt()) << QString::number(pages));
+    } else {
+        say("status_tgt_loaded", size_of(images().tgt()));
+    }
     _check_ready();
     _on_slider_change();
     label_panels();

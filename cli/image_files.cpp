@@ -65,21 +65,24 @@ std::string_view unwritable_image_format(std::string_view extension) {
 }
 
 RgbImage read_image(const std::string& path, Profile working, int workers, std::string* note) {
-    DecodedImage read = decode_in_profile(path, working, {}, workers);
+    DecodeNotes decoding;
+    DecodedImage read = decode_in_profile(path, working, {}, workers, &decoding);
     if (!note) return std::move(read.image);
     const InputColour& c = read.colour;
     const std::string key(profile_key(working));
     note->clear();
+    for (const std::string& line : decoding.lines())
+        *note += "lumarix-match: " + path + ": " + line + "\n";
     if (!c.ignored.empty()) {
-        *note = "lumarix-match: warning: " + path + ": its colour profile (" + c.carried +
-                ") is ignored: " + c.ignored + "; read as " + key + "\n";
+        *note += "lumarix-match: warning: " + path + ": its colour profile (" + c.carried +
+                 ") is ignored: " + c.ignored + "; read as " + key + "\n";
     } else if (c.converted) {
-        *note = "lumarix-match: " + path + ": carries " + c.carried +
-                (c.same_as ? " (" + std::string(profile_key(*c.same_as)) + ")" : "") +
-                "; converted into the working " + key + "\n";
+        *note += "lumarix-match: " + path + ": carries " + c.carried +
+                 (c.same_as ? " (" + std::string(profile_key(*c.same_as)) + ")" : "") +
+                 "; converted into the working " + key + "\n";
     } else if (!c.carried.empty()) {
-        *note = "lumarix-match: " + path + ": carries " + c.carried + ", the same as the working " +
-                key + "; read as it is\n";
+        *note += "lumarix-match: " + path + ": carries " + c.carried +
+                 ", the same as the working " + key + "; read as it is\n";
     }
     return std::move(read.image);
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -19,9 +20,13 @@
 #include "export/image_header.hpp"
 #include "export/jpeg_decoder.hpp"
 #include "export/opencv_messages.hpp"
+#include "export/png_decoder.hpp"
+#include "export/png_plain_reader.hpp"
 #include "export/stb_codecs.hpp"
 #include "export/tga_layout.hpp"
 #include "export/tiff_alpha.hpp"
+#include "export/tiff_decoder.hpp"
+#include "parallel/thread_limits.hpp"
 
 namespace lumarix {
 
@@ -44,11 +49,14 @@ void check_pixel_cap(const ImageSize& size, const DecodeLimits& limits) {
     }
 }
 
+std::optional<std::uint64_t> memory_free(const DecodeLimits& limits) {
+    return limits.free_memory ? limits.free_memory : free_memory_now();
+}
+
 void check_limits(const ImageSize& size, std::uint64_t bytes_per_pixel, std::size_t file_bytes,
                   const DecodeLimits& limits) {
     check_pixel_cap(size, limits);
-    const std::optional<std::uint64_t> free =
-        limits.free_memory ? limits.free_memory : free_memory_now();
+    const std::optional<std::uint64_t> free = memory_free(limits);
     const std::uint64_t needed =
         static_cast<std::uint64_t>(size.pixels()) * bytes_per_pixel + file_bytes;
     if (free && needed > *free) {
@@ -85,7 +93,37 @@ cv::Mat decode_with_opencv(std::span<const std::uint8_t> bytes, std::string& fai
     return {};
 }
 
-RgbImage decode_checked(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
+// Our own readers, for the kinds they read; nullopt leaves the file to OpenCV. Each is tried
+// only when what it holds at once fits in memory: the file, its inflated rows and the result.
+std::optional<RgbImage> decode_ourselves(std::span<const std::uint8_t> bytes, FileType kind,
+                                         const ImageSize& size, const DecodeLimits& limits,
+                                         int workers) {
+    if (kind != FileType::PNG && kind != FileType::TIFF) return std::nullopt;
+    // At most 8 bytes a pixel inflated (16-bit RGBA) or decoded from strips or tiles, and as
+    // many again while inflated parts are joined, a filter
+    // byte a row, 3 in the result, and a copy of a PNG's data when it comes in several chunks.
+    const std::uint64_t needed = static_cast<std::uint64_t>(size.pixels()) * (8 + 8 + 3) +
+                                 static_cast<std::uint64_t>(size.height) + 2 * bytes.size();
+    const std::optional<std::uint64_t> free = memory_free(limits);
+    if (free && needed > *free) return std::nullopt;
+    return kind == FileType::PNG ? decode_png(bytes, workers) : decode_tiff(bytes, workers);
+}
+
+// OpenCV applies the orientation of a PNG's EXIF block; such a file is left to it.
+bool may_hold_exif(std::span<const std::uint8_t> bytes) {
+    constexpr std::string_view kExifChunk = "eXIf";
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return text.find(kExifChunk) != std::string_view::npos;
+}
+
+void refuse_unsupported_tiff(std::span<const std::uint8_t> bytes) {
+    if (const std::optional<std::string> kind = unsupported_tiff_kind(bytes)) {
+        throw ImageDecodeError("this kind of image is not supported: " + *kind);
+    }
+}
+
+RgbImage decode_checked(std::span<const std::uint8_t> bytes, const DecodeLimits& limits,
+                        int workers, DecodeNotes* notes) {
     if (bytes.empty()) throw ImageDecodeError("empty file");
     if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
         throw ImageDecodeError("file too large to decode");
@@ -114,6 +152,21 @@ RgbImage decode_checked(std::span<const std::uint8_t> bytes, const DecodeLimits&
         return decode_jpeg(bytes, limits.max_pixels);
     }
 
+    if (*kind == FileType::TIFF) {
+        const int pages = count_tiff_pages(bytes);
+        if (pages > 1 && notes) notes->pages = pages;
+        // OpenCV would give numbers of no meaning for these.
+        if (tiff_samples_not_read(bytes)) refuse_unsupported_tiff(bytes);
+    }
+    if (std::optional<RgbImage> ours = decode_ourselves(bytes, *kind, *declared, limits, workers)) {
+        return std::move(*ours);
+    }
+    if (*kind == FileType::PNG && !may_hold_exif(bytes)) {
+        RgbImage read = read_png_with_libpng(bytes);
+        check_pixel_cap(ImageSize{read.cols(), read.rows()}, limits);
+        return read;
+    }
+
     std::vector<std::uint8_t> corrected;
     if (copy_needed) {
         corrected.assign(bytes.begin(), bytes.end());
@@ -123,6 +176,7 @@ RgbImage decode_checked(std::span<const std::uint8_t> bytes, const DecodeLimits&
     std::string failure;
     cv::Mat bgr = decode_with_opencv(bytes, failure);
     if (bgr.empty()) {
+        if (*kind == FileType::TIFF) refuse_unsupported_tiff(bytes);
         throw ImageDecodeError(failure.empty() ? "the " + std::string(type_name(*kind)) +
                                                      " image is damaged or of an unreadable kind"
                                                : "the image could not be decoded: " + failure);
@@ -141,9 +195,11 @@ RgbImage decode_checked(std::span<const std::uint8_t> bytes, const DecodeLimits&
 
 }  // namespace
 
-RgbImage decode_image_bytes(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
+RgbImage decode_image_bytes(std::span<const std::uint8_t> bytes, const DecodeLimits& limits,
+                            int workers, DecodeNotes* notes) {
     try {
-        return decode_checked(bytes, limits);
+        return decode_checked(bytes, limits, workers > 0 ? workers : logical_processor_count(),
+                              notes);
     } catch (const std::bad_alloc&) {
         throw ImageDecodeError("not enough memory to decode the image");
     }
@@ -201,13 +257,14 @@ std::vector<std::uint8_t> read_regular_file(const std::filesystem::path& path) {
 
 }  // namespace
 
-RgbImage decode_image_file(const std::filesystem::path& path, const DecodeLimits& limits) {
-    return decode_image_bytes(read_regular_file(path), limits);
+RgbImage decode_image_file(const std::filesystem::path& path, const DecodeLimits& limits,
+                           int workers, DecodeNotes* notes) {
+    return decode_image_bytes(read_regular_file(path), limits, workers, notes);
 }
 
 DecodedImage decode_bytes_in_profile(std::span<const std::uint8_t> bytes, Profile working,
-                                     const DecodeLimits& limits, int workers) {
-    RgbImage image = decode_image_bytes(bytes, limits);
+                                     const DecodeLimits& limits, int workers, DecodeNotes* notes) {
+    RgbImage image = decode_image_bytes(bytes, limits, workers, notes);
     try {
         ImageInProfile read =
             into_working_profile(std::move(image), read_carried_profile(bytes), working, workers);
@@ -218,8 +275,8 @@ DecodedImage decode_bytes_in_profile(std::span<const std::uint8_t> bytes, Profil
 }
 
 DecodedImage decode_in_profile(const std::filesystem::path& path, Profile working,
-                               const DecodeLimits& limits, int workers) {
-    return decode_bytes_in_profile(read_regular_file(path), working, limits, workers);
+                               const DecodeLimits& limits, int workers, DecodeNotes* notes) {
+    return decode_bytes_in_profile(read_regular_file(path), working, limits, workers, notes);
 }
 
 }  // namespace lumarix

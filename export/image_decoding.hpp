@@ -1,11 +1,16 @@
 #pragma once
 // Decoding image files to RgbImage.
 //
-// Files are read by content, not by name: PNG, TIFF and BMP as OpenCV reads them in its default
-// colour mode (EXIF orientation applied, alpha dropped, grey repeated, deeper samples reduced to
-// 8 bits); JPEG by our own reader (export/jpeg_decoder.hpp), which gives OpenCV's samples for a
-// whole file and refuses a cut or damaged one; and TGA, which OpenCV does not read. Failures
-// throw ImageDecodeError with the reason.
+// Files are read by content, not by name: whatever OpenCV reads in its default colour mode
+// (EXIF orientation applied, alpha dropped, grey repeated, deeper samples reduced to 8 bits),
+// and TGA, which OpenCV does not read. A TIFF is read from its first page (the notes say so when
+// it has more); one of floating-point or complex samples is refused as of a kind not supported.
+// Failures throw ImageDecodeError with the reason.
+//
+// JPEG files are read by our own reader (export/jpeg_decoder.hpp), which gives OpenCV's samples
+// for a whole file and refuses a cut or damaged one. PNG and TIFF files of the common kinds are
+// read by our own readers (export/png_decoder.hpp, export/tiff_decoder.hpp), to the same
+// samples; the rest by OpenCV.
 //
 // decode_image_file gives the numbers as stored. decode_in_profile gives them in a working
 // profile, read through the profile the file carries (export/carried_profile.hpp,
@@ -22,14 +27,18 @@
 #include "colour/rgb_image.hpp"
 #include "export/decode_error.hpp"
 #include "export/decode_limits.hpp"
+#include "export/decode_notes.hpp"
 
 namespace lumarix {
 
-// Decodes the file at `path` (any characters in its name).
-RgbImage decode_image_file(const std::filesystem::path& path, const DecodeLimits& limits = {});
+// Decodes the file at `path` (any characters in its name), on up to `workers` threads (0: the
+// logical processors). What the decoder has to say about the file is added to `notes` when given.
+RgbImage decode_image_file(const std::filesystem::path& path, const DecodeLimits& limits = {},
+                           int workers = 0, DecodeNotes* notes = nullptr);
 
 // Decodes an image file held in memory.
-RgbImage decode_image_bytes(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
+RgbImage decode_image_bytes(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {},
+                            int workers = 0, DecodeNotes* notes = nullptr);
 
 // An image in the working profile, and what became of the profile its file carried.
 struct DecodedImage {
@@ -38,10 +47,12 @@ struct DecodedImage {
 };
 
 // Decodes the file at `path` and brings it into `working`; a conversion runs on up to
-// `workers` threads (0: the logical processors).
+// `workers` threads (0: the logical processors), as does the decoding.
 DecodedImage decode_in_profile(const std::filesystem::path& path, Profile working,
-                               const DecodeLimits& limits = {}, int workers = 0);
+                               const DecodeLimits& limits = {}, int workers = 0,
+                               DecodeNotes* notes = nullptr);
 DecodedImage decode_bytes_in_profile(std::span<const std::uint8_t> bytes, Profile working,
-                                     const DecodeLimits& limits = {}, int workers = 0);
+                                     const DecodeLimits& limits = {}, int workers = 0,
+                                     DecodeNotes* notes = nullptr);
 
 }  // namespace lumarix

@@ -7,14 +7,14 @@ set -euo pipefail
 
 run_packages=(
   cmake ninja-build g++ pkg-config
-  libopencv-dev libstb-dev libtiff-dev libdeflate-dev zlib1g-dev nlohmann-json3-dev liblcms2-dev
-  libjpeg62-turbo-dev
+  libopencv-dev libstb-dev libtiff-dev libdeflate-dev libpng-dev zlib1g-dev nlohmann-json3-dev
+  liblcms2-dev libjpeg62-turbo-dev
   qt6-base-dev libgl-dev
   fonts-noto-color-emoji fonts-noto-core fonts-dejavu-core
 )
 test_packages=(
   git parallel
-  libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libjpeg-turbo-progs
+  libgtest-dev libgmock-dev libbenchmark-dev libjpeg-turbo-progs libspng-dev
   python3-pil liblcms2-utils
   clang libclang-rt-14-dev clang-format
   xvfb xauth imagemagick x11-utils

@@ -21,8 +21,10 @@ DialogFilter image_open_filter(const QString& name) {
 LoadOutcome decode_for_loading(const QString& path) {
     try {
         const BusyCursor busy;
-        return LoadedImage{
-            decode_image_file(std::filesystem::path(QFile::encodeName(path).toStdString()))};
+        DecodeNotes notes;
+        RgbImage image = decode_image_file(
+            std::filesystem::path(QFile::encodeName(path).toStdString()), {}, 0, &notes);
+        return LoadedImage{std::move(image), notes.pages};
     } catch (const std::exception& e) {
         return LoadFailed{QFileInfo(path).fileName(), QString::fromUtf8(e.what())};
     }

@@ -17,6 +17,7 @@ DialogFilter image_open_filter(const QString& name);
 
 struct LoadedImage {
     RgbImage image;
+    int pages = 0;  // of a file of several pages, whose first was read; else 0
 };
 struct LoadFailed {
     QString file_name;  // without its folder

@@ -6,6 +6,8 @@
 #include "app/window/display_fit.hpp"
 #include "support/test_images.hpp"
 #include "tests/app/workflow.hpp"
+#include "tests/export/tiff_fixture.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace lumarix {
 namespace {
@@ -60,6 +62,18 @@ TEST(Loading, EachLoadShowsItsImageAndSizeAndTheProcessButtonFollowsReadiness) {
 
     flow.load_target(target);  // with both loaded, a target load schedules a preview
     EXPECT_TRUE(flow.app().preview_pending());
+}
+
+// A file of several pages loads its first, and the status line says so.
+TEST(Loading, AFileOfSeveralPagesLoadsItsFirstAndTheStatusSaysSo) {
+    Workflow flow;
+    const QString pages = flow.files.path(QStringLiteral("pages.tif"));
+    test::write_bytes(pages.toStdString(), test::make_tiff({false, 8, -1, 8, 1, 40, 30, 8, 0, 3}));
+    flow.load_target_file(pages);
+    EXPECT_EQ(
+        flow.status(),
+        QString::fromUtf8("\u2705 Target: 40\u00D730 px, the first of 3 pages. Adjust sliders!"));
+    EXPECT_EQ(flow.images().tgt().cols(), 40);
 }
 
 TEST(Loading, ACancelOrAFileThatCannotBeDecodedChangesNothingButTheStatusSaysWhy) {

@@ -31,6 +31,8 @@
 #include "support/match_params.hpp"
 #include "support/test_images.hpp"
 #include "support/test_support.hpp"
+#include "tests/export/tiff_fixture.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace lumarix {
 namespace {
@@ -548,6 +550,15 @@ TEST_F(LumarixMatch, ResultsCarryTheirProfileOrAWarningSaysTheyCannot) {
             }
         }
     }
+}
+
+// A file of several pages is read from its first, and the run says so.
+TEST_F(LumarixMatch, AReferenceOfSeveralPagesIsReadFromItsFirstAndSaidSo) {
+    test::write_bytes(path("pages.tif"), test::make_tiff({false, 8, -1, 8, 1, 40, 30, 8, 0, 3}));
+    const Result r =
+        run("-r " + path("pages.tif") + " -o " + path("out.png") + " " + path("tgt.png"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "lumarix-match: " + path("pages.tif") + ": read the first of 3 pages\n");
 }
 
 // An input's profile is read: the reference's numbers tagged as Adobe RGB are converted into the

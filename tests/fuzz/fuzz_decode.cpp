@@ -39,8 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         // The working profile taken from the last byte, so that conversions into each are tried.
         const auto working = static_cast<lumarix::Profile>(size == 0 ? 0 : data[size - 1] % 3);
+        // One to four workers, from the last byte but one, so that the readers' threaded paths
+        // (TIFF strips and tiles, PNG data in parts) are reached too.
+        const int workers = 1 + (size < 2 ? 0 : data[size - 2] % 4);
         const lumarix::DecodedImage read =
-            lumarix::decode_bytes_in_profile({data, size}, working, kLimits, 1);
+            lumarix::decode_bytes_in_profile({data, size}, working, kLimits, workers);
         const lumarix::RgbImage& image = read.image;
         if (image.empty() || image.pixel_count() > kLimits.max_pixels) __builtin_trap();
         // A profile is either used (taken as one, or converted) or ignored with its reason.

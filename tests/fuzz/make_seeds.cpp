@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,7 +23,9 @@
 #include "export/tiff_encoder.hpp"
 #include "looks/look_file.hpp"
 #include "tests/export/jpeg_fixture.hpp"
+#include "tests/export/png_fixture.hpp"
 #include "tests/export/tga_fixture.hpp"
+#include "tests/export/tiff_fixture.hpp"
 
 namespace {
 
@@ -50,6 +53,50 @@ Bytes with_exif_orientation(const Bytes& jpeg, std::uint8_t orientation) {
     out.insert(out.end(), exif.begin(), exif.end());
     out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
     return out;
+}
+
+void append_chunk(Bytes& png, const char* type, const Bytes& body) {
+    const auto length = static_cast<std::uint32_t>(body.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        png.push_back(static_cast<std::uint8_t>(length >> shift));
+    const std::size_t start = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), body.begin(), body.end());
+    const uLong crc = crc32(0, png.data() + start, static_cast<uInt>(png.size() - start));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        png.push_back(static_cast<std::uint8_t>(crc >> shift));
+}
+
+// A PNG of 8-bit R,G,B rows, unfiltered, whose zlib stream is flushed every `rows_per_chunk`
+// rows, each piece in its own IDAT, so that it is inflated in parts.
+Bytes flushed_png(const cv::Mat& rgb, int rows_per_chunk) {
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    const auto w = static_cast<std::uint32_t>(rgb.cols), h = static_cast<std::uint32_t>(rgb.rows);
+    append_chunk(png, "IHDR",
+                 {static_cast<std::uint8_t>(w >> 24), static_cast<std::uint8_t>(w >> 16),
+                  static_cast<std::uint8_t>(w >> 8), static_cast<std::uint8_t>(w),
+                  static_cast<std::uint8_t>(h >> 24), static_cast<std::uint8_t>(h >> 16),
+                  static_cast<std::uint8_t>(h >> 8), static_cast<std::uint8_t>(h), 8, 2, 0, 0, 0});
+    z_stream z{};
+    deflateInit(&z, 6);
+    Bytes row(static_cast<std::size_t>(rgb.cols) * 3 + 1), out(1 << 16);
+    for (int y = 0; y < rgb.rows; ++y) {
+        row[0] = static_cast<std::uint8_t>(y % 5);  // every filter type in turn
+        std::memcpy(row.data() + 1, rgb.ptr(y), row.size() - 1);
+        z.next_in = row.data();
+        z.avail_in = static_cast<uInt>(row.size());
+        const bool last = y + 1 == rgb.rows;
+        const int flush =
+            last ? Z_FINISH : ((y + 1) % rows_per_chunk == 0 ? Z_SYNC_FLUSH : Z_NO_FLUSH);
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        deflate(&z, flush);
+        const Bytes piece(out.begin(), out.end() - z.avail_out);
+        if (flush != Z_NO_FLUSH || !piece.empty()) append_chunk(png, "IDAT", piece);
+    }
+    deflateEnd(&z);
+    append_chunk(png, "IEND", {});
+    return png;
 }
 
 Bytes saved(cmsHPROFILE h) {
@@ -176,6 +223,23 @@ int main(int argc, char** argv) {
     save(folder, "deflate.tif", encode(bgr, ".tif", {cv::IMWRITE_TIFF_COMPRESSION, 8}));
     save(folder, "deep.tif", encode(deep, ".tif"));
     save(folder, "alpha.tif", encode(bgra, ".tif"));
+    // The kinds that our PNG and TIFF readers take, and some they leave to OpenCV.
+    using lumarix::test::PngKind;
+    for (const PngKind& kind :
+         {PngKind{0, 1, 17, 5}, PngKind{0, 16, 9, 4}, PngKind{3, 4, 11, 6, 0xf8, false, true, 5},
+          PngKind{4, 8, 7, 3}, PngKind{6, 16, 5, 5}, PngKind{2, 8, 9, 9, 0xf8, true}}) {
+        save(folder, kind.name() + ".png", lumarix::test::make_png(kind));
+    }
+    cv::Mat wide(40, 64, CV_8UC3);
+    cv::randu(wide, 0, 256);
+    save(folder, "flushed.png", flushed_png(wide, 8));
+    using lumarix::test::TiffKind;
+    for (const TiffKind& kind :
+         {TiffKind{false, 8, 2, 5, 2}, TiffKind{true, 16, -1, 8, 2, 9, 7, 3},
+          TiffKind{false, 8, -1, 8, 1, 37, 29, 0, 16},
+          TiffKind{false, 8, -1, 32946, 1, 13, 11, 4, 0, 3}, TiffKind{false, 32, -1, 8}}) {
+        save(folder, kind.name() + ".tif", lumarix::test::make_tiff(kind));
+    }
     save(folder, "rgb.bmp", encode(bgr, ".bmp"));
     save(folder, "grey.bmp", encode(grey, ".bmp"));
 

@@ -1,0 +1,180 @@
+#include "export/png_decoder.hpp"
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+
+#include <opencv2/core.hpp>
+
+#include "export/png_inflate.hpp"
+#include "export/png_unfilter.hpp"
+#include "parallel/parallel_rows.hpp"
+#include "parallel/task_pool.hpp"
+
+namespace lumarix {
+
+namespace {
+
+// Sample x of a row of samples of `depth` bits (1, 2, 4 or 8), as stored.
+inline std::uint8_t packed_sample(const std::uint8_t* row, std::uint32_t x, int depth) {
+    if (depth == 8) return row[x];
+    const std::uint32_t bit = x * static_cast<std::uint32_t>(depth);
+    const int shift = 8 - depth - static_cast<int>(bit % 8);
+    return static_cast<std::uint8_t>((row[bit / 8] >> shift) & ((1 << depth) - 1));
+}
+
+// Grey of 1, 2 or 4 bits brought to 8 by repeating its bits, as libpng does.
+inline std::uint8_t scaled_grey(std::uint8_t v, int depth) {
+    switch (depth) {
+        case 1:
+            return static_cast<std::uint8_t>(v * 255);
+        case 2:
+            return static_cast<std::uint8_t>(v * 85);
+        case 4:
+            return static_cast<std::uint8_t>(v * 17);
+        default:
+            return v;
+    }
+}
+
+// Converts one row; false when a palette index is past the palette's end.
+bool convert_row(const PngLayout& layout, const std::uint8_t* in, std::uint8_t* out) {
+    const std::uint32_t width = layout.width;
+    const int depth = layout.bit_depth;
+    const std::uint32_t step = depth == 16 ? 2 : 1;  // the high byte of a 16-bit sample is first
+    switch (layout.colour_type) {
+        case 0:
+            for (std::uint32_t x = 0; x < width; ++x) {
+                const std::uint8_t g =
+                    depth == 16 ? in[2 * x] : scaled_grey(packed_sample(in, x, depth), depth);
+                out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = g;
+            }
+            return true;
+        case 2:
+            if (depth == 8) {
+                std::memcpy(out, in, std::size_t{width} * 3);
+            } else {
+                for (std::uint32_t i = 0; i < width * 3; ++i) out[i] = in[2 * i];
+            }
+            return true;
+        case 3: {
+            const std::size_t entries = layout.palette.size();
+            for (std::uint32_t x = 0; x < width; ++x) {
+                const std::uint8_t index = packed_sample(in, x, depth);
+                if (index >= entries) return false;
+                std::memcpy(out + 3 * x, layout.palette[index].data(), 3);
+            }
+            return true;
+        }
+        case 4:
+            for (std::uint32_t x = 0; x < width; ++x) {
+                out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = in[2 * step * x];
+            }
+            return true;
+        case 6:
+            for (std::uint32_t x = 0; x < width; ++x) {
+                for (int c = 0; c < 3; ++c) out[3 * x + c] = in[step * (4 * x + c)];
+            }
+            return true;
+        default:
+            return false;
+    }
+}
+
+// 8-bit R,G,B of a stream cut by flushes, on `workers` threads: one undoes the row filters
+// straight into the image as the rows come, the others inflate the parts (in order on one).
+std::optional<RgbImage> decode_rgb8_as_inflated(const PngLayout& layout, int workers) {
+    const std::uint64_t row_bytes = layout.row_bytes();
+    const auto size = static_cast<std::size_t>(layout.height * (row_bytes + 1));
+    std::unique_ptr<std::uint8_t[]> data(new std::uint8_t[size]);
+    cv::Mat rgb(static_cast<int>(layout.height), static_cast<int>(layout.width), CV_8UC3);
+    std::atomic<std::size_t> ready{0};
+    std::atomic<bool> stopped{false};
+    bool inflated = false, filters_known = true;
+    const std::vector<std::function<void()>> tasks = {
+        [&] {
+            const std::span<std::uint8_t> out(data.get(), size);
+            inflated = workers >= 3
+                           ? inflate_png_data_as_parts_come(layout.data, out, workers - 1, ready)
+                           : inflate_png_data_in_order(layout.data, out, ready);
+            if (!inflated) stopped.store(true, std::memory_order_relaxed);
+            ready.store(inflated ? size : SIZE_MAX, std::memory_order_release);
+            ready.notify_all();
+        },
+        [&] {
+            const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(row_bytes), 0);
+            const std::uint8_t* prior = zeros.data();
+            for (std::uint32_t y = 0; y < layout.height; ++y) {
+                const std::size_t needed = (std::size_t{y} + 1) * (row_bytes + 1);
+                std::size_t have = ready.load(std::memory_order_acquire);
+                while (have < needed) {
+                    ready.wait(have, std::memory_order_acquire);
+                    have = ready.load(std::memory_order_acquire);
+                }
+                if (stopped.load(std::memory_order_relaxed)) return;
+                std::uint8_t* row = rgb.ptr(static_cast<int>(y));
+                if (!unfilter_png_row(data.get() + std::size_t{y} * (row_bytes + 1), prior, row,
+                                      row_bytes, 3)) {
+                    filters_known = false;
+                    return;
+                }
+                prior = row;
+            }
+        }};
+    run_task_pool(tasks);
+    if (!inflated || !filters_known) return std::nullopt;
+    return RgbImage::adopt(std::move(rgb));
+}
+
+}  // namespace
+
+std::optional<PngRows> read_png_rows(std::span<const std::uint8_t> bytes, int workers) {
+    std::optional<PngLayout> layout = read_png_layout(bytes);
+    if (!layout || layout->interlaced || layout->has_exif) return std::nullopt;
+    const std::uint64_t row_bytes = layout->row_bytes();
+    const auto size = static_cast<std::size_t>(layout->height * (row_bytes + 1));
+    // Not cleared first: the inflating writes every byte or fails.
+    std::unique_ptr<std::uint8_t[]> data(new std::uint8_t[size]);
+    if (!inflate_png_data(layout->data, {data.get(), size}, workers)) return std::nullopt;
+    if (!unfilter_png_rows(data.get(), layout->height, row_bytes, layout->pixel_bytes())) {
+        return std::nullopt;
+    }
+    return PngRows(std::move(*layout), std::move(data));
+}
+
+std::optional<RgbImage> png_rows_to_rgb(const PngRows& rows, int workers) {
+    const PngLayout& layout = rows.layout();
+    cv::Mat rgb(static_cast<int>(layout.height), static_cast<int>(layout.width), CV_8UC3);
+    std::atomic<bool> indices_in_palette{true};
+    parallel_rows(rgb.rows, workers, [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            if (!convert_row(layout, rows.row(static_cast<std::uint32_t>(y)), rgb.ptr(y))) {
+                indices_in_palette.store(false, std::memory_order_relaxed);
+                return;
+            }
+        }
+    });
+    if (!indices_in_palette.load()) return std::nullopt;
+    return RgbImage::adopt(std::move(rgb));
+}
+
+std::optional<RgbImage> decode_png(std::span<const std::uint8_t> bytes, int workers) {
+    // 8-bit R,G,B cut by flushes (our encoder's files): the rows are unfiltered straight into the
+    // image as the parts come, on one worker; the parts are inflated in order on another when
+    // there are two, else at once on the rest.
+    if (workers >= 2) {
+        const std::optional<PngLayout> layout = read_png_layout(bytes);
+        if (layout && !layout->interlaced && !layout->has_exif && layout->colour_type == 2 &&
+            layout->bit_depth == 8 && layout->data.size() > 1) {
+            if (std::optional<RgbImage> image = decode_rgb8_as_inflated(*layout, workers)) {
+                return image;
+            }
+        }
+    }
+    const std::optional<PngRows> rows = read_png_rows(bytes, workers);
+    if (!rows) return std::nullopt;
+    return png_rows_to_rgb(*rows, workers);
+}
+
+}  // namespace lumarix

@@ -1,0 +1,46 @@
+#pragma once
+// Our PNG reader for the common kinds of file, on several threads.
+//
+// It reads non-interlaced files without an EXIF block, giving exactly the samples of OpenCV's
+// reading in its default colour mode: grey repeated in three channels, palette indices looked up,
+// alpha dropped, grey of fewer than 8 bits scaled up by repeating its bits, 16-bit samples cut to
+// their high byte. Anything else (an interlaced or damaged file, an EXIF orientation) is left
+// to the caller's other reader, which reports why it refuses a file.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "colour/rgb_image.hpp"
+#include "export/png_layout.hpp"
+
+namespace lumarix {
+
+// The rows of samples as stored, filters undone: row y is row(y), row_bytes() long, 16-bit
+// samples most significant byte first. Holds what a reader of full precision would start from.
+class PngRows {
+  public:
+    PngRows(PngLayout layout, std::unique_ptr<std::uint8_t[]> unfiltered)
+        : layout_(std::move(layout)), data_(std::move(unfiltered)) {}
+    const PngLayout& layout() const { return layout_; }
+    const std::uint8_t* row(std::uint32_t y) const {
+        return data_.get() + std::uint64_t{y} * (layout_.row_bytes() + 1) + 1;
+    }
+
+  private:
+    PngLayout layout_;
+    std::unique_ptr<std::uint8_t[]> data_;  // each row after its filter type byte
+};
+
+// The rows of the file, or nullopt when this reader leaves it to another (see above).
+std::optional<PngRows> read_png_rows(std::span<const std::uint8_t> bytes, int workers);
+
+// The 8-bit R,G,B image of the rows, on up to `workers` threads; nullopt when a palette index
+// is past the palette's end.
+std::optional<RgbImage> png_rows_to_rgb(const PngRows& rows, int workers);
+
+// Both steps.
+std::optional<RgbImage> decode_png(std::span<const std::uint8_t> bytes, int workers);
+
+}  // namespace lumarix

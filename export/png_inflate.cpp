@@ -1,0 +1,418 @@
+#include "export/png_inflate.hpp"
+
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include "parallel/task_pool.hpp"
+
+namespace lumarix {
+
+namespace {
+
+// The farthest back a deflate match reaches.
+constexpr std::size_t kWindow = 32768;
+// A non-final stored block of kWindow bytes: its header, then LEN and NLEN, least byte first.
+constexpr std::uint8_t kWindowBlock[5] = {0x00, 0x00, 0x80, 0xff, 0x7f};
+// An empty final stored block, to end a stream cut at a flush.
+constexpr std::uint8_t kFinalBlock[5] = {0x01, 0x00, 0x00, 0xff, 0xff};
+// An empty stored block, which a flush writes: the end of a piece that the stream may be cut at.
+constexpr std::uint8_t kFlushMark[4] = {0x00, 0x00, 0xff, 0xff};
+
+struct DecompressorFree {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+using Decompressor = std::unique_ptr<libdeflate_decompressor, DecompressorFree>;
+
+std::vector<std::uint8_t> joined(const std::vector<std::span<const std::uint8_t>>& pieces) {
+    std::size_t total = 0;
+    for (const auto& piece : pieces) total += piece.size();
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(total);
+    for (const auto& piece : pieces) bytes.insert(bytes.end(), piece.begin(), piece.end());
+    return bytes;
+}
+
+bool inflate_whole(const std::vector<std::span<const std::uint8_t>>& pieces,
+                   std::span<std::uint8_t> out) {
+    const Decompressor d(libdeflate_alloc_decompressor());
+    if (!d) return false;
+    std::vector<std::uint8_t> copy;
+    std::span<const std::uint8_t> in = pieces.front();
+    if (pieces.size() > 1) {
+        copy = joined(pieces);
+        in = copy;
+    }
+    std::size_t used = 0, made = 0;
+    const libdeflate_result result = libdeflate_zlib_decompress_ex(
+        d.get(), in.data(), in.size(), out.data(), out.size(), &used, &made);
+    return result == LIBDEFLATE_SUCCESS && used == in.size() && made == out.size();
+}
+
+// The stream in parts that can be inflated at once, cut after each piece whose data ends with
+// a flush: a part is pieces [first, end). A stream written in one go has a single part.
+struct Part {
+    std::size_t first = 0, end = 0;
+};
+
+std::vector<Part> parts_of(const std::vector<std::span<const std::uint8_t>>& pieces) {
+    std::vector<Part> parts;
+    std::size_t first = 0;
+    for (std::size_t k = 0; k + 1 < pieces.size(); ++k) {
+        const auto& p = pieces[k];
+        if (p.size() >= 4 && std::memcmp(p.data() + p.size() - 4, kFlushMark, 4) == 0) {
+            parts.push_back({first, k + 1});
+            first = k + 1;
+        }
+    }
+    parts.push_back({first, pieces.size()});
+    return parts;
+}
+
+// The two stand-in windows that a part is inflated with when the data before it is not known
+// yet. They differ at every place, so a byte that comes out the same from both owes nothing to
+// the window; one that differs was copied from window place p, which the pair tells:
+// first = p's low byte, second = first + 1 + p's high byte.
+std::uint8_t first_stand_in(std::size_t p) {
+    return static_cast<std::uint8_t>(p);
+}
+std::uint8_t second_stand_in(std::size_t p) {
+    return static_cast<std::uint8_t>(static_cast<std::size_t>(first_stand_in(p)) + 1 + (p >> 8));
+}
+std::size_t window_place(std::uint8_t first, std::uint8_t second) {
+    return (static_cast<std::size_t>(static_cast<std::uint8_t>(second - first - 1)) << 8) | first;
+}
+
+// A byte of a part copied from the window, to be filled in from the data before the part.
+struct Patch {
+    std::uint32_t at;     // in the part
+    std::uint16_t place;  // in the window: the data kWindow bytes before the part's start, on
+};
+
+struct InflatedPart {
+    std::vector<std::uint8_t> data;
+    std::vector<Patch> patches;
+};
+
+// One thread's decompressor and buffers.
+class PartInflater {
+  public:
+    bool ok() const { return bool(d_); }
+
+    // Inflates `part` with the two stand-in windows; false when it is not a whole run of deflate
+    // blocks or needs more than `most` bytes.
+    bool inflate(const std::vector<std::span<const std::uint8_t>>& pieces, const Part& part,
+                 bool first_part, bool last_part, std::size_t most, InflatedPart& result) {
+        in_.clear();
+        if (!first_part) {
+            in_.resize(sizeof kWindowBlock + kWindow);
+            std::memcpy(in_.data(), kWindowBlock, sizeof kWindowBlock);
+        }
+        for (std::size_t k = part.first; k < part.end; ++k) {
+            in_.insert(in_.end(), pieces[k].begin(), pieces[k].end());
+        }
+        const std::size_t header = first_part ? 2 : 0;  // the zlib stream's own header
+        if (last_part) {
+            if (in_.size() < header + 4) return false;
+            in_.resize(in_.size() - 4);  // its Adler-32, checked by the caller
+        } else {
+            in_.insert(in_.end(), std::begin(kFinalBlock), std::end(kFinalBlock));
+        }
+        if (first_part) {
+            if (!run(header, most, first_)) return false;
+            result.data = std::move(first_);
+            first_ = {};
+            return true;
+        }
+        for (std::size_t p = 0; p < kWindow; ++p) in_[5 + p] = first_stand_in(p);
+        if (!run(0, most + kWindow, first_)) return false;
+        for (std::size_t p = 0; p < kWindow; ++p) in_[5 + p] = second_stand_in(p);
+        if (!run(0, most + kWindow, second_) || second_.size() != first_.size()) return false;
+        result.data.assign(first_.begin() + kWindow, first_.end());
+        const std::size_t n = result.data.size();
+        // Far more patches than a part of photographic data has: then inflating the stream in
+        // one go costs less than this.
+        const std::size_t most_patches = n / 8 + 64;
+        result.patches.clear();
+        const std::uint8_t* a = first_.data() + kWindow;
+        const std::uint8_t* b = second_.data() + kWindow;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (a[i] == b[i]) continue;
+            if (result.patches.size() == most_patches) return false;
+            result.patches.push_back({static_cast<std::uint32_t>(i),
+                                      static_cast<std::uint16_t>(window_place(a[i], b[i]))});
+        }
+        return true;
+    }
+
+    // Inflates `part` with `window`, the data right before it, as what its matches reach back
+    // to; its data goes to `result`.
+    bool inflate_after(const std::vector<std::span<const std::uint8_t>>& pieces, const Part& part,
+                       bool last_part, std::span<const std::uint8_t> window, std::size_t most,
+                       std::vector<std::uint8_t>& result) {
+        const auto w = static_cast<std::uint16_t>(window.size());
+        const auto not_w = static_cast<std::uint16_t>(~w);
+        const std::uint8_t block[5] = {
+            0x00, static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 8),
+            static_cast<std::uint8_t>(not_w), static_cast<std::uint8_t>(not_w >> 8)};
+        in_.resize(sizeof block + window.size());
+        std::memcpy(in_.data(), block, sizeof block);
+        if (!window.empty()) std::memcpy(in_.data() + sizeof block, window.data(), window.size());
+        for (std::size_t k = part.first; k < part.end; ++k) {
+            in_.insert(in_.end(), pieces[k].begin(), pieces[k].end());
+        }
+        if (last_part) {
+            if (in_.size() < 5 + window.size() + 4) return false;
+            in_.resize(in_.size() - 4);
+        } else {
+            in_.insert(in_.end(), std::begin(kFinalBlock), std::end(kFinalBlock));
+        }
+        if (!run(0, most + window.size(), result)) return false;
+        if (result.size() < window.size()) return false;
+        result.erase(result.begin(), result.begin() + static_cast<std::ptrdiff_t>(window.size()));
+        return true;
+    }
+
+    // Inflates the first part, which begins with the zlib header.
+    bool inflate_first(const std::vector<std::span<const std::uint8_t>>& pieces, const Part& part,
+                       bool last_part, std::size_t most, std::vector<std::uint8_t>& result) {
+        in_.clear();
+        for (std::size_t k = part.first; k < part.end; ++k) {
+            in_.insert(in_.end(), pieces[k].begin(), pieces[k].end());
+        }
+        if (last_part) {
+            if (in_.size() < 6) return false;
+            in_.resize(in_.size() - 4);
+        } else {
+            in_.insert(in_.end(), std::begin(kFinalBlock), std::end(kFinalBlock));
+        }
+        return run(2, most, result);
+    }
+
+  private:
+    bool run(std::size_t skip, std::size_t most, std::vector<std::uint8_t>& out) {
+        std::size_t room = std::min(most, 4 * in_.size() + kWindow);
+        for (;;) {
+            out.resize(room);
+            std::size_t used = 0, made = 0;
+            const libdeflate_result result =
+                libdeflate_deflate_decompress_ex(d_.get(), in_.data() + skip, in_.size() - skip,
+                                                 out.data(), out.size(), &used, &made);
+            if (result == LIBDEFLATE_SUCCESS) {
+                out.resize(made);
+                return used == in_.size() - skip;
+            }
+            if (result != LIBDEFLATE_INSUFFICIENT_SPACE || room >= most) return false;
+            room = std::min(most, 2 * room);
+        }
+    }
+
+    Decompressor d_{libdeflate_alloc_decompressor()};
+    std::vector<std::uint8_t> in_, first_, second_;
+};
+
+bool valid_zlib_header(std::span<const std::uint8_t> first_piece) {
+    if (first_piece.size() < 2) return false;
+    const unsigned cmf = first_piece[0], flg = first_piece[1];
+    return (cmf & 0x0f) == 8 && (cmf >> 4) <= 7 && ((cmf << 8) | flg) % 31 == 0 &&
+           (flg & 0x20) == 0;
+}
+
+// Inflates the parts on up to `workers` threads; false when any part fails, the parts do not
+// fill `out` exactly, or the Adler-32 is wrong.
+bool inflate_parts(const std::vector<std::span<const std::uint8_t>>& pieces,
+                   const std::vector<Part>& parts, std::span<std::uint8_t> out, int workers) {
+    if (!valid_zlib_header(pieces.front()) || pieces.back().size() < 4) return false;
+    std::vector<InflatedPart> inflated(parts.size());
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    const auto work = [&] {
+        PartInflater inflater;
+        if (!inflater.ok()) {
+            failed = true;
+            return;
+        }
+        for (std::size_t j; !failed && (j = next.fetch_add(1)) < parts.size();) {
+            if (!inflater.inflate(pieces, parts[j], j == 0, j + 1 == parts.size(), out.size(),
+                                  inflated[j])) {
+                failed = true;
+            }
+        }
+    };
+    const std::size_t threads = std::min(parts.size(), static_cast<std::size_t>(workers));
+    run_task_pool(std::vector<std::function<void()>>(threads, work));
+    if (failed) return false;
+
+    std::vector<std::size_t> offset(parts.size() + 1, 0);
+    for (std::size_t j = 0; j < parts.size(); ++j) {
+        offset[j + 1] = offset[j] + inflated[j].data.size();
+        if (offset[j + 1] > out.size()) return false;
+    }
+    if (offset.back() != out.size()) return false;
+    std::vector<uLong> checks(parts.size());
+    const auto place = [&](std::size_t j) {
+        std::memcpy(out.data() + offset[j], inflated[j].data.data(), inflated[j].data.size());
+        inflated[j].data = {};
+    };
+    {
+        std::vector<std::function<void()>> copies;
+        for (std::size_t j = 0; j < parts.size(); ++j) copies.emplace_back([&, j] { place(j); });
+        run_task_pool(copies);
+    }
+    // In order, so that the data a part's window copies from is whole.
+    for (std::size_t j = 1; j < parts.size(); ++j) {
+        if (offset[j] < kWindow) return false;  // a match from before the stream's start
+        std::uint8_t* part = out.data() + offset[j];
+        const std::uint8_t* window = part - kWindow;
+        for (const Patch& patch : inflated[j].patches) part[patch.at] = window[patch.place];
+    }
+    {
+        std::vector<std::function<void()>> sums;
+        for (std::size_t j = 0; j < parts.size(); ++j) {
+            sums.emplace_back([&, j] {
+                checks[j] =
+                    libdeflate_adler32(1, out.data() + offset[j], offset[j + 1] - offset[j]);
+            });
+        }
+        run_task_pool(sums);
+    }
+    uLong check = checks[0];
+    for (std::size_t j = 1; j < parts.size(); ++j) {
+        check = adler32_combine(check, checks[j], static_cast<z_off_t>(offset[j + 1] - offset[j]));
+    }
+    const std::uint8_t* stored = pieces.back().data() + pieces.back().size() - 4;
+    const std::uint32_t expected = (std::uint32_t{stored[0]} << 24) |
+                                   (std::uint32_t{stored[1]} << 16) |
+                                   (std::uint32_t{stored[2]} << 8) | std::uint32_t{stored[3]};
+    return check == expected;
+}
+
+std::uint32_t stored_adler(const std::vector<std::span<const std::uint8_t>>& pieces) {
+    const std::uint8_t* stored = pieces.back().data() + pieces.back().size() - 4;
+    return (std::uint32_t{stored[0]} << 24) | (std::uint32_t{stored[1]} << 16) |
+           (std::uint32_t{stored[2]} << 8) | std::uint32_t{stored[3]};
+}
+
+}  // namespace
+
+bool inflate_png_data_as_parts_come(const std::vector<std::span<const std::uint8_t>>& pieces,
+                                    std::span<std::uint8_t> out, int workers,
+                                    std::atomic<std::size_t>& ready) {
+    if (pieces.empty() || !valid_zlib_header(pieces.front()) || pieces.back().size() < 4) {
+        return false;
+    }
+    const std::vector<Part> parts = parts_of(pieces);
+    if (parts.size() < 2) return false;
+    std::vector<InflatedPart> inflated(parts.size());
+    std::vector<std::atomic<bool>> done(parts.size());
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    // Counts the parts inflated or failed, for the placing thread to wait on.
+    std::atomic<std::size_t> events{0};
+    const auto inflate = [&] {
+        PartInflater inflater;
+        if (!inflater.ok()) failed = true;
+        for (std::size_t j; !failed && (j = next.fetch_add(1)) < parts.size();) {
+            if (inflater.inflate(pieces, parts[j], j == 0, j + 1 == parts.size(), out.size(),
+                                 inflated[j])) {
+                done[j].store(true, std::memory_order_release);
+            } else {
+                failed = true;
+            }
+            events.fetch_add(1, std::memory_order_release);
+            events.notify_all();
+        }
+        events.fetch_add(1, std::memory_order_release);  // in case no part was taken
+        events.notify_all();
+    };
+    bool placed = false;
+    // Places the parts in order, each as soon as it is inflated and the data before it whole.
+    const auto place = [&] {
+        std::size_t offset = 0;
+        std::uint32_t check = 1;
+        for (std::size_t j = 0; j < parts.size(); ++j) {
+            std::size_t seen = events.load(std::memory_order_acquire);
+            while (!done[j].load(std::memory_order_acquire) && !failed) {
+                events.wait(seen, std::memory_order_acquire);
+                seen = events.load(std::memory_order_acquire);
+            }
+            if (failed) return;
+            InflatedPart& part = inflated[j];
+            if (part.data.size() > out.size() - offset || (j > 0 && offset < kWindow)) {
+                failed = true;
+                return;
+            }
+            std::uint8_t* to = out.data() + offset;
+            std::memcpy(to, part.data.data(), part.data.size());
+            const std::uint8_t* window = to - kWindow;
+            for (const Patch& patch : part.patches) to[patch.at] = window[patch.place];
+            check = libdeflate_adler32(check, to, part.data.size());
+            offset += part.data.size();
+            part = {};
+            if (j + 1 < parts.size()) {
+                ready.store(offset, std::memory_order_release);
+                ready.notify_all();
+            }
+        }
+        placed = offset == out.size() && check == stored_adler(pieces);
+    };
+    // The inflating tasks come first, so that a pool that runs them one after another (when it
+    // cannot start threads) finishes them before it places.
+    std::vector<std::function<void()>> tasks(
+        static_cast<std::size_t>(
+            std::max(1, std::min(workers - 1, static_cast<int>(parts.size())))),
+        inflate);
+    tasks.emplace_back(place);
+    run_task_pool(tasks);
+    return placed && !failed;
+}
+
+bool inflate_png_data_in_order(const std::vector<std::span<const std::uint8_t>>& pieces,
+                               std::span<std::uint8_t> out, std::atomic<std::size_t>& ready) {
+    if (pieces.empty() || !valid_zlib_header(pieces.front()) || pieces.back().size() < 4) {
+        return false;
+    }
+    const std::vector<Part> parts = parts_of(pieces);
+    if (parts.size() < 2) return false;
+    PartInflater inflater;
+    if (!inflater.ok()) return false;
+    std::vector<std::uint8_t> part_data;
+    std::size_t done = 0;
+    std::uint32_t check = 1;
+    for (std::size_t j = 0; j < parts.size(); ++j) {
+        const bool last = j + 1 == parts.size();
+        const std::size_t w = std::min(done, kWindow);
+        const bool inflated =
+            j == 0 ? inflater.inflate_first(pieces, parts[j], last, out.size(), part_data)
+                   : inflater.inflate_after(pieces, parts[j], last, {out.data() + done - w, w},
+                                            out.size() - done, part_data);
+        if (!inflated || part_data.size() > out.size() - done) return false;
+        std::memcpy(out.data() + done, part_data.data(), part_data.size());
+        check = libdeflate_adler32(check, part_data.data(), part_data.size());
+        done += part_data.size();
+        if (!last) {
+            ready.store(done, std::memory_order_release);
+            ready.notify_all();
+        }
+    }
+    return done == out.size() && check == stored_adler(pieces);
+}
+
+bool inflate_png_data(const std::vector<std::span<const std::uint8_t>>& pieces,
+                      std::span<std::uint8_t> out, int workers) {
+    if (pieces.empty()) return false;
+    // Each part is inflated twice; on fewer than three threads one pass over the whole costs no
+    // more.
+    if (workers >= 3) {
+        const std::vector<Part> parts = parts_of(pieces);
+        if (parts.size() > 1 && inflate_parts(pieces, parts, out, workers)) return true;
+    }
+    return inflate_whole(pieces, out);
+}
+
+}  // namespace lumarix

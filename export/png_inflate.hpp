@@ -1,0 +1,34 @@
+#pragma once
+// Inflating the image data of a PNG file.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace lumarix {
+
+// Inflates the zlib stream held in `pieces` (the IDAT chunks' data, in order) into `out`, whose
+// size is what the image header calls for. True when the stream is whole, its Adler-32 right,
+// and it fills `out` exactly, using all of its input; false for anything else, `out` then
+// holding no meaning. A stream cut by flushes at the ends of its chunks (as our encoder writes
+// it) is inflated in parts on up to `workers` threads; any other in one pass.
+bool inflate_png_data(const std::vector<std::span<const std::uint8_t>>& pieces,
+                      std::span<std::uint8_t> out, int workers);
+
+// Inflates a stream cut by flushes at the ends of its chunks part after part on the calling
+// thread, each part with the data before it as its window, so that other threads can take the
+// rows as they come: after each part but the last, `ready` is set (release) to the count of
+// bytes of `out` that are final, and notified. True as inflate_png_data; false also for a stream
+// not cut so, and `ready` is then not set again.
+bool inflate_png_data_in_order(const std::vector<std::span<const std::uint8_t>>& pieces,
+                               std::span<std::uint8_t> out, std::atomic<std::size_t>& ready);
+
+// As inflate_png_data_in_order, the parts inflated at once on up to `workers` - 1 threads, as
+// inflate_png_data does them, and placed in order by one more as each comes.
+bool inflate_png_data_as_parts_come(const std::vector<std::span<const std::uint8_t>>& pieces,
+                                    std::span<std::uint8_t> out, int workers,
+                                    std::atomic<std::size_t>& ready);
+
+}  // namespace lumarix

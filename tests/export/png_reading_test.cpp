@@ -1,0 +1,182 @@
+// Our PNG reader against OpenCV's reading of the same files, sample for sample.
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "colour/rgb_image.hpp"
+#include "export/decode_error.hpp"
+#include "export/image_decoding.hpp"
+#include "export/pixel_rows.hpp"
+#include "export/png_decoder.hpp"
+#include "export/png_encoder.hpp"
+#include "tests/export/png_fixture.hpp"
+#include "tests/support/test_support.hpp"
+
+namespace lumarix {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using test::PngKind;
+
+cv::Mat opencv_rgb(const Bytes& bytes) {
+    const cv::Mat bgr = cv::imdecode(bytes, cv::IMREAD_COLOR);
+    cv::Mat rgb;
+    if (!bgr.empty()) cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    return rgb;
+}
+
+bool same_samples(const cv::Mat& a, const cv::Mat& b) {
+    return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0;
+}
+
+std::vector<PngKind> kinds_of_file() {
+    std::vector<PngKind> kinds;
+    const std::pair<int, int> types_and_depths[] = {{0, 1}, {0, 2},  {0, 4},  {0, 8}, {0, 16},
+                                                    {2, 8}, {2, 16}, {3, 1},  {3, 2}, {3, 4},
+                                                    {3, 8}, {4, 8},  {4, 16}, {6, 8}, {6, 16}};
+    for (const auto& [type, depth] : types_and_depths) {
+        for (const int filters : {0x08, 0x10, 0x20, 0x40, 0x80, 0xf8}) {
+            kinds.push_back({type, depth, 13, 7, filters});
+        }
+        kinds.push_back({type, depth, 1, 1});
+        kinds.push_back({type, depth, 1, 9});
+        kinds.push_back({type, depth, 9, 1});
+        kinds.push_back({type, depth, 37, 5, 0xf8, false, true});
+        kinds.push_back({type, depth, 37, 5, 0xf8, true});  // left to OpenCV
+    }
+    kinds.push_back({3, 8, 31, 6, 0xf8, false, false, 5});
+    kinds.push_back({3, 4, 31, 6, 0xf8, false, true, 3});
+    kinds.push_back({2, 8, 1023, 70, 0xf8, false, false, 0, 0});   // stored blocks
+    kinds.push_back({6, 8, 4001, 300, 0xf8, false, false, 0, 1});  // many IDAT chunks
+    return kinds;
+}
+
+class PngReading : public ::testing::TestWithParam<PngKind> {};
+
+TEST_P(PngReading, GivesOpenCvsSamples) {
+    const Bytes bytes = test::make_png(GetParam());
+    const cv::Mat expected = opencv_rgb(bytes);
+    ASSERT_FALSE(expected.empty());
+    for (const int workers : {1, 3}) {
+        EXPECT_TRUE(same_samples(decode_image_bytes(bytes, {}, workers).mat(), expected));
+    }
+    // Every kind but the interlaced is read by our reader, not left to OpenCV.
+    const std::optional<RgbImage> ours = decode_png(bytes, 2);
+    EXPECT_EQ(ours.has_value(), !GetParam().interlaced);
+    if (ours) {
+        EXPECT_TRUE(same_samples(ours->mat(), expected));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PngReading, ::testing::ValuesIn(kinds_of_file()),
+                         [](const auto& info) { return info.param.name(); });
+
+// Our encoder's files hold their data in chunks cut by flushes, which are inflated at once;
+// matches into the data before a chunk are filled in afterwards. Rows that repeat make many such
+// matches; a flat image makes so many that the data is inflated in one pass instead.
+TEST(PngReading, ReadsOurOwnEncodersFilesOnAnyNumberOfWorkers) {
+    const cv::Mat noise = test::noise_image(1001, 700).mat().clone();
+    cv::Mat repeating = test::noise_image(1001, 8, 3).mat().clone();
+    repeating = cv::repeat(repeating, 88, 1);
+    const cv::Mat flat(700, 1001, CV_8UC3, cv::Scalar(9, 80, 200));
+    for (const cv::Mat& pixels : {noise, repeating, flat}) {
+        const Bytes bytes = encode_png(rows_of(pixels), 4);
+        for (const int workers : {1, 2, 3, 8}) {
+            const std::optional<RgbImage> ours = decode_png(bytes, workers);
+            ASSERT_TRUE(ours);
+            EXPECT_TRUE(same_samples(ours->mat(), pixels)) << workers << " workers";
+        }
+    }
+}
+
+// OpenCV turns a PNG by the orientation of its EXIF block; such a file is left to it.
+TEST(PngReading, AnExifOrientationIsAppliedAsOpenCvAppliesIt) {
+    const Bytes plain = test::make_png({2, 8, 5, 3});
+    const Bytes exif = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 1, 0x12, 0,
+                        3,   0,   0, 0,  1, 0, 6, 0, 0, 0, 0, 0,    0};
+    Bytes turned(plain.begin(), plain.begin() + 33);  // the signature and IHDR
+    const Bytes length = {0, 0, 0, static_cast<std::uint8_t>(exif.size())};
+    turned.insert(turned.end(), length.begin(), length.end());
+    const std::size_t type_at = turned.size();
+    turned.insert(turned.end(), {'e', 'X', 'I', 'f'});
+    turned.insert(turned.end(), exif.begin(), exif.end());
+    const uLong crc = crc32(0, turned.data() + type_at, static_cast<uInt>(turned.size() - type_at));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        turned.push_back(static_cast<std::uint8_t>(crc >> shift));
+    turned.insert(turned.end(), plain.begin() + 33, plain.end());
+
+    EXPECT_FALSE(decode_png(turned, 2));
+    const RgbImage read = decode_image_bytes(turned);
+    EXPECT_EQ(read.cols(), 3);  // turned a quarter
+    EXPECT_TRUE(same_samples(read.mat(), opencv_rgb(turned)));
+}
+
+// Sets the CRC of the chunk whose data holds byte `at` of `png` to match its bytes.
+void fix_crc_around(Bytes& png, std::size_t at) {
+    std::size_t chunk = 8;
+    for (;;) {
+        const std::uint32_t length = (std::uint32_t{png[chunk]} << 24) | (png[chunk + 1] << 16) |
+                                     (png[chunk + 2] << 8) | png[chunk + 3];
+        if (at < chunk + 12 + length) {
+            const uLong crc = crc32(0, png.data() + chunk + 4, length + 4);
+            for (int i = 0; i < 4; ++i) {
+                png[chunk + 8 + length + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+            }
+            return;
+        }
+        chunk += 12 + length;
+    }
+}
+
+// Damage that the chunks' CRCs do not show is found by inflating or by the Adler-32, in one
+// pass or in parts, and the file refused as OpenCV refuses it.
+TEST(PngReading, DamagedDataUnderARightCrcIsRefused) {
+    const cv::Mat noise = test::noise_image(1001, 700).mat().clone();
+    const Bytes good = encode_png(rows_of(noise), 4);
+    for (const std::size_t at : {good.size() / 3, good.size() - 30}) {
+        Bytes bad = good;
+        bad[at] ^= 0x01;
+        fix_crc_around(bad, at);
+        SCOPED_TRACE(at);
+        for (const int workers : {1, 2, 8}) EXPECT_FALSE(decode_png(bad, workers));
+        EXPECT_TRUE(opencv_rgb(bad).empty());
+        EXPECT_THROW(decode_image_bytes(bad), ImageDecodeError);
+    }
+}
+
+// Damage of each kind is refused, as OpenCV refuses it, or read as OpenCV reads it.
+TEST(PngReading, DamagedFilesGetOpenCvsAnswer) {
+    const Bytes good = test::make_png({2, 8, 64, 48, 0xf8});
+    std::vector<std::pair<std::string, Bytes>> damaged;
+    for (const std::size_t cut :
+         {good.size() - 1, good.size() - 13, good.size() / 2, std::size_t{40}}) {
+        damaged.emplace_back("cut at " + std::to_string(cut),
+                             Bytes(good.begin(), good.begin() + cut));
+    }
+    for (const std::size_t at : {good.size() / 2, good.size() - 20, std::size_t{20}}) {
+        Bytes flipped = good;
+        flipped[at] ^= 0x10;
+        damaged.emplace_back("byte flipped at " + std::to_string(at), flipped);
+    }
+    for (const auto& [what, bytes] : damaged) {
+        SCOPED_TRACE(what);
+        EXPECT_FALSE(decode_png(bytes, 2));
+        const cv::Mat expected = opencv_rgb(bytes);
+        // Nothing of the libraries' reaches standard error.
+        testing::internal::CaptureStderr();
+        try {
+            const RgbImage read = decode_image_bytes(bytes);
+            EXPECT_TRUE(same_samples(read.mat(), expected));
+        } catch (const ImageDecodeError&) {
+            EXPECT_TRUE(expected.empty());
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
+}
+
+}  // namespace
+}  // namespace lumarix
