@@ -202,4 +202,16 @@ ChannelMap histogram_map(const ChannelHistogram& reference, const ChannelHistogr
     return map;
 }
 
+std::shared_ptr<const HistogramMaps> histogram_maps(const MatchStats& reference,
+                                                    const MatchStats& target) {
+    if (!reference.has_histograms || !target.has_histograms) {
+        throw std::logic_error("the histogram method needs both images' histograms");
+    }
+    auto maps = std::make_shared<HistogramMaps>();
+    for (int c = 0; c < 3; ++c) {
+        maps->channel[c] = histogram_map(reference.histograms[c], target.histograms[c]);
+    }
+    return maps;
+}
+
 }  // namespace lumarix

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "matching/match_stats.hpp"
@@ -65,5 +66,14 @@ struct ChannelMap {
 };
 
 ChannelMap histogram_map(const ChannelHistogram& reference, const ChannelHistogram& target);
+
+// The three channels' maps, made once for a pair of statistics and shared by
+// every run on them (a preview's slider moves).
+struct HistogramMaps {
+    std::array<ChannelMap, 3> channel;
+};
+// Needs both images' histograms.
+std::shared_ptr<const HistogramMaps> histogram_maps(const MatchStats& reference,
+                                                    const MatchStats& target);
 
 }  // namespace lumarix
