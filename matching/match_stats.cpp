@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -18,46 +19,58 @@ constexpr double kBinsPerUnit = 128.0;
 constexpr int kOffsetBits = 14;
 
 // One channel's histogram as it is being counted: each bin's count, sum of
-// offsets and sum of squared offsets side by side.
+// offsets and sum of squared offsets side by side, in pages of bins made when
+// a value first falls in them, so that a worker holds (and its caches see)
+// only the part of the range its pixels fill.
 class HistogramCounter {
   public:
-    explicit HistogramCounter(int channel) {
-        const ChannelHistogram h = empty_histogram(channel);
-        low_ = h.low;
-        steps_per_unit_ = std::ldexp(1.0 / h.width, h.offset_bits);
-        last_step_ = (static_cast<std::int64_t>(h.counts.size()) << kOffsetBits) - 1;
-        bins_.assign(h.counts.size(), {});
-    }
+    explicit HistogramCounter(int channel)
+        : low_(channel == 0 ? 0.0 : -256.0),
+          bins_(static_cast<std::int64_t>(((channel == 0 ? 100.0 : 256.0) - low_) * kBinsPerUnit)),
+          pages_(static_cast<std::size_t>((bins_ + kPageBins - 1) / kPageBins)) {}
+
     void add(const float* v, int n) {
         constexpr std::int64_t mask = (std::int64_t{1} << kOffsetBits) - 1;
+        const double steps_per_unit = std::ldexp(kBinsPerUnit, kOffsetBits);
+        const std::int64_t last_step = (bins_ << kOffsetBits) - 1;
         for (int x = 0; x < n; ++x) {
             // Exact in double: a float less an integer, times a power of two.
-            const double d = (static_cast<double>(v[x]) - low_) * steps_per_unit_;
+            const double d = (static_cast<double>(v[x]) - low_) * steps_per_unit;
             std::int64_t step = 0;  // NaN counts at the first step too
-            if (d > 0.0)
+            if (d > 0.0) {
                 step =
-                    d < static_cast<double>(last_step_) ? static_cast<std::int64_t>(d) : last_step_;
+                    d < static_cast<double>(last_step) ? static_cast<std::int64_t>(d) : last_step;
+            }
+            const std::int64_t bin = step >> kOffsetBits;
+            std::unique_ptr<Page>& page = pages_[static_cast<std::size_t>(bin / kPageBins)];
+            if (!page) page = std::make_unique<Page>();
+            std::array<std::uint64_t, 3>& b = (*page)[static_cast<std::size_t>(bin % kPageBins)];
             const std::uint64_t offset = static_cast<std::uint64_t>(step & mask);
-            std::array<std::uint64_t, 3>& bin =
-                bins_[static_cast<std::size_t>(step >> kOffsetBits)];
-            bin[0] += 1;
-            bin[1] += offset;
-            bin[2] += offset * offset;
+            b[0] += 1;
+            b[1] += offset;
+            b[2] += offset * offset;
         }
     }
     void add_to(ChannelHistogram& h) const {
-        for (std::size_t i = 0; i < bins_.size(); ++i) {
-            h.counts[i] += bins_[i][0];
-            h.offset_sums[i] += bins_[i][1];
-            h.offset_squares[i] += bins_[i][2];
+        for (std::size_t p = 0; p < pages_.size(); ++p) {
+            if (!pages_[p]) continue;
+            const std::size_t first = p * kPageBins;
+            const std::size_t end = std::min(h.counts.size(), first + kPageBins);
+            for (std::size_t i = first; i < end; ++i) {
+                const std::array<std::uint64_t, 3>& b = (*pages_[p])[i - first];
+                h.counts[i] += b[0];
+                h.offset_sums[i] += b[1];
+                h.offset_squares[i] += b[2];
+            }
         }
     }
 
   private:
-    double low_ = 0.0;
-    double steps_per_unit_ = 1.0;
-    std::int64_t last_step_ = 0;
-    std::vector<std::array<std::uint64_t, 3>> bins_;
+    static constexpr std::int64_t kPageBins = 256;
+    using Page = std::array<std::array<std::uint64_t, 3>, kPageBins>;
+    double low_;
+    std::int64_t bins_;
+    std::vector<std::unique_ptr<Page>> pages_;
 };
 
 void add_histogram(const ChannelHistogram& from, ChannelHistogram& to) {
