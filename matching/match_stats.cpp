@@ -9,6 +9,7 @@
 
 #include "colour/failures.hpp"
 #include "colour/lab_rows.hpp"
+#include "colour/simd_clones.hpp"
 #include "matching/run_stop.hpp"
 #include "parallel/task_pool.hpp"
 
@@ -17,6 +18,20 @@ namespace {
 
 constexpr double kBinsPerUnit = 128.0;
 constexpr int kOffsetBits = 14;
+
+// The whole steps of 2^-kOffsetBits bins above `low` where n values lie, at
+// most last_step (NaN at step 0). Exact in double: a float less an integer,
+// times a power of two; the largest step is below 2^31.
+LUMARIX_SIMD_CLONES
+void steps_of(const float* v, int n, double low, double last_step, std::int32_t* steps) {
+    const double steps_per_unit = kBinsPerUnit * static_cast<double>(1 << kOffsetBits);
+    for (int x = 0; x < n; ++x) {
+        double d = (static_cast<double>(v[x]) - low) * steps_per_unit;
+        d = d > 0.0 ? d : 0.0;
+        d = d < last_step ? d : last_step;
+        steps[x] = static_cast<std::int32_t>(d);
+    }
+}
 
 // One channel's histogram as it is being counted: each bin's count, sum of
 // offsets and sum of squared offsets side by side, in pages of bins made when
@@ -30,25 +45,23 @@ class HistogramCounter {
           pages_(static_cast<std::size_t>((bins_ + kPageBins - 1) / kPageBins)) {}
 
     void add(const float* v, int n) {
-        constexpr std::int64_t mask = (std::int64_t{1} << kOffsetBits) - 1;
-        const double steps_per_unit = std::ldexp(kBinsPerUnit, kOffsetBits);
-        const std::int64_t last_step = (bins_ << kOffsetBits) - 1;
-        for (int x = 0; x < n; ++x) {
-            // Exact in double: a float less an integer, times a power of two.
-            const double d = (static_cast<double>(v[x]) - low_) * steps_per_unit;
-            std::int64_t step = 0;  // NaN counts at the first step too
-            if (d > 0.0) {
-                step =
-                    d < static_cast<double>(last_step) ? static_cast<std::int64_t>(d) : last_step;
+        constexpr std::int32_t mask = (std::int32_t{1} << kOffsetBits) - 1;
+        const double last_step = static_cast<double>((bins_ << kOffsetBits) - 1);
+        std::int32_t steps[kStepsAtOnce];
+        for (int x0 = 0; x0 < n; x0 += kStepsAtOnce) {
+            const int k = std::min(kStepsAtOnce, n - x0);
+            steps_of(v + x0, k, low_, last_step, steps);
+            for (int x = 0; x < k; ++x) {
+                const std::int32_t bin = steps[x] >> kOffsetBits;
+                std::unique_ptr<Page>& page = pages_[static_cast<std::size_t>(bin / kPageBins)];
+                if (!page) page = std::make_unique<Page>();
+                std::array<std::uint64_t, 3>& b =
+                    (*page)[static_cast<std::size_t>(bin % kPageBins)];
+                const auto offset = static_cast<std::uint64_t>(steps[x] & mask);
+                b[0] += 1;
+                b[1] += offset;
+                b[2] += offset * offset;
             }
-            const std::int64_t bin = step >> kOffsetBits;
-            std::unique_ptr<Page>& page = pages_[static_cast<std::size_t>(bin / kPageBins)];
-            if (!page) page = std::make_unique<Page>();
-            std::array<std::uint64_t, 3>& b = (*page)[static_cast<std::size_t>(bin % kPageBins)];
-            const std::uint64_t offset = static_cast<std::uint64_t>(step & mask);
-            b[0] += 1;
-            b[1] += offset;
-            b[2] += offset * offset;
         }
     }
     void add_to(ChannelHistogram& h) const {
@@ -66,7 +79,8 @@ class HistogramCounter {
     }
 
   private:
-    static constexpr std::int64_t kPageBins = 256;
+    static constexpr std::int32_t kPageBins = 256;
+    static constexpr int kStepsAtOnce = 256;
     using Page = std::array<std::array<std::uint64_t, 3>, kPageBins>;
     double low_;
     std::int64_t bins_;

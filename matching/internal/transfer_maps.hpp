@@ -55,12 +55,14 @@ struct ChannelMap {
     std::vector<Bin> bins;
 
     float operator()(float x) const {
-        // The bin as the statistics found it: exact in double.
-        const double t = std::floor((static_cast<double>(x) - low) * bins_per_unit);
+        // The bin as the statistics found it: exact in double; at or above
+        // first (0 or more), truncation is the floor.
+        const double t = (static_cast<double>(x) - low) * bins_per_unit;
         if (!(t >= static_cast<double>(first))) return bins.front().least;  // NaN too
-        const double last = static_cast<double>(first) + static_cast<double>(bins.size() - 1);
-        if (t > last) return bins.back().most;
-        const Bin& b = bins[static_cast<std::size_t>(t - static_cast<double>(first))];
+        if (!(t < static_cast<double>(first) + static_cast<double>(bins.size()))) {
+            return bins.back().most;
+        }
+        const Bin& b = bins[static_cast<std::size_t>(static_cast<std::int64_t>(t) - first)];
         return std::clamp(b.value + b.slope * (x - b.centre), b.least, b.most);
     }
 };
