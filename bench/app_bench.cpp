@@ -14,9 +14,11 @@
 #include <opencv2/imgproc.hpp>
 
 #include "app/app.hpp"
+#include "app/session/preview_preparation.hpp"
 #include "app/window/display_fit.hpp"
 #include "app/window/image_panel.hpp"
 #include "bench_images.hpp"
+#include "colour/lab_conversion.hpp"
 #include "matching/match_params.hpp"
 #include "matching/preview.hpp"
 
@@ -82,6 +84,41 @@ void BM_PreviewFirstAfterLoad_24MP(benchmark::State& state) {
             preview_process(preparation.inputs(images, MatchParams{}),
                             MatchParams{.profile = Profile::sRGB, .grain = 1.0, .structure = 2.0}));
     }
+}
+
+// The inputs a slider move starts from: both images at the working size, the
+// target in Lab and every method's statistics, prepared once as after a load.
+const PreviewInputs& prepared_inputs() {
+    static const PreviewInputs inputs = [] {
+        ImageSession images;
+        images.load_reference(reference12());
+        images.load_target(target24());
+        PreviewPreparation preparation;
+        return preparation.inputs(images, MatchParams{});
+    }();
+    return inputs;
+}
+
+// A slider move: new settings (the strength, a new value each time) on the
+// prepared inputs, to the preview image ready. Argument: the method.
+void BM_SliderMove_24MP(benchmark::State& state) {
+    const PreviewInputs& inputs = prepared_inputs();
+    MatchParams params;
+    params.method = static_cast<MatchMethod>(state.range(0));
+    double strength = 1.0;
+    for (auto _ : state) {
+        strength = strength < 0.2 ? 1.0 : strength - 0.05;
+        params.strength = strength;
+        benchmark::DoNotOptimize(preview_process(inputs, params));
+    }
+    state.counters["preview_px"] = inputs.target.rows() * inputs.target.cols();
+}
+
+// Baseline: the working-size target's way back to RGB alone, which every
+// preview ends with.
+void BM_SliderMoveBaselineBackToRgb_24MP(benchmark::State& state) {
+    const PreviewInputs& inputs = prepared_inputs();
+    for (auto _ : state) benchmark::DoNotOptimize(lab_to_rgb(inputs.target, inputs.profile));
 }
 
 void BM_ShowFitted_48MP(benchmark::State& state) {
@@ -185,6 +222,13 @@ void BM_RepaintFitted_48MP(benchmark::State& state) {
 BENCHMARK(BM_PreviewTimerToPicture_24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PreviewUnprepared_24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PreviewFirstAfterLoad_24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SliderMove_24MP)
+    ->Arg(static_cast<int>(MatchMethod::mean_deviation))
+    ->Arg(static_cast<int>(MatchMethod::histogram))
+    ->Arg(static_cast<int>(MatchMethod::linear))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_SliderMoveBaselineBackToRgb_24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShowFitted_48MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenCvAreaResize_48MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WheelStepAboveHundred_48MP)->Unit(benchmark::kMillisecond)->UseRealTime();

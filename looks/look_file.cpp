@@ -67,34 +67,69 @@ std::array<double, 3> triple(const Json& object, const std::string& path, const 
 Json histogram_json(const ChannelHistogram& h) {
     Json counts = Json::array();
     for (std::size_t i = 0; i < h.counts.size(); ++i) {
-        if (h.counts[i] != 0) counts.push_back({i, h.counts[i]});
+        if (h.counts[i] != 0) {
+            counts.push_back({i, h.counts[i], h.offset_sums[i], h.offset_squares[i]});
+        }
     }
-    return {{"low", h.low}, {"width", h.width}, {"bins", h.counts.size()}, {"counts", counts}};
+    return {{"low", h.low},
+            {"width", h.width},
+            {"bins", h.counts.size()},
+            {"offset_bits", h.offset_bits},
+            {"counts", counts}};
+}
+
+// The bins version 1 wrote: 1/64 wide, counts alone.
+ChannelHistogram first_version_histogram(int channel) {
+    ChannelHistogram h;
+    h.low = channel == 0 ? 0.0 : -256.0;
+    h.width = 1.0 / 64.0;
+    h.counts.assign(channel == 0 ? 6400 : 32768, 0);
+    return h;
 }
 
 ChannelHistogram parse_histogram(const Json& j, const std::string& path, int channel,
-                                 std::int64_t pixels) {
-    ChannelHistogram h = empty_histogram(channel);
+                                 std::int64_t pixels, int version) {
+    ChannelHistogram h = version == 1 ? first_version_histogram(channel) : empty_histogram(channel);
     if (number(j, path, "low", -1e9, 1e9) != h.low || number(j, path, "width", 0, 1e9) != h.width ||
-        number(j, path, "bins", 0, 1e9) != static_cast<double>(h.counts.size())) {
-        refuse(path, "has bins other than this version's");
+        number(j, path, "bins", 0, 1e9) != static_cast<double>(h.counts.size()) ||
+        (version > 1 && number(j, path, "offset_bits", 0, 64) != h.offset_bits)) {
+        refuse(path, "has bins other than version " + std::to_string(version) + "'s");
     }
     const Json& counts = member(j, path, "counts");
     if (!counts.is_array()) refuse(path + ".counts", "is not a list");
+    const std::size_t fields = version == 1 ? 2 : 4;
+    const std::uint64_t top = (std::uint64_t{1} << h.offset_bits) - 1;
     std::uint64_t total = 0;
     for (std::size_t k = 0; k < counts.size(); ++k) {
-        const Json& pair = counts[k];
+        const Json& entry = counts[k];
         const std::string at = path + ".counts[" + std::to_string(k) + "]";
-        if (!pair.is_array() || pair.size() != 2 || !pair[0].is_number_unsigned() ||
-            !pair[1].is_number_unsigned()) {
-            refuse(at, "is not a pair of a bin and a count");
+        bool whole = entry.is_array() && entry.size() == fields;
+        for (std::size_t f = 0; whole && f < fields; ++f) whole = entry[f].is_number_unsigned();
+        if (!whole) {
+            refuse(at, version == 1 ? "is not a pair of a bin and a count"
+                                    : "is not a bin, a count and the sums of its offsets");
         }
-        const std::uint64_t bin = pair[0].get<std::uint64_t>(), n = pair[1].get<std::uint64_t>();
+        const std::uint64_t bin = entry[0].get<std::uint64_t>(), n = entry[1].get<std::uint64_t>();
         if (bin >= h.counts.size()) refuse(at, "names a bin past the last");
+        if (h.counts[bin] != 0) refuse(at, "names a bin again");
         if (n > static_cast<std::uint64_t>(pixels) - total)
             refuse(at, "counts more pixels than the look");
-        h.counts[bin] += n;
+        h.counts[bin] = n;
         total += n;
+        if (version == 1) continue;
+        const std::uint64_t sum = entry[2].get<std::uint64_t>();
+        const std::uint64_t squares = entry[3].get<std::uint64_t>();
+        // The offsets of n values lie in [0, top]: their sums are bounded so, and
+        // the squares are at least what the sum's mean asks.
+        const double mean = n == 0 ? 0.0 : static_cast<double>(sum) / static_cast<double>(n);
+        const double most = static_cast<double>(n) * static_cast<double>(top);
+        if (static_cast<double>(sum) > most ||
+            static_cast<double>(squares) > most * static_cast<double>(top) ||
+            static_cast<double>(squares) < static_cast<double>(n) * mean * mean * (1.0 - 1e-9)) {
+            refuse(at, "has offsets no values in the bin give");
+        }
+        h.offset_sums[bin] = sum;
+        h.offset_squares[bin] = squares;
     }
     if (total != static_cast<std::uint64_t>(pixels))
         refuse(path + ".counts", "do not add up to the pixels");
@@ -152,10 +187,13 @@ Look parse_look(std::string_view text) {
         refuse("look.format", "is not \"lumarix-look\"");
     }
     const Json& version = member(j, "look", "version");
-    if (!version.is_number_integer() || version.get<long long>() != kLookVersion) {
-        refuse("look.version", "is " + version.dump() + "; this Lumarix reads version " +
+    if (!version.is_number_integer() || version.get<long long>() < kFirstLookVersion ||
+        version.get<long long>() > kLookVersion) {
+        refuse("look.version", "is " + version.dump() + "; this Lumarix reads versions " +
+                                   std::to_string(kFirstLookVersion) + " to " +
                                    std::to_string(kLookVersion));
     }
+    const int version_number = static_cast<int>(version.get<long long>());
     Look look;
     MatchParams& p = look.params;
     const Json& profile = member(j, "look", "profile");
@@ -211,9 +249,9 @@ Look parse_look(std::string_view text) {
         refuse("look.reference.histograms", "are not 3 histograms");
     }
     for (int c = 0; c < 3; ++c) {
-        s.histograms[c] =
-            parse_histogram(histograms[static_cast<std::size_t>(c)],
-                            "look.reference.histograms[" + std::to_string(c) + "]", c, s.pixels);
+        s.histograms[c] = parse_histogram(histograms[static_cast<std::size_t>(c)],
+                                          "look.reference.histograms[" + std::to_string(c) + "]", c,
+                                          s.pixels, version_number);
     }
     s.has_histograms = true;
     return look;

@@ -16,7 +16,11 @@
 
 namespace lumarix {
 
-inline constexpr int kLookVersion = 1;
+// Version 2 keeps, for each bin of the reference's histograms, where its values
+// lie inside it; version 1 files (histograms of counts alone, 1/64 wide) are still
+// read, and their histogram method takes each bin's values as evenly spread.
+inline constexpr int kLookVersion = 2;
+inline constexpr int kFirstLookVersion = 1;
 // A look file larger than this is refused before it is read.
 inline constexpr std::size_t kMaxLookBytes = 64u << 20;
 

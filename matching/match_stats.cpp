@@ -3,18 +3,103 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "colour/failures.hpp"
 #include "colour/lab_rows.hpp"
+#include "colour/simd_clones.hpp"
 #include "matching/run_stop.hpp"
 #include "parallel/task_pool.hpp"
 
 namespace lumarix {
 namespace {
 
-constexpr double kBinsPerUnit = 64.0;
+constexpr double kBinsPerUnit = 128.0;
+constexpr int kOffsetBits = 14;
+
+// The whole steps of 2^-kOffsetBits bins above `low` where n values lie, at
+// most last_step (NaN at step 0). Exact in double: a float less an integer,
+// times a power of two; the largest step is below 2^31.
+LUMARIX_SIMD_CLONES
+void steps_of(const float* v, int n, double low, double last_step, std::int32_t* steps) {
+    const double steps_per_unit = kBinsPerUnit * static_cast<double>(1 << kOffsetBits);
+    for (int x = 0; x < n; ++x) {
+        double d = (static_cast<double>(v[x]) - low) * steps_per_unit;
+        d = d > 0.0 ? d : 0.0;
+        d = d < last_step ? d : last_step;
+        steps[x] = static_cast<std::int32_t>(d);
+    }
+}
+
+// One channel's histogram as it is being counted: each bin's count, sum of
+// offsets and sum of squared offsets side by side, in pages of bins made when
+// a value first falls in them, so that a worker holds (and its caches see)
+// only the part of the range its pixels fill.
+class HistogramCounter {
+  public:
+    explicit HistogramCounter(int channel)
+        : low_(channel == 0 ? 0.0 : -256.0),
+          bins_(static_cast<std::int64_t>(((channel == 0 ? 100.0 : 256.0) - low_) * kBinsPerUnit)),
+          pages_(static_cast<std::size_t>((bins_ + kPageBins - 1) / kPageBins)) {}
+
+    void add(const float* v, int n) {
+        constexpr std::int32_t mask = (std::int32_t{1} << kOffsetBits) - 1;
+        const double last_step = static_cast<double>((bins_ << kOffsetBits) - 1);
+        std::int32_t steps[kStepsAtOnce];
+        for (int x0 = 0; x0 < n; x0 += kStepsAtOnce) {
+            const int k = std::min(kStepsAtOnce, n - x0);
+            steps_of(v + x0, k, low_, last_step, steps);
+            for (int x = 0; x < k; ++x) {
+                const std::int32_t bin = steps[x] >> kOffsetBits;
+                std::unique_ptr<Page>& page = pages_[static_cast<std::size_t>(bin / kPageBins)];
+                if (!page) page = std::make_unique<Page>();
+                std::array<std::uint64_t, 3>& b =
+                    (*page)[static_cast<std::size_t>(bin % kPageBins)];
+                const auto offset = static_cast<std::uint64_t>(steps[x] & mask);
+                b[0] += 1;
+                b[1] += offset;
+                b[2] += offset * offset;
+            }
+        }
+    }
+    void add_to(ChannelHistogram& h) const {
+        for (std::size_t p = 0; p < pages_.size(); ++p) {
+            if (!pages_[p]) continue;
+            const std::size_t first = p * kPageBins;
+            const std::size_t end = std::min(h.counts.size(), first + kPageBins);
+            for (std::size_t i = first; i < end; ++i) {
+                const std::array<std::uint64_t, 3>& b = (*pages_[p])[i - first];
+                h.counts[i] += b[0];
+                h.offset_sums[i] += b[1];
+                h.offset_squares[i] += b[2];
+            }
+        }
+    }
+
+  private:
+    static constexpr std::int32_t kPageBins = 256;
+    static constexpr int kStepsAtOnce = 256;
+    using Page = std::array<std::array<std::uint64_t, 3>, kPageBins>;
+    double low_;
+    std::int64_t bins_;
+    std::vector<std::unique_ptr<Page>> pages_;
+};
+
+void add_histogram(const ChannelHistogram& from, ChannelHistogram& to) {
+    if (from.counts.size() != to.counts.size() || from.low != to.low || from.width != to.width ||
+        from.offset_bits != to.offset_bits || from.has_offsets() != to.has_offsets()) {
+        throw std::logic_error("histograms of different bins");
+    }
+    for (std::size_t i = 0; i < to.counts.size(); ++i) {
+        to.counts[i] += from.counts[i];
+        if (to.has_offsets()) {
+            to.offset_sums[i] += from.offset_sums[i];
+            to.offset_squares[i] += from.offset_squares[i];
+        }
+    }
+}
 
 // The moments of one run of pixels, and the products of its channels' deviations
 // about the run's own means: (L, a), (L, b), (a, b).
@@ -37,12 +122,6 @@ std::array<double, 3> cross_deviations(const float* L, const float* a, const flo
         c[2] += da * db;
     }
     return c;
-}
-
-std::size_t bin_of(const ChannelHistogram& h, float v) {
-    const double t = (static_cast<double>(v) - h.low) / h.width;
-    if (!(t > 0.0)) return 0;  // NaN counts in the first bin too
-    return std::min(static_cast<std::size_t>(t), h.counts.size() - 1);
 }
 
 // The pixels of the area, row by row: runs [x0, x1) of columns.
@@ -100,7 +179,7 @@ MatchStats stats_over(int rows, int cols, const StatsArea& area, StatsNeeds need
     const int first = area_runs.first_row(), count = area_runs.end_row() - first;
     const int parts = std::max(1, std::min(workers, count));
     std::vector<std::vector<Run>> row_runs(static_cast<std::size_t>(count));
-    std::vector<std::array<ChannelHistogram, 3>> part_histograms(
+    std::vector<std::vector<HistogramCounter>> part_histograms(
         needs.histograms ? static_cast<std::size_t>(parts) : 0);
     std::vector<std::function<void()>> tasks;
     for (int p = 0; p < parts; ++p) {
@@ -112,10 +191,10 @@ MatchStats stats_over(int rows, int cols, const StatsArea& area, StatsNeeds need
             float* L = buf.data();
             float* a = L + w;
             float* b = a + w;
-            std::array<ChannelHistogram, 3>* hist = nullptr;
+            std::vector<HistogramCounter>* hist = nullptr;
             if (needs.histograms) {
                 hist = &part_histograms[static_cast<std::size_t>(p)];
-                for (int c = 0; c < 3; ++c) (*hist)[c] = empty_histogram(c);
+                for (int c = 0; c < 3; ++c) hist->emplace_back(c);
             }
             for (int y = begin; y < end; ++y) {
                 if ((y - begin) % 8 == 0) throw_if_stopped(stop);
@@ -130,10 +209,7 @@ MatchStats stats_over(int rows, int cols, const StatsArea& area, StatsNeeds need
                     }
                     if (hist) {
                         const float* ch[3] = {L + o, a + o, b + o};
-                        for (int c = 0; c < 3; ++c) {
-                            ChannelHistogram& h = (*hist)[c];
-                            for (int x = 0; x < n; ++x) ++h.counts[bin_of(h, ch[c][x])];
-                        }
+                        for (int c = 0; c < 3; ++c) (*hist)[c].add(ch[c], n);
                     }
                     out.push_back(run);
                 });
@@ -192,11 +268,7 @@ MatchStats stats_over(int rows, int cols, const StatsArea& area, StatsNeeds need
     if (needs.histograms) {
         for (int c = 0; c < 3; ++c) s.histograms[c] = empty_histogram(c);
         for (const auto& part : part_histograms) {
-            for (int c = 0; c < 3; ++c) {
-                for (std::size_t i = 0; i < part[c].counts.size(); ++i) {
-                    s.histograms[c].counts[i] += part[c].counts[i];
-                }
-            }
+            for (int c = 0; c < 3; ++c) part[c].add_to(s.histograms[c]);
         }
         s.has_histograms = true;
     }
@@ -210,7 +282,11 @@ ChannelHistogram empty_histogram(int channel) {
     h.low = channel == 0 ? 0.0 : -256.0;
     const double high = channel == 0 ? 100.0 : 256.0;
     h.width = 1.0 / kBinsPerUnit;
-    h.counts.assign(static_cast<std::size_t>((high - h.low) * kBinsPerUnit), 0);
+    h.offset_bits = kOffsetBits;
+    const auto bins = static_cast<std::size_t>((high - h.low) * kBinsPerUnit);
+    h.counts.assign(bins, 0);
+    h.offset_sums.assign(bins, 0);
+    h.offset_squares.assign(bins, 0);
     return h;
 }
 
@@ -250,11 +326,9 @@ MatchStats pool_stats(std::span<const MatchStats> images, StatsNeeds needs) {
     }
     if (needs.histograms) {
         for (int c = 0; c < 3; ++c) {
-            s.histograms[c] = empty_histogram(c);
-            for (const MatchStats& m : images) {
-                for (std::size_t i = 0; i < s.histograms[c].counts.size(); ++i) {
-                    s.histograms[c].counts[i] += m.histograms[c].counts[i];
-                }
+            s.histograms[c] = images.front().histograms[c];
+            for (std::size_t i = 1; i < images.size(); ++i) {
+                add_histogram(images[i].histograms[c], s.histograms[c]);
             }
         }
         s.has_histograms = true;

@@ -22,15 +22,25 @@
 namespace lumarix {
 
 // One channel's values counted in bins of equal width from `low`; values past
-// either end count in the end bin.
+// either end count in the end bin. Where the values lie inside each bin is kept
+// too, in whole steps of width / 2^offset_bits up from the bin's low edge: the
+// sum of those offsets and of their squares, so a bin that holds one value
+// knows it exactly and a bin of many knows their mean and spread. A histogram
+// of counts alone (empty sums) is taken as spread evenly over each bin.
 struct ChannelHistogram {
     double low = 0.0;
     double width = 1.0;
+    int offset_bits = 0;
     std::vector<std::uint64_t> counts;
+    std::vector<std::uint64_t> offset_sums;
+    std::vector<std::uint64_t> offset_squares;
+
+    bool has_offsets() const { return !offset_sums.empty(); }
 };
 
 // The bins of each channel: L over [0, 100], a and b over [-256, 256], each
-// 1/64 wide, finer than the steps between the Lab values of 8-bit colours.
+// 1/128 wide, with offsets in steps of 2^-21. Integer sums, so the histogram
+// has the same bits however the pixels are split between workers.
 ChannelHistogram empty_histogram(int channel);
 
 struct StatsNeeds {

@@ -104,6 +104,7 @@ PreviewInputs preview_inputs(const PreviewImages& images, Profile profile,
     inputs.working_target_area = std::move(working_target_area);
     inputs.reference_stats = std::move(reference_stats);
     inputs.target_stats = std::move(target_stats);
+    inputs.histogram_maps = histogram_maps(inputs.reference_stats, inputs.target_stats);
     return inputs;
 }
 
@@ -119,7 +120,8 @@ RgbImage preview_process(const PreviewInputs& inputs, const MatchParams& params,
     // converted once, when the inputs were prepared; the matching runs on
     // every worker.
     workers = std::max(1, workers);
-    PreparedMatch match = prepare_match(params, inputs.reference_stats, inputs.target_stats);
+    PreparedMatch match =
+        prepare_match(params, inputs.reference_stats, inputs.target_stats, inputs.histogram_maps);
     if (params.gamut == GamutHandling::fit) {
         fit_gamut_of(match, inputs.target, inputs.working_target_area, workers);
     }

@@ -8,6 +8,8 @@
 // quick_preview_process does all three steps in one call; both ways give the
 // same bits.
 
+#include <memory>
+
 #include "colour/lab_image.hpp"
 #include "colour/profiles.hpp"
 #include "colour/rgb_image.hpp"
@@ -42,6 +44,7 @@ PreviewImages preview_images(const RgbImage& src_rgb, const RgbImage& tgt_rgb, i
 
 // What a preview needs besides the other settings: everything that depends
 // only on the images and the profile.
+struct HistogramMaps;
 struct PreviewInputs {
     LabImage target;  // the working-size target under `profile`
     Profile profile = Profile::sRGB;
@@ -50,6 +53,8 @@ struct PreviewInputs {
     StatsArea working_target_area;  // target_area on `target`
     MatchStats reference_stats;     // of the working-size reference's area, every method's
     MatchStats target_stats;        // of `target`'s area
+    // The histogram method's maps from these statistics, made once.
+    std::shared_ptr<const HistogramMaps> histogram_maps;
 };
 // The areas are scaled to the working size. Throws InputError for an area
 // that does not fit its image or holds no pixel.

@@ -16,7 +16,7 @@ constexpr int kChunk = 256;
 // The matched values of channel c, in place.
 void match_channel(const PreparedMatch& m, int c, float* v, int n) {
     if (m.method == MatchMethod::histogram) {
-        map_values((*m.maps)[c], v, n);
+        map_values(m.maps->channel[c], v, n);
     } else {
         transfer_values(m.move[c], v, n);
     }
@@ -67,7 +67,7 @@ void match_pixels(const PreparedMatch& m, float* const* ch, int channels, int n)
 }  // namespace
 
 PreparedMatch prepare_match(const MatchParams& params, const MatchStats& reference,
-                            const MatchStats& target) {
+                            const MatchStats& target, std::shared_ptr<const HistogramMaps> maps) {
     if (!(params.strength >= 0.0 && params.strength <= 1.0)) {
         throw InputError("the strength must be from 0 to 100%");
     }
@@ -79,14 +79,7 @@ PreparedMatch prepare_match(const MatchParams& params, const MatchStats& referen
         m.moved[c] = moves_channel(params.channels, c);
     }
     if (params.method == MatchMethod::histogram) {
-        if (!reference.has_histograms || !target.has_histograms) {
-            throw std::logic_error("the histogram method needs both images' histograms");
-        }
-        auto maps = std::make_shared<std::array<ChannelMap, 3>>();
-        for (int c = 0; c < 3; ++c) {
-            (*maps)[c] = histogram_map(reference.histograms[c], target.histograms[c]);
-        }
-        m.maps = std::move(maps);
+        m.maps = maps ? std::move(maps) : histogram_maps(reference, target);
     } else if (params.method == MatchMethod::linear) {
         m.linear = std::make_shared<LinearMap>(linear_map(reference, target));
     }

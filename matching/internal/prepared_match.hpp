@@ -19,9 +19,9 @@ namespace lumarix {
 struct PreparedMatch {
     Profile profile = Profile::sRGB;
     MatchMethod method = MatchMethod::mean_deviation;
-    std::array<ChannelTransfer, 3> move{};                  // mean and deviation
-    std::shared_ptr<const std::array<ChannelMap, 3>> maps;  // histogram
-    std::shared_ptr<const LinearMap> linear;                // linear
+    std::array<ChannelTransfer, 3> move{};      // mean and deviation
+    std::shared_ptr<const HistogramMaps> maps;  // histogram
+    std::shared_ptr<const LinearMap> linear;    // linear
     // Last, where the gamut is fitted: a shift and scale of each moved channel
     // (see gamut_fit.hpp).
     bool corrected = false;
@@ -48,8 +48,10 @@ struct PreparedMatch {
 
 // Throws InputError for a strength outside [0, 1], std::logic_error for
 // statistics that lack what the method needs.
+// The histogram method takes `maps` when given (made from these statistics).
 PreparedMatch prepare_match(const MatchParams& params, const MatchStats& reference,
-                            const MatchStats& target);
+                            const MatchStats& target,
+                            std::shared_ptr<const HistogramMaps> maps = nullptr);
 // For the mean and deviation method, from the moments alone.
 PreparedMatch prepare_match(const MatchParams& params, const LabStats& reference,
                             const LabStats& target);

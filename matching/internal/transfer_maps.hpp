@@ -2,7 +2,11 @@
 // The transfers of the histogram and linear methods, made once per run from
 // both images' statistics, and their per-pixel arithmetic.
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "matching/match_stats.hpp"
@@ -31,25 +35,47 @@ struct LinearMap {
 LinearMap linear_map(const MatchStats& reference, const MatchStats& target);
 
 // One channel's values mapped monotonically so that the target's distribution
-// becomes the reference's: the value at each edge of the target's bins is the
-// reference's value at the same share of pixels, and values between two edges
-// are interpolated between them.
+// becomes the reference's. The pixels of each of the target's bins take the
+// reference's values at the same shares of pixels: a bin that holds one value
+// maps it to the reference's value at the middle of that share (on a reference
+// of few values, one of them); a bin of several values spreads them about the
+// mean of those reference values as widely as they are spread, never past them. Values below or
+// above every bin the target fills take the reference's least or greatest value.
 struct ChannelMap {
-    float low = 0.0f;
-    float bins_per_unit = 1.0f;
-    std::vector<float> at_edges;  // bins + 1 values
+    struct Bin {
+        float centre = 0.0f;  // the target's mean in the bin
+        float value = 0.0f;   // what the centre maps to
+        float slope = 0.0f;
+        float least = 0.0f;
+        float most = 0.0f;
+    };
+    double low = 0.0;
+    double bins_per_unit = 1.0;
+    std::int64_t first = 0;  // the histogram bin of bins[0]
+    std::vector<Bin> bins;
 
     float operator()(float x) const {
-        const int bins = static_cast<int>(at_edges.size()) - 1;
-        float t = (x - low) * bins_per_unit;
-        if (!(t > 0.0f)) t = 0.0f;  // NaN maps to the lowest value
-        if (t > static_cast<float>(bins)) t = static_cast<float>(bins);
-        const int i = std::min(static_cast<int>(t), bins - 1);
-        const float f = t - static_cast<float>(i);
-        return at_edges[i] + (at_edges[i + 1] - at_edges[i]) * f;
+        // The bin as the statistics found it: exact in double; at or above
+        // first (0 or more), truncation is the floor.
+        const double t = (static_cast<double>(x) - low) * bins_per_unit;
+        if (!(t >= static_cast<double>(first))) return bins.front().least;  // NaN too
+        if (!(t < static_cast<double>(first) + static_cast<double>(bins.size()))) {
+            return bins.back().most;
+        }
+        const Bin& b = bins[static_cast<std::size_t>(static_cast<std::int64_t>(t) - first)];
+        return std::clamp(b.value + b.slope * (x - b.centre), b.least, b.most);
     }
 };
 
 ChannelMap histogram_map(const ChannelHistogram& reference, const ChannelHistogram& target);
+
+// The three channels' maps, made once for a pair of statistics and shared by
+// every run on them (a preview's slider moves).
+struct HistogramMaps {
+    std::array<ChannelMap, 3> channel;
+};
+// Needs both images' histograms.
+std::shared_ptr<const HistogramMaps> histogram_maps(const MatchStats& reference,
+                                                    const MatchStats& target);
 
 }  // namespace lumarix

@@ -2,9 +2,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include <nlohmann/json.hpp>
+#include <opencv2/core.hpp>
 
 #include "colour/failures.hpp"
 #include "looks/look_file.hpp"
@@ -51,6 +53,49 @@ TEST(LookFile, AppliedAfterARoundTripItGivesTheBitsOfItsReference) {
     }
 }
 
+// A look of version 1 (histograms of counts alone, 1/64 wide) as that version
+// wrote it for `look`.
+std::string first_version_json(const Look& look) {
+    nlohmann::json j = nlohmann::json::parse(look_json(look));
+    j["version"] = 1;
+    for (nlohmann::json& h : j["reference"]["histograms"]) {
+        std::map<std::uint64_t, std::uint64_t> counts;
+        for (const nlohmann::json& bin : h["counts"]) {
+            counts[bin[0].get<std::uint64_t>() / 2] += bin[1].get<std::uint64_t>();
+        }
+        h.erase("offset_bits");
+        h["width"] = 1.0 / 64.0;
+        h["bins"] = h["bins"].get<std::uint64_t>() / 2;
+        h["counts"] = nlohmann::json::array();
+        for (const auto& [bin, n] : counts) h["counts"].push_back({bin, n});
+    }
+    return j.dump();
+}
+
+// A version 1 look is still read; its histogram method matches as closely as bins
+// 1/64 wide tell, near what the reference itself gives.
+TEST(LookFile, AFirstVersionLookIsReadAndMatchesNearItsReference) {
+    const RgbImage reference = test::veined_rgb(120, 90, 5);
+    const RgbImage target = test::veined_rgb(200, 160, 6);
+    const MatchParams p = of(MatchMethod::histogram, 1.0, MatchChannels::all, 0.0, 0.0,
+                             EdgeMode::mirrored, GamutHandling::clip);
+    const Look look = make_look(reference, p, 2);
+    const Look old = parse_look(first_version_json(look));
+    EXPECT_TRUE(old.params == p);
+    EXPECT_EQ(old.reference.histograms[1].width, 1.0 / 64.0);
+    EXPECT_FALSE(old.reference.histograms[1].has_offsets());
+    const MatchStats target_stats =
+        match_stats_of_rgb(target, p.profile, {}, stats_needed(p.method), 2);
+    const RgbImage from_old = process_with_stats(old.reference, target_stats, target, p, 2);
+    const RgbImage from_new = process_with_stats(look.reference, target_stats, target, p, 2);
+    cv::Mat diff;
+    cv::absdiff(from_old.mat(), from_new.mat(), diff);
+    double largest = 0.0;
+    cv::minMaxLoc(diff.reshape(1), nullptr, &largest);
+    EXPECT_LE(largest, 2.0);
+    EXPECT_LT(cv::mean(diff)[0], 0.5);
+}
+
 TEST(LookFile, AFileIsWrittenSafelyAndReadOnlyWhenItIsALook) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("lumarix-look-" + std::to_string(::getpid()));
@@ -81,7 +126,8 @@ TEST(LookFile, ReadingIsStrictAndNamesTheField) {
         {good.substr(0, good.size() / 2), "not JSON"},
         {"[]", "look is not an object"},
         {changed([](J& j) { j["format"] = "other"; }), "look.format"},
-        {changed([](J& j) { j["version"] = 2; }), "look.version is 2"},
+        {changed([](J& j) { j["version"] = 3; }), "look.version is 3"},
+        {changed([](J& j) { j["version"] = 0; }), "look.version is 0"},
         {changed([](J& j) { j.erase("version"); }), "look.version is missing"},
         {changed([](J& j) { j["profile"] = "Lab"; }), "look.profile"},
         {changed([](J& j) { j["settings"]["strength"] = 1.5; }), "look.settings.strength"},
@@ -104,6 +150,26 @@ TEST(LookFile, ReadingIsStrictAndNamesTheField) {
          "look.reference.histograms[2].counts[0] names a bin past the last"},
         {changed([](J& j) { j["reference"]["histograms"][1]["counts"].erase(0); }),
          "look.reference.histograms[1].counts do not add up"},
+        {changed([](J& j) { j["reference"]["histograms"][0]["offset_bits"] = 12; }),
+         "look.reference.histograms[0] has bins"},
+        {changed([](J& j) { j["reference"]["histograms"][1]["counts"][0].erase(3); }),
+         "look.reference.histograms[1].counts[0] is not a bin, a count and the sums"},
+        {changed([](J& j) {
+             J& bin = j["reference"]["histograms"][0]["counts"][0];
+             bin[2] = bin[1].get<std::uint64_t>() << 14;  // past the bin's top offset
+         }),
+         "look.reference.histograms[0].counts[0] has offsets"},
+        {changed([](J& j) {
+             J& bin = j["reference"]["histograms"][2]["counts"][0];
+             bin[2] = bin[1].get<std::uint64_t>() * 100;
+             bin[3] = 0;  // squares below what the mean asks
+         }),
+         "look.reference.histograms[2].counts[0] has offsets"},
+        {changed([](J& j) {
+             J& counts = j["reference"]["histograms"][1]["counts"];
+             counts[1][0] = counts[0][0];
+         }),
+         "look.reference.histograms[1].counts[1] names a bin again"},
     };
     for (const Case& c : cases) {
         try {

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "colour/colour.hpp"
 #include "colour/failures.hpp"
@@ -114,6 +116,144 @@ TEST(MatchMethods, TheHistogramMethodGivesTheReferencesDistribution) {
         // Within the bins' width; far closer than mean and deviation get.
         EXPECT_LT(worst, 0.1) << "channel " << c;
         EXPECT_LT(worst * 10, worst_moments) << "channel " << c;
+    }
+}
+
+// A one-row image whose three channels each hold `values`, in that order.
+LabImage lab_row_of(const std::vector<float>& values) {
+    const int n = static_cast<int>(values.size());
+    cv::Mat planes[3];
+    for (cv::Mat& p : planes) {
+        p.create(1, n, CV_32FC1);
+        std::copy(values.begin(), values.end(), p.ptr<float>(0));
+    }
+    return LabImage(std::move(planes[0]), std::move(planes[1]), std::move(planes[2]));
+}
+
+std::vector<float> repeated(std::initializer_list<std::pair<float, int>> runs) {
+    std::vector<float> v;
+    for (const auto& [value, count] : runs)
+        v.insert(v.end(), static_cast<std::size_t>(count), value);
+    return v;
+}
+
+// A value that repeats takes the reference's value at the middle of its share of
+// the pixels: on a reference of few values, one of them.
+TEST(MatchMethods, TheHistogramMethodMapsARepeatedValueToTheMiddleOfItsShare) {
+    struct Case {
+        std::vector<float> target, reference;
+        std::vector<std::pair<float, float>> expected;  // a target value and what it becomes
+    };
+    const Case cases[] = {
+        // Each half of the target over a part of the reference's two values.
+        {repeated({{10.0f, 2}, {20.0f, 2}}),
+         repeated({{30.0f, 3}, {40.0f, 5}}),
+         {{10.0f, 30.0f}, {20.0f, 40.0f}}},
+        // Values just over a bin's width apart, and a reference of uneven shares.
+        {repeated({{50.0f, 3}, {50.01f, 1}, {70.25f, 4}}),
+         repeated({{12.5f, 1}, {13.0f, 2}, {60.0f, 5}}),
+         {{50.0f, 13.0f}, {50.01f, 60.0f}, {70.25f, 60.0f}}},
+        // More target pixels than reference ones.
+        {repeated({{5.0f, 2}, {6.0f, 1}}),
+         repeated({{8.0f, 1}, {9.0f, 1}}),
+         {{5.0f, 8.0f}, {6.0f, 9.0f}}},
+        // A reference of many values under one of the target's: their middle one.
+        {repeated({{-3.0f, 1}, {4.0f, 1}}),
+         {-20.0f, -10.0f, -7.5f, 11.0f, 12.0f, 13.0f},
+         {{-3.0f, -10.0f}, {4.0f, 12.0f}}},
+    };
+    const MatchParams plain = of_method(test::params("sRGB", 0.0, 0.0), MatchMethod::histogram);
+    for (const Case& c : cases) {
+        const LabImage tgt = lab_row_of(c.target), ref = lab_row_of(c.reference);
+        const MatchStats rs = match_stats_of_lab(ref, {}, kEveryStatistic, 1);
+        const MatchStats ts = match_stats_of_lab(tgt, {}, kEveryStatistic, 1);
+        const LabImage out = transfer_lab(tgt, rs, ts, plain);
+        for (int ch = 1; ch < 3; ++ch) {  // a and b: L's range holds only [0, 100]
+            for (int x = 0; x < tgt.cols(); ++x) {
+                for (const auto& [value, want] : c.expected) {
+                    if (tgt.at(0, x, ch) == value) {
+                        EXPECT_NEAR(out.at(0, x, ch), want, 2e-5) << value << " channel " << ch;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The 1-D distance between two channels' values, each sorted (equal counts).
+double channel_distance(const cv::Mat& a, const cv::Mat& b) {
+    std::vector<float> u(a.begin<float>(), a.end<float>()), v(b.begin<float>(), b.end<float>());
+    std::sort(u.begin(), u.end());
+    std::sort(v.begin(), v.end());
+    double sum = 0.0;
+    for (std::size_t i = 0; i < u.size(); ++i) {
+        const double d = static_cast<double>(u[i]) - static_cast<double>(v[i]);
+        sum += d * d;
+    }
+    return std::sqrt(sum / static_cast<double>(u.size()));
+}
+
+// Each distinct value of `target` at the reference's value of the same share of
+// pixels below and at it, interpolated between the reference's distinct values:
+// the usual histogram matching, which maps every distinct value.
+cv::Mat matched_by_distinct_values(const cv::Mat& target, const cv::Mat& reference) {
+    std::vector<float> r(reference.begin<float>(), reference.end<float>());
+    std::sort(r.begin(), r.end());
+    std::vector<double> r_share;
+    std::vector<float> r_value;
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        if (i + 1 < r.size() && r[i + 1] == r[i]) continue;
+        r_share.push_back(static_cast<double>(i + 1) / static_cast<double>(r.size()));
+        r_value.push_back(r[i]);
+    }
+    std::vector<float> t(target.begin<float>(), target.end<float>());
+    std::sort(t.begin(), t.end());
+    cv::Mat out(target.size(), CV_32FC1);
+    for (int y = 0; y < target.rows; ++y) {
+        for (int x = 0; x < target.cols; ++x) {
+            const float v = target.at<float>(y, x);
+            const double share =
+                static_cast<double>(std::upper_bound(t.begin(), t.end(), v) - t.begin()) /
+                static_cast<double>(t.size());
+            const std::size_t k = static_cast<std::size_t>(
+                std::lower_bound(r_share.begin(), r_share.end(), share) - r_share.begin());
+            if (k == 0 || k >= r_share.size()) {
+                out.at<float>(y, x) = r_value[std::min(k, r_value.size() - 1)];
+                continue;
+            }
+            const double f = (share - r_share[k - 1]) / (r_share[k] - r_share[k - 1]);
+            out.at<float>(y, x) =
+                static_cast<float>(r_value[k - 1] + f * (r_value[k] - r_value[k - 1]));
+        }
+    }
+    return out;
+}
+
+// Each matched channel lands at least as close to the reference's values as
+// mapping every distinct value does: from values that are nearly all distinct
+// onto a reference of fewer (within a hundredth of a Lab unit), and back (where
+// each of the target's few values can take only one of the reference's many).
+TEST(MatchMethods, TheHistogramMethodLandsOnTheReferencesValues) {
+    struct Case {
+        RgbImage reference, target;
+        double within;
+    };
+    const Case cases[] = {{test::veined_rgb(300, 200, 31), test::random_rgb(250, 240, 32), 0.01},
+                          {test::random_rgb(200, 300, 33), test::veined_rgb(240, 250, 34), 1e9}};
+    const MatchParams plain = of_method(test::params("sRGB", 0.0, 0.0), MatchMethod::histogram);
+    for (const Case& k : cases) {
+        const LabImage ref_lab = rgb_to_lab(k.reference), tgt_lab = rgb_to_lab(k.target);
+        const MatchStats rs = match_stats_of_lab(ref_lab, {}, kEveryStatistic, 1);
+        const MatchStats ts = match_stats_of_lab(tgt_lab, {}, kEveryStatistic, 1);
+        const LabImage out = transfer_lab(tgt_lab, rs, ts, plain);
+        for (int c = 0; c < 3; ++c) {
+            const cv::Mat want = test::plane_of(ref_lab, c);
+            const double ours = channel_distance(test::plane_of(out, c), want);
+            const double distinct = channel_distance(
+                matched_by_distinct_values(test::plane_of(tgt_lab, c), want), want);
+            EXPECT_LE(ours, distinct) << "channel " << c;
+            EXPECT_LT(ours, k.within) << "channel " << c;
+        }
     }
 }
 
