@@ -68,6 +68,7 @@ App::App(QMainWindow& root, AppModel& model, PlatformServices platform, RunWork 
               paint_status();
           },
           std::cerr, std::cerr),
+      look_files_(*services_.dialogs),
       runs_([this](RunNotice notice) { handle_run_notice(std::move(notice)); },
             full_run ? std::move(full_run) : RunWork(match_at_full_resolution)) {
     _update_title();
@@ -155,6 +156,8 @@ void App::wire_commands() {
     on_click(widgets.btn_load_tgt, [this] { _load_tgt(); });
     on_click(widgets.proc_btn, [this] { _run_full_process(); });
     on_click(widgets.save_btn, [this] { _save(); });
+    on_click(widgets.save_look_btn, [this] { _save_look(); });
+    on_click(widgets.load_look_btn, [this] { _load_look(); });
     on_click(widgets.clear_btn, [this] { _clear_all(); });
     on_click(widgets.reset_btn, [this] { _reset_defaults(); });
     for (ValueSlider* strength :
@@ -180,6 +183,7 @@ void App::wire_commands() {
 
 void App::_check_ready() {
     widgets.proc_btn->setEnabled(images().both_loaded());
+    widgets.save_look_btn->setEnabled(images().has_reference());
 }
 
 void App::_clear_all() {
@@ -193,7 +197,8 @@ void App::_clear_all() {
     panels_->blank_reference();
     panels_->blank_target();
     target_shown_ = TargetShown::nothing;
-    widgets.proc_btn->setEnabled(false);
+    hold_look_profile();
+    _check_ready();
     save_allowed_ = false;
     update_save_button();
     label_save();
@@ -203,6 +208,7 @@ void App::_clear_all() {
 
 void App::_reset_defaults() {
     settings().reset_to_defaults();
+    hold_look_profile();
     _on_format_change();
     say("status_reset");
     _on_slider_change();
@@ -238,6 +244,8 @@ void App::_rebuild_ui_texts() {
     widgets.btn_load_tgt->setText(_t("btn_load_tgt"));
     widgets.proc_btn->setText(_t("btn_process"));
     widgets.save_btn->setText(_t("btn_save"));
+    widgets.save_look_btn->setText(_t("btn_save_look"));
+    widgets.load_look_btn->setText(_t("btn_load_look"));
     widgets.clear_btn->setText(_t("btn_clear"));
     widgets.reset_btn->setText(_t("btn_reset"));
     model_.status.language_switched(language().code());

@@ -21,6 +21,7 @@
 
 #include "app/app_model.hpp"
 #include "app/session/full_runs.hpp"
+#include "app/session/look_files.hpp"
 #include "app/session/preview_preparation.hpp"
 #include "app/session/preview_schedule.hpp"
 #include "app/session/save_flow.hpp"
@@ -71,6 +72,16 @@ class App {
     // decoded, the status line ends on why.
     void open_files(const QString& reference, const QString& target);
     void _show(const RgbImage& image, QLabel& panel);
+
+    // Looks (app_looks.cpp). Save Look writes the look of the reference held
+    // (its statistics for every method, the profile and the settings shown), as
+    // lumarix-match --save-look writes it. Load Look puts a look in the
+    // reference's place: the previews and full runs use its statistics, its
+    // settings go to the controls, and the reference panel shows its colours.
+    // A file that is no look changes nothing but the status line.
+    void _save_look();
+    void _load_look();
+    bool load_look_from(const QString& path);
 
     // The preview and full runs. A change of any setting that changes the result
     // (either image, the profile, a strength, the edges) schedules a preview and
@@ -153,6 +164,11 @@ class App {
     // target panel shows (the target as loaded, the preview or the full result)
     // and whether a full result held is out of date.
     void label_panels();
+    // While a look stands for the reference, its statistics hold only for its
+    // profile: the profile control shows that one and is disabled.
+    void hold_look_profile();
+    // Takes a look read from its file in the reference's place, or says why not.
+    bool take_look(LookLoadOutcome outcome);
 
     QMainWindow& root_;
     AppModel& model_;
@@ -176,6 +192,7 @@ class App {
     TargetShown target_shown_ = TargetShown::nothing;
     PreviewPreparation preview_preparation_;
     SaveFlow save_flow_;
+    LookFiles look_files_;
     // After the services: an open contacts window uses them, so it closes first.
     OpenContactsWindow contacts_window_;
     // Last, so that it goes first: no run outlives the state its notice reaches.

@@ -57,6 +57,7 @@ bool App::load_src_from(const QString& path) {
     if (!decoded) return false;
     images().load_reference(std::move(*decoded), path);
     settings().reference_region_var.set(std::nullopt);  // it was in the old image's pixels
+    hold_look_profile();                                // a look held before is replaced
     runs_.stop_runs_before();  // their results belong to the previous reference
     _show(images().src(), *widgets.src_panel);
     say("status_ref_loaded", size_of(images().src()));
@@ -122,10 +123,16 @@ void App::_save() {
 void App::label_panels() {
     const TextLookup t = language().lookup();
     const RgbImage& reference = images().src();
-    widgets.src_caption->set_text(
-        reference.empty()
-            ? QString()
-            : caption_of({file_name_of(images().reference_path()), size_text(reference)}));
+    if (const std::optional<Look>& look = images().look()) {
+        widgets.src_caption->set_text(
+            caption_of({file_name_of(images().reference_path()),
+                        fill_text(t("caption_look"), {QString::number(look->reference.pixels)})}));
+    } else {
+        widgets.src_caption->set_text(
+            reference.empty()
+                ? QString()
+                : caption_of({file_name_of(images().reference_path()), size_text(reference)}));
+    }
     QStringList target;
     if (!images().tgt().empty()) {
         target << file_name_of(images().target_path()) << size_text(images().tgt());

@@ -19,6 +19,14 @@ bool ImageSession::full_result_out_of_date(const MatchParams& params) const {
 
 void ImageSession::load_reference(RgbImage image, QString path) {
     src_ = std::move(image);
+    look_.reset();
+    reference_path_ = std::move(path);
+    ++reference_load_;
+}
+
+void ImageSession::load_look(Look look, QString path) {
+    src_ = RgbImage();
+    look_ = std::move(look);
     reference_path_ = std::move(path);
     ++reference_load_;
 }
@@ -38,6 +46,7 @@ void ImageSession::set_preview(RgbImage image) {
 
 void ImageSession::clear() {
     src_ = tgt_ = res_ = full_res_result_ = RgbImage();
+    look_.reset();
     reference_path_.clear();
     target_path_.clear();
     full_result_origin_.reset();

@@ -8,6 +8,12 @@ TextMap english() {
     return TextMap({
         {"tip_compare", "Hold the mouse button down here to see the target as it was loaded"},
         {"tip_shortcut", "Shortcut: {}"},
+        {"tip_save_look",
+         "Saves the reference's look: its statistics for every method, the colour profile and "
+         "the match settings shown, for lumarix-match --look or Load Look"},
+        {"tip_load_look",
+         "Loads a saved look in the reference's place: its statistics are matched and its "
+         "settings applied; loading a reference image replaces it"},
         {"drop_several", "\u274C Drop one image file at a time."},
         {"drop_not_file", "\u274C Only an image file on this computer can be dropped here."},
         {"tip_saves_full", "Saves the full-resolution result ({}\u00D7{} px): {}."},
@@ -38,6 +44,12 @@ TextMap russian() {
     return TextMap({
         {"tip_compare", "Удерживайте кнопку мыши, чтобы увидеть цель такой, какой она загружена"},
         {"tip_shortcut", "Сочетание клавиш: {}"},
+        {"tip_save_look",
+         "Сохраняет стиль эталона: его статистику для всех методов, цветовой профиль и "
+         "показанные настройки, для lumarix-match --look или «Загрузить стиль»"},
+        {"tip_load_look",
+         "Загружает сохранённый стиль вместо эталона: сопоставление идёт с его статистикой, его "
+         "настройки применяются; загрузка изображения эталона заменяет его"},
         {"drop_several", "\u274C Перетаскивайте по одному файлу изображения."},
         {"drop_not_file",
          "\u274C Сюда можно перетащить только файл изображения с этого компьютера."},

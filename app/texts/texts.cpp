@@ -31,6 +31,8 @@ TextMap english(const std::string& cores) {
         {"cores", "Cores: " + cores},
         {"btn_process", "PROCESS FULL RESOLUTION"},
         {"btn_save", "SAVE IMAGE"},
+        {"btn_save_look", "Save Look..."},
+        {"btn_load_look", "Load Look..."},
         {"btn_clear", "Clear All"},
         {"btn_reset", "Reset Defaults"},
         {"lang", "\U0001F1EC EN"},
@@ -52,7 +54,12 @@ TextMap english(const std::string& cores) {
         {"error_preview", "\u274C Preview error: {}"},
         {"error_save", "\u274C Save error: {}"},
         {"error_generic", "\u274C Error: {}"},
+        {"status_look_saved", "\u2705 Look saved: {}"},
+        {"status_look_loaded",
+         "\u2705 Look {} stands for the reference; its settings are applied."},
+        {"error_look", "\u274C Look not loaded or saved: {}"},
         {"filetypes", "Images"},
+        {"looktypes", "Lumarix looks"},
         {"ext_png", "PNG (Lossless)"},
         {"ext_jpg", "JPEG (Compressed)"},
         {"ext_tif", "TIFF (Lossless)"},
@@ -80,6 +87,7 @@ TextMap english(const std::string& cores) {
         {"caption_preview", "preview {}\u00D7{} px"},
         {"caption_full", "full resolution {}\u00D7{} px"},
         {"caption_stale", "full result {}\u00D7{} px out of date"},
+        {"caption_look", "look of {} px"},
     });
 }
 
@@ -106,6 +114,8 @@ TextMap russian(const std::string& cores) {
         {"cores", "Ядра: " + cores},
         {"btn_process", "ОБРАБОТАТЬ В ПОЛНОМ РАЗРЕШЕНИИ"},
         {"btn_save", "СОХРАНИТЬ"},
+        {"btn_save_look", "Сохранить стиль..."},
+        {"btn_load_look", "Загрузить стиль..."},
         {"btn_clear", "Очистить вс\u0451"},
         {"btn_reset", "Сброс настроек"},
         {"lang", "\U0001F1F7 RU"},
@@ -128,7 +138,11 @@ TextMap russian(const std::string& cores) {
         {"error_preview", "\u274C Ошибка превью: {}"},
         {"error_save", "\u274C Ошибка сохранения: {}"},
         {"error_generic", "\u274C Ошибка: {}"},
+        {"status_look_saved", "\u2705 Стиль сохран\u0451н: {}"},
+        {"status_look_loaded", "\u2705 Стиль {} заменяет эталон; его настройки применены."},
+        {"error_look", "\u274C Стиль не загружен и не сохран\u0451н: {}"},
         {"filetypes", "Изображения"},
+        {"looktypes", "Стили Lumarix"},
         {"ext_png", "PNG (Lossless)"},
         {"ext_jpg", "JPEG (Сжатие)"},
         {"ext_tif", "TIFF (Lossless)"},
@@ -156,6 +170,7 @@ TextMap russian(const std::string& cores) {
         {"caption_preview", "превью {}\u00D7{} px"},
         {"caption_full", "полное разрешение {}\u00D7{} px"},
         {"caption_stale", "полный результат {}\u00D7{} px устарел"},
+        {"caption_look", "стиль по {} px"},
     });
 }
 

@@ -42,6 +42,8 @@ struct MainWindowWidgets {
     ChoiceBox* gamut_combo = nullptr;
     ThemedButton* proc_btn = nullptr;
     ThemedButton* save_btn = nullptr;
+    ThemedButton* load_look_btn = nullptr;
+    ThemedButton* save_look_btn = nullptr;
     ThemedButton* clear_btn = nullptr;
     ThemedButton* reset_btn = nullptr;
     QLabel* status_lbl = nullptr;

@@ -357,12 +357,18 @@ TEST_F(MainWindowLayout, ImageGroupsShareTheRowAndHoldPanelAndLoadButton) {
 TEST_F(MainWindowLayout, ActionButtonsShareTheLeftAndSitAtTheirWidthOnTheRight) {
     const QRect process = rect_of("proc_btn");
     const QRect save = rect_of("save_btn");
+    const QRect load_look = rect_of("load_look_btn");
+    const QRect save_look = rect_of("save_look_btn");
     const QRect clear = rect_of("clear_btn");
     const QRect reset = rect_of("reset_btn");
     EXPECT_EQ(process.left(), 15);
     EXPECT_EQ(save.left(), process.right() + 1 + 10);
     EXPECT_NEAR(process.width(), save.width(), 1);
-    EXPECT_EQ(clear.left(), save.right() + 1);
+    EXPECT_EQ(load_look.left(), save.right() + 1);
+    EXPECT_EQ(save_look.left(), load_look.right() + 1 + 5);
+    EXPECT_EQ(clear.left(), save_look.right() + 1 + 5);
+    EXPECT_EQ(load_look.width(), part("load_look_btn").sizeHint().width());
+    EXPECT_EQ(save_look.width(), part("save_look_btn").sizeHint().width());
     EXPECT_EQ(reset.left(), clear.right() + 1 + 5);
     EXPECT_EQ(reset.right(), shown.window->width() - 16);
     EXPECT_EQ(clear.width(), part("clear_btn").sizeHint().width());
