@@ -17,6 +17,7 @@
 #include "app/window/layout_parts.hpp"
 #include "app/window/setting_choices.hpp"
 #include "app/window/theme.hpp"
+#include "export/profile_embedding.hpp"
 
 namespace lumarix {
 
@@ -166,10 +167,15 @@ void App::wire_commands() {
                          [this](double) { _on_slider_change(); });
     }
     QObject::connect(widgets.format_combo, &ChoiceBox::chosen, widgets.format_combo,
-                     [this](const QVariant&) { _on_format_change(); });
-    // The profile and how the match is made change the result as a strength does.
-    for (ChoiceBox* choice :
-         {widgets.cs_combo, widgets.channels_combo, widgets.method_combo, widgets.gamut_combo}) {
+                     [this](const QVariant&) {
+                         _on_format_change();
+                         warn_if_profile_lost();
+                     });
+    // A new working profile converts the images whose files carry one afresh.
+    QObject::connect(widgets.cs_combo, &ChoiceBox::chosen, widgets.cs_combo,
+                     [this](const QVariant&) { _on_profile_change(); });
+    // How the match is made changes the result as a strength does.
+    for (ChoiceBox* choice : {widgets.channels_combo, widgets.method_combo, widgets.gamut_combo}) {
         QObject::connect(choice, &ChoiceBox::chosen, choice,
                          [this](const QVariant&) { _on_slider_change(); });
     }
@@ -211,6 +217,7 @@ void App::_reset_defaults() {
     hold_look_profile();
     _on_format_change();
     say("status_reset");
+    bring_images_to_profile();
     _on_slider_change();
 }
 
@@ -219,6 +226,27 @@ void App::_on_format_change() {
     widgets.quality_frame->setVisible(record.quality_setting);
     widgets.bit_combo->set_choices(bit_depth_choices(record, language().lookup()));
     if (!record.supports_16bit) settings().bit_var.set(kEightBits);
+}
+
+void App::_on_profile_change() {
+    bring_images_to_profile();
+    warn_if_profile_lost();
+    _on_slider_change();
+}
+
+void App::bring_images_to_profile() {
+    if (settings().cs_var.get() == images_read_in_) return;
+    images_read_in_ = settings().cs_var.get();
+    reread_in_profile();
+}
+
+void App::warn_if_profile_lost() {
+    const FileType format = settings().format_var.get();
+    const Profile profile = settings().cs_var.get();
+    if (!profile_lost_in(format, profile)) return;
+    say("warn_profile_lost", {QString::fromUtf8(type_name(format).data(),
+                                                static_cast<qsizetype>(type_name(format).size())),
+                              profile_text_of(profile, language().lookup())});
 }
 
 void App::_toggle_language() {

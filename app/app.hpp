@@ -21,6 +21,7 @@
 
 #include "app/app_model.hpp"
 #include "app/session/full_runs.hpp"
+#include "app/session/image_loading.hpp"
 #include "app/session/look_files.hpp"
 #include "app/session/preview_preparation.hpp"
 #include "app/session/preview_schedule.hpp"
@@ -95,6 +96,9 @@ class App {
     // Shows the JPEG quality controls for JPEG only, and offers 16 bits only for
     // the formats that take them (falling back to 8 bits otherwise).
     void _on_format_change();
+    // A profile chosen: the images whose files carry a profile are read into it
+    // afresh, and a format that cannot carry it is warned of.
+    void _on_profile_change();
     // Writes the full-resolution result of the images and settings shown: at once
     // when the full result held was made from them; otherwise after asking where,
     // once a full run of them (the one going on, or one started as Process starts
@@ -144,7 +148,15 @@ class App {
     void take_drop(const DropContent& content, bool reference);
     // The image at `path`, decoded; nothing when it cannot be, and the status
     // line then says why.
-    std::optional<RgbImage> decode_or_say_why(const QString& path);
+    std::optional<LoadedImage> decode_or_say_why(const QString& path);
+    // After a change of the working profile: reads again each image whose file
+    // carries a profile, so that it is converted into the new one. False when a
+    // file could not be read again; the status line then says why.
+    bool reread_in_profile();
+    // Reads the images again when the working profile is not the one they were read in.
+    void bring_images_to_profile();
+    // The status line says so when the chosen format cannot carry the working profile.
+    void warn_if_profile_lost();
     void handle_run_notice(RunNotice notice);
     RunTicket start_full_run();
     // The status of a full run, "Full processing on N cores...".
@@ -186,6 +198,8 @@ class App {
         std::uint64_t run = 0;  // the run it waits for
     };
     std::optional<PendingSave> pending_save_;
+    // The working profile that the images held were read in.
+    Profile images_read_in_ = Profile::sRGB;
     // The run started last, until its notice is handled.
     std::optional<RunTicket> newest_run_;
     enum class TargetShown { nothing, loaded, preview, full };

@@ -34,9 +34,9 @@ QString caption_of(QStringList parts) {
 
 }  // namespace
 
-std::optional<RgbImage> App::decode_or_say_why(const QString& path) {
-    LoadOutcome outcome = decode_for_loading(path);
-    if (auto* loaded = std::get_if<LoadedImage>(&outcome)) return std::move(loaded->image);
+std::optional<LoadedImage> App::decode_or_say_why(const QString& path) {
+    LoadOutcome outcome = decode_for_loading(path, settings().cs_var.get());
+    if (auto* loaded = std::get_if<LoadedImage>(&outcome)) return std::move(*loaded);
     const auto& failed = std::get<LoadFailed>(outcome);
     say("error_generic", {failed.file_name + QStringLiteral(": ") + failed.reason});
     return std::nullopt;
@@ -53,9 +53,9 @@ void App::_load_tgt() {
 }
 
 bool App::load_src_from(const QString& path) {
-    std::optional<RgbImage> decoded = decode_or_say_why(path);
+    std::optional<LoadedImage> decoded = decode_or_say_why(path);
     if (!decoded) return false;
-    images().load_reference(std::move(*decoded), path);
+    images().load_reference(std::move(decoded->image), path, std::move(decoded->colour));
     settings().reference_region_var.set(std::nullopt);  // it was in the old image's pixels
     hold_look_profile();                                // a look held before is replaced
     runs_.stop_runs_before();  // their results belong to the previous reference
@@ -68,9 +68,9 @@ bool App::load_src_from(const QString& path) {
 }
 
 bool App::load_tgt_from(const QString& path) {
-    std::optional<RgbImage> decoded = decode_or_say_why(path);
+    std::optional<LoadedImage> decoded = decode_or_say_why(path);
     if (!decoded) return false;
-    images().load_target(std::move(*decoded), path);
+    images().load_target(std::move(decoded->image), path, std::move(decoded->colour));
     settings().target_region_var.set(std::nullopt);
     runs_.stop_runs_before();  // their results belong to the previous target
     _show(images().tgt(), *widgets.tgt_panel);
@@ -155,6 +155,48 @@ void App::label_panels() {
         }
     }
     widgets.tgt_caption->set_text(caption_of(target));
+    const Profile working = settings().cs_var.get();
+    if (images().look()) {
+        widgets.src_profile->show_look(working, t);
+    } else if (images().src().empty()) {
+        widgets.src_profile->show_nothing();
+    } else {
+        widgets.src_profile->show_colour(images().reference_colour(), working, t);
+    }
+    if (images().tgt().empty()) {
+        widgets.tgt_profile->show_nothing();
+    } else {
+        widgets.tgt_profile->show_colour(images().target_colour(), working, t);
+    }
+}
+
+bool App::reread_in_profile() {
+    bool reread = false;
+    const auto reread_one = [&](const QString& path, const InputColour& colour, bool reference) {
+        if (path.isEmpty() || !read_depends_on_profile(colour)) return true;
+        std::optional<LoadedImage> decoded = decode_or_say_why(path);
+        if (!decoded) return false;
+        // The same file at the same size: a statistics region chosen on it still holds.
+        if (reference) {
+            images().load_reference(std::move(decoded->image), path, std::move(decoded->colour));
+        } else {
+            images().load_target(std::move(decoded->image), path, std::move(decoded->colour));
+            target_shown_ = TargetShown::loaded;
+        }
+        reread = true;
+        return true;
+    };
+    bool read = true;
+    if (!images().look()) {
+        read = reread_one(images().reference_path(), images().reference_colour(), true);
+    }
+    read = reread_one(images().target_path(), images().target_colour(), false) && read;
+    if (reread) {
+        runs_.stop_runs_before();  // their results belong to the pixels read before
+        if (!images().src().empty()) _show(images().src(), *widgets.src_panel);
+        show_target_result();
+    }
+    return read;
 }
 
 void App::write_save(const RgbImage& image, const SaveTarget& target) {

@@ -46,7 +46,8 @@ bool App::take_look(LookLoadOutcome outcome) {
     settings().structure_var.set(p.structure);
     settings().tileable_var.set(p.edges == EdgeMode::wrapped);
     hold_look_profile();
-    runs_.stop_runs_before();  // their results belong to the previous reference
+    runs_.stop_runs_before();   // their results belong to the previous reference
+    bring_images_to_profile();  // the target, into the look's profile
     panels_->show_reference(read->swatch);
     say("status_look_loaded", {QFileInfo(read->path).fileName()});
     _check_ready();

@@ -25,6 +25,7 @@
 
 #include <QString>
 
+#include "colour/icc_conversion.hpp"
 #include "colour/rgb_image.hpp"
 #include "looks/look_file.hpp"
 #include "matching/match_params.hpp"
@@ -71,14 +72,17 @@ class ImageSession {
 
     // A new reference leaves both results out of date; they are kept until
     // replaced. `path` is the file it came from, if any.
-    void load_reference(RgbImage image, QString path = {});
+    // `colour` says what became of the profile its file carried.
+    void load_reference(RgbImage image, QString path = {}, InputColour colour = {});
     // A look in the reference's place: a load of the reference, which the next
     // image loaded as the reference replaces.
     void load_look(Look look, QString path = {});
     // A new target empties both results.
-    void load_target(RgbImage image, QString path = {});
+    void load_target(RgbImage image, QString path = {}, InputColour colour = {});
     const QString& reference_path() const { return reference_path_; }
     const QString& target_path() const { return target_path_; }
+    const InputColour& reference_colour() const { return reference_colour_; }
+    const InputColour& target_colour() const { return target_colour_; }
     void set_preview(RgbImage image);
     // Empties every image and result.
     void clear();
@@ -98,6 +102,7 @@ class ImageSession {
     std::optional<Look> look_;
     std::optional<ResultOrigin> full_result_origin_;
     QString reference_path_, target_path_;
+    InputColour reference_colour_, target_colour_;
     std::uint64_t reference_load_ = 0;
     std::uint64_t target_load_ = 0;
     std::uint64_t runs_started_ = 0;

@@ -88,6 +88,14 @@ TextMap english(const std::string& cores) {
         {"caption_full", "full resolution {}\u00D7{} px"},
         {"caption_stale", "full result {}\u00D7{} px out of date"},
         {"caption_look", "look of {} px"},
+        {"profile_untagged", "Colour profile: untagged, read as {}"},
+        {"profile_same", "Colour profile: {}, the same as {}"},
+        {"profile_converted", "Colour profile: {}, converted into {}"},
+        {"profile_ignored", "Colour profile: {} ignored ({}), read as {}"},
+        {"profile_look", "Statistics taken in {}"},
+        {"warn_profile_lost",
+         "\u26A0 {} files cannot carry a colour profile: a {} result saved in one will be shown "
+         "as sRGB. PNG, JPEG and TIFF carry it."},
     });
 }
 
@@ -171,6 +179,14 @@ TextMap russian(const std::string& cores) {
         {"caption_full", "полное разрешение {}\u00D7{} px"},
         {"caption_stale", "полный результат {}\u00D7{} px устарел"},
         {"caption_look", "стиль по {} px"},
+        {"profile_untagged", "Цветовой профиль: не указан, прочитано как {}"},
+        {"profile_same", "Цветовой профиль: {}, совпадает с {}"},
+        {"profile_converted", "Цветовой профиль: {}, преобразовано в {}"},
+        {"profile_ignored", "Цветовой профиль: {} пропущен ({}), прочитано как {}"},
+        {"profile_look", "Статистика снята в {}"},
+        {"warn_profile_lost",
+         "\u26A0 Файлы {} не хранят цветовой профиль: результат в {}, сохранённый в таком файле, "
+         "будет показан как sRGB. PNG, JPEG и TIFF его хранят."},
     });
 }
 

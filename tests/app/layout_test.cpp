@@ -331,24 +331,29 @@ TEST_F(MainWindowLayout, ImageGroupsShareTheRowAndHoldPanelAndLoadButton) {
     struct Case {
         const char* panel;
         const char* caption;
+        const char* profile;
         const char* button;
         const char* group;
     };
-    for (const Case c : {Case{"src_panel", "src_caption", "btn_load_src", "lf"},
-                         Case{"tgt_panel", "tgt_caption", "btn_load_tgt", "rt"}}) {
+    for (const Case c : {Case{"src_panel", "src_caption", "src_profile", "btn_load_src", "lf"},
+                         Case{"tgt_panel", "tgt_caption", "tgt_profile", "btn_load_tgt", "rt"}}) {
         SCOPED_TRACE(c.group);
         QWidget& group = part(c.group);
         const QRect panel = rect_in(part(c.panel), group);
         const QRect caption = rect_in(part(c.caption), group);
+        const QRect profile = rect_in(part(c.profile), group);
         const QRect button = rect_in(part(c.button), group);
         EXPECT_EQ(margins_of(*margin_box_of(part(c.panel))), margins_lrtb(10, 10, 10, 4));
-        EXPECT_EQ(margins_of(*margin_box_of(part(c.caption))), margins_lrtb(10, 10, 0, 6));
+        EXPECT_EQ(margins_of(*margin_box_of(part(c.caption))), margins_lrtb(10, 10, 0, 2));
+        EXPECT_EQ(margins_of(*margin_box_of(part(c.profile))), margins_lrtb(10, 10, 0, 6));
         EXPECT_EQ(margins_of(*margin_box_of(part(c.button))), margins_lrtb(10, 10, 0, 10));
         EXPECT_EQ(panel.left(), button.left());
         EXPECT_EQ(panel.width(), button.width());  // the button is stretched
         EXPECT_EQ(caption.width(), panel.width());
+        EXPECT_EQ(profile.width(), panel.width());
         EXPECT_EQ(caption.top(), panel.bottom() + 1 + 4);
-        EXPECT_EQ(button.top(), caption.bottom() + 1 + 6);
+        EXPECT_EQ(profile.top(), caption.bottom() + 1 + 2);
+        EXPECT_EQ(button.top(), profile.bottom() + 1 + 6);
         EXPECT_GT(panel.height(), 300);
         EXPECT_TRUE(qobject_cast<QLabel*>(&part(c.panel))->pixmap().isNull());
     }
