@@ -182,6 +182,8 @@ bool App::reread_in_profile() {
         } else {
             images().load_target(std::move(decoded->image), path, std::move(decoded->colour));
             target_shown_ = TargetShown::loaded;
+            save_allowed_ = false;  // until a result of the pixels read now is shown
+            update_save_button();
         }
         reread = true;
         return true;
