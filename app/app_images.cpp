@@ -176,7 +176,12 @@ bool App::reread_in_profile() {
         if (path.isEmpty() || !read_depends_on_profile(colour)) return true;
         std::optional<LoadedImage> decoded = decode_or_say_why(path);
         if (!decoded) return false;
-        // The same file at the same size: a statistics region chosen on it still holds.
+        // A statistics region chosen on the image still holds unless the file changed size.
+        const RgbImage& before = reference ? images().src() : images().tgt();
+        if (decoded->image.cols() != before.cols() || decoded->image.rows() != before.rows()) {
+            (reference ? settings().reference_region_var : settings().target_region_var)
+                .set(std::nullopt);
+        }
         if (reference) {
             images().load_reference(std::move(decoded->image), path, std::move(decoded->colour));
         } else {
