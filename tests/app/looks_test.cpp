@@ -76,12 +76,6 @@ TEST_F(Looks, SaveLookWritesWhatLumarixMatchWritesForTheSameReferenceAndSettings
     s.tileable_var.set(true);
     s.reference_region_var.set(PixelRect{10, 20, 150, 90});
 
-    const QString saved = flow.files.path(QStringLiteral("app"));  // the extension is added
-    flow.dialogs->save_answers.push_back(saved);
-    click(flow.w().save_look_btn);
-    EXPECT_EQ(
-        flow.status(),
-        en("status_look_saved").replace(QStringLiteral("{}"), QStringLiteral("app.lumalook")));
     const QString by_cli = flow.files.path(QStringLiteral("cli.lumalook"));
     run_lumarix_match({QStringLiteral("-r"),          flow.images().reference_path(),
                        QStringLiteral("--save-look"), by_cli,
@@ -94,6 +88,12 @@ TEST_F(Looks, SaveLookWritesWhatLumarixMatchWritesForTheSameReferenceAndSettings
                        QStringLiteral("-s"),          QStringLiteral("0.5"),
                        QStringLiteral("--tileable"),  QStringLiteral("--reference-region"),
                        QStringLiteral("10,20,150,90")});
+    const QString saved = flow.files.path(QStringLiteral("app"));  // the extension is added
+    flow.dialogs->save_answers.push_back(saved);
+    click(flow.w().save_look_btn);
+    EXPECT_EQ(
+        flow.status(),
+        en("status_look_saved").replace(QStringLiteral("{}"), QStringLiteral("app.lumalook")));
     const std::string app_bytes = bytes_of(saved + QStringLiteral(".lumalook"));
     ASSERT_FALSE(app_bytes.empty());
     EXPECT_EQ(app_bytes, bytes_of(by_cli));
@@ -102,7 +102,11 @@ TEST_F(Looks, SaveLookWritesWhatLumarixMatchWritesForTheSameReferenceAndSettings
 // A look loaded in the application stands for its reference: its settings go to the
 // controls, and the full result of a target is the file lumarix-match --look writes.
 TEST_F(Looks, ALoadedLookGivesTheBitsOfLumarixMatchWithTheSameFile) {
+    // lumarix-match runs first, before the application has started threads of its own.
     const QString look = look_by_lumarix_match(QStringLiteral("marble.lumalook"));
+    const QString target_file = flow.files.png(QStringLiteral("target.png"), target);
+    const QString out = flow.files.path(QStringLiteral("cli.png"));
+    run_lumarix_match({QStringLiteral("--look"), look, QStringLiteral("-o"), out, target_file});
     load_look(look);
     ASSERT_TRUE(flow.images().look().has_value()) << flow.status().toStdString();
     EXPECT_TRUE(flow.images().src().empty());
@@ -118,7 +122,7 @@ TEST_F(Looks, ALoadedLookGivesTheBitsOfLumarixMatchWithTheSameFile) {
     EXPECT_TRUE(flow.w().src_caption->text().contains(QStringLiteral("marble.lumalook")));
     EXPECT_FALSE(flow.w().proc_btn->isEnabled());
 
-    flow.load_target(target);
+    flow.load_target_file(target_file);
     ASSERT_TRUE(flow.wait_for_preview());
     EXPECT_EQ(flow.status(), en("status_preview_ready"));
     EXPECT_FALSE(flow.images().res().empty());
@@ -128,9 +132,6 @@ TEST_F(Looks, ALoadedLookGivesTheBitsOfLumarixMatchWithTheSameFile) {
     ::testing::internal::GetCapturedStdout();
     ASSERT_FALSE(flow.images().full_res_result().empty()) << flow.status().toStdString();
 
-    const QString out = flow.files.path(QStringLiteral("cli.png"));
-    run_lumarix_match(
-        {QStringLiteral("--look"), look, QStringLiteral("-o"), out, flow.images().target_path()});
     EXPECT_TRUE((flow.images().full_res_result() == decode_image_file(out.toStdString())));
 }
 
