@@ -4,7 +4,9 @@
 #   folder: one lumarix-match over the whole folder (the reference decoded once);
 #   per target: one lumarix-match for each target, as GNU parallel or a Slurm array runs them
 #               (the reference decoded for every target).
-# Prints each round's seconds and the median ratio reference / look of each form.
+# Prints each round's seconds and ratio reference / look, and for each form the medians of the
+# times and of the rounds' ratios (each round's two runs are measured back to back, so its
+# ratio holds up better on a shared machine than a ratio of medians).
 #   bench/look_batch.sh BUILD_DIR [COUNT] [ROUNDS] [WORKERS] [REFERENCE_SIDE]
 set -euo pipefail
 build=$(realpath "$1") count=${2:-200} rounds=${3:-3} workers=${4:-4} side=${5:-1000}
@@ -33,15 +35,15 @@ each_look() { for t in targets/*.png; do "$match" --look look.lumalook -j "$work
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
 for form in folder each; do
-  ref_times=() look_times=()
+  ref_times=() look_times=() ratios=()
   for r in $(seq "$rounds"); do
     a=$(seconds "${form}_ref")
     b=$(seconds "${form}_look")
-    ref_times+=("$a") look_times+=("$b")
-    echo "$form round $r: reference $a s, look $b s"
+    ref_times+=("$a") look_times+=("$b") ratios+=("$(echo "scale=3; $a / $b" | bc)")
+    echo "$form round $r: reference $a s, look $b s, ratio ${ratios[-1]}"
   done
   ref_median=$(printf '%s\n' "${ref_times[@]}" | median)
   look_median=$(printf '%s\n' "${look_times[@]}" | median)
   echo "$form: $count targets, reference ${side}x$side, -j $workers: reference $ref_median s," \
-    "look $look_median s, ratio $(echo "scale=2; $ref_median / $look_median" | bc)"
+    "look $look_median s, median ratio of the rounds $(printf '%s\n' "${ratios[@]}" | median)"
 done
