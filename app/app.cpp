@@ -17,6 +17,7 @@
 #include "app/window/layout_parts.hpp"
 #include "app/window/setting_choices.hpp"
 #include "app/window/theme.hpp"
+#include "export/profile_embedding.hpp"
 
 namespace lumarix {
 
@@ -68,6 +69,7 @@ App::App(QMainWindow& root, AppModel& model, PlatformServices platform, RunWork 
               paint_status();
           },
           std::cerr, std::cerr),
+      look_files_(*services_.dialogs),
       runs_([this](RunNotice notice) { handle_run_notice(std::move(notice)); },
             full_run ? std::move(full_run) : RunWork(match_at_full_resolution)) {
     _update_title();
@@ -155,6 +157,8 @@ void App::wire_commands() {
     on_click(widgets.btn_load_tgt, [this] { _load_tgt(); });
     on_click(widgets.proc_btn, [this] { _run_full_process(); });
     on_click(widgets.save_btn, [this] { _save(); });
+    on_click(widgets.save_look_btn, [this] { _save_look(); });
+    on_click(widgets.load_look_btn, [this] { _load_look(); });
     on_click(widgets.clear_btn, [this] { _clear_all(); });
     on_click(widgets.reset_btn, [this] { _reset_defaults(); });
     for (ValueSlider* strength :
@@ -163,10 +167,15 @@ void App::wire_commands() {
                          [this](double) { _on_slider_change(); });
     }
     QObject::connect(widgets.format_combo, &ChoiceBox::chosen, widgets.format_combo,
-                     [this](const QVariant&) { _on_format_change(); });
-    // The profile and how the match is made change the result as a strength does.
-    for (ChoiceBox* choice :
-         {widgets.cs_combo, widgets.channels_combo, widgets.method_combo, widgets.gamut_combo}) {
+                     [this](const QVariant&) {
+                         _on_format_change();
+                         warn_if_profile_lost();
+                     });
+    // A new working profile converts the images whose files carry one afresh.
+    QObject::connect(widgets.cs_combo, &ChoiceBox::chosen, widgets.cs_combo,
+                     [this](const QVariant&) { _on_profile_change(); });
+    // How the match is made changes the result as a strength does.
+    for (ChoiceBox* choice : {widgets.channels_combo, widgets.method_combo, widgets.gamut_combo}) {
         QObject::connect(choice, &ChoiceBox::chosen, choice,
                          [this](const QVariant&) { _on_slider_change(); });
     }
@@ -180,6 +189,7 @@ void App::wire_commands() {
 
 void App::_check_ready() {
     widgets.proc_btn->setEnabled(images().both_loaded());
+    widgets.save_look_btn->setEnabled(images().has_reference());
 }
 
 void App::_clear_all() {
@@ -193,7 +203,8 @@ void App::_clear_all() {
     panels_->blank_reference();
     panels_->blank_target();
     target_shown_ = TargetShown::nothing;
-    widgets.proc_btn->setEnabled(false);
+    hold_look_profile();
+    _check_ready();
     save_allowed_ = false;
     update_save_button();
     label_save();
@@ -203,8 +214,10 @@ void App::_clear_all() {
 
 void App::_reset_defaults() {
     settings().reset_to_defaults();
+    hold_look_profile();
     _on_format_change();
     say("status_reset");
+    bring_images_to_profile();
     _on_slider_change();
 }
 
@@ -213,6 +226,27 @@ void App::_on_format_change() {
     widgets.quality_frame->setVisible(record.quality_setting);
     widgets.bit_combo->set_choices(bit_depth_choices(record, language().lookup()));
     if (!record.supports_16bit) settings().bit_var.set(kEightBits);
+}
+
+void App::_on_profile_change() {
+    bring_images_to_profile();
+    warn_if_profile_lost();
+    _on_slider_change();
+}
+
+void App::bring_images_to_profile() {
+    if (settings().cs_var.get() == images_read_in_) return;
+    images_read_in_ = settings().cs_var.get();
+    reread_in_profile();
+}
+
+void App::warn_if_profile_lost() {
+    const FileType format = settings().format_var.get();
+    const Profile profile = settings().cs_var.get();
+    if (!profile_lost_in(format, profile)) return;
+    say("warn_profile_lost", {QString::fromUtf8(type_name(format).data(),
+                                                static_cast<qsizetype>(type_name(format).size())),
+                              profile_text_of(profile, language().lookup())});
 }
 
 void App::_toggle_language() {
@@ -238,6 +272,8 @@ void App::_rebuild_ui_texts() {
     widgets.btn_load_tgt->setText(_t("btn_load_tgt"));
     widgets.proc_btn->setText(_t("btn_process"));
     widgets.save_btn->setText(_t("btn_save"));
+    widgets.save_look_btn->setText(_t("btn_save_look"));
+    widgets.load_look_btn->setText(_t("btn_load_look"));
     widgets.clear_btn->setText(_t("btn_clear"));
     widgets.reset_btn->setText(_t("btn_reset"));
     model_.status.language_switched(language().code());

@@ -22,6 +22,7 @@
 #include "app/app_model.hpp"
 #include "app/session/full_runs.hpp"
 #include "app/session/image_loading.hpp"
+#include "app/session/look_files.hpp"
 #include "app/session/preview_preparation.hpp"
 #include "app/session/preview_schedule.hpp"
 #include "app/session/save_flow.hpp"
@@ -73,6 +74,16 @@ class App {
     void open_files(const QString& reference, const QString& target);
     void _show(const RgbImage& image, QLabel& panel);
 
+    // Looks (app_looks.cpp). Save Look writes the look of the reference held
+    // (its statistics for every method, the profile and the settings shown), as
+    // lumarix-match --save-look writes it. Load Look puts a look in the
+    // reference's place: the previews and full runs use its statistics, its
+    // settings go to the controls, and the reference panel shows its colours.
+    // A file that is no look changes nothing but the status line.
+    void _save_look();
+    void _load_look();
+    bool load_look_from(const QString& path);
+
     // The preview and full runs. A change of any setting that changes the result
     // (either image, the profile, a strength, the edges) schedules a preview and
     // leaves a held full result out of date.
@@ -85,6 +96,9 @@ class App {
     // Shows the JPEG quality controls for JPEG only, and offers 16 bits only for
     // the formats that take them (falling back to 8 bits otherwise).
     void _on_format_change();
+    // A profile chosen: the images whose files carry a profile are read into it
+    // afresh, and a format that cannot carry it is warned of.
+    void _on_profile_change();
     // Writes the full-resolution result of the images and settings shown: at once
     // when the full result held was made from them; otherwise after asking where,
     // once a full run of them (the one going on, or one started as Process starts
@@ -135,6 +149,14 @@ class App {
     // The image at `path`, decoded; nothing when it cannot be, and the status
     // line then says why.
     std::optional<LoadedImage> decode_or_say_why(const QString& path);
+    // After a change of the working profile: reads again each image whose file
+    // carries a profile, so that it is converted into the new one. False when a
+    // file could not be read again; the status line then says why.
+    bool reread_in_profile();
+    // Reads the images again when the working profile is not the one they were read in.
+    void bring_images_to_profile();
+    // The status line says so when the chosen format cannot carry the working profile.
+    void warn_if_profile_lost();
     void handle_run_notice(RunNotice notice);
     RunTicket start_full_run();
     // The status of a full run, "Full processing on N cores...".
@@ -154,6 +176,11 @@ class App {
     // target panel shows (the target as loaded, the preview or the full result)
     // and whether a full result held is out of date.
     void label_panels();
+    // While a look stands for the reference, its statistics hold only for its
+    // profile: the profile control shows that one and is disabled.
+    void hold_look_profile();
+    // Takes a look read from its file in the reference's place, or says why not.
+    bool take_look(LookLoadOutcome outcome);
 
     QMainWindow& root_;
     AppModel& model_;
@@ -171,12 +198,15 @@ class App {
         std::uint64_t run = 0;  // the run it waits for
     };
     std::optional<PendingSave> pending_save_;
+    // The working profile that the images held were read in.
+    Profile images_read_in_ = Profile::sRGB;
     // The run started last, until its notice is handled.
     std::optional<RunTicket> newest_run_;
     enum class TargetShown { nothing, loaded, preview, full };
     TargetShown target_shown_ = TargetShown::nothing;
     PreviewPreparation preview_preparation_;
     SaveFlow save_flow_;
+    LookFiles look_files_;
     // After the services: an open contacts window uses them, so it closes first.
     OpenContactsWindow contacts_window_;
     // Last, so that it goes first: no run outlives the state its notice reaches.

@@ -49,6 +49,7 @@ void App::wire_gestures() {
     // A drag on a panel chooses its image's statistics region; a press without
     // moving on the target panel compares while held; the right button clears.
     for (bool reference : {true, false}) {
+        if (reference && images().look()) return;  // a look's swatch has no pixels of the reference
         ImagePanel& panel = reference ? *widgets.src_panel : *widgets.tgt_panel;
         RegionGestures gestures{
             .pressed = {},
@@ -125,10 +126,13 @@ void App::label_gestures() {
     widgets.channels_combo->setToolTip(language().hint("tip_channels"));
     widgets.method_combo->setToolTip(language().hint("tip_method"));
     widgets.gamut_combo->setToolTip(language().hint("tip_gamut"));
+    widgets.save_look_btn->setToolTip(language().hint("tip_save_look"));
+    widgets.load_look_btn->setToolTip(language().hint("tip_load_look"));
     label_save();
 }
 
 void App::choose_region(bool reference, QRect on_panel) {
+    if (reference && images().look()) return;  // a look's swatch has no pixels of the reference
     ImagePanel& panel = reference ? *widgets.src_panel : *widgets.tgt_panel;
     const RgbImage& image = reference ? images().src() : images().tgt();
     // Only what is seen of the picture, at any zoom.

@@ -35,7 +35,7 @@ QString caption_of(QStringList parts) {
 }  // namespace
 
 std::optional<LoadedImage> App::decode_or_say_why(const QString& path) {
-    LoadOutcome outcome = decode_for_loading(path);
+    LoadOutcome outcome = decode_for_loading(path, settings().cs_var.get());
     if (auto* loaded = std::get_if<LoadedImage>(&outcome)) return std::move(*loaded);
     const auto& failed = std::get<LoadFailed>(outcome);
     say("error_generic", {failed.file_name + QStringLiteral(": ") + failed.reason});
@@ -56,8 +56,9 @@ bool App::load_src_from(const QString& path) {
     std::optional<LoadedImage> decoded = decode_or_say_why(path);
     if (!decoded) return false;
     const int pages = decoded->pages;
-    images().load_reference(std::move(decoded->image), path);
+    images().load_reference(std::move(decoded->image), path, std::move(decoded->colour));
     settings().reference_region_var.set(std::nullopt);  // it was in the old image's pixels
+    hold_look_profile();                                // a look held before is replaced
     runs_.stop_runs_before();  // their results belong to the previous reference
     _show(images().src(), *widgets.src_panel);
     if (pages > 1) {
@@ -75,7 +76,7 @@ bool App::load_tgt_from(const QString& path) {
     std::optional<LoadedImage> decoded = decode_or_say_why(path);
     if (!decoded) return false;
     const int pages = decoded->pages;
-    images().load_target(std::move(decoded->image), path);
+    images().load_target(std::move(decoded->image), path, std::move(decoded->colour));
     settings().target_region_var.set(std::nullopt);
     runs_.stop_runs_before();  // their results belong to the previous target
     _show(images().tgt(), *widgets.tgt_panel);
@@ -132,10 +133,16 @@ void App::_save() {
 void App::label_panels() {
     const TextLookup t = language().lookup();
     const RgbImage& reference = images().src();
-    widgets.src_caption->set_text(
-        reference.empty()
-            ? QString()
-            : caption_of({file_name_of(images().reference_path()), size_text(reference)}));
+    if (const std::optional<Look>& look = images().look()) {
+        widgets.src_caption->set_text(
+            caption_of({file_name_of(images().reference_path()),
+                        fill_text(t("caption_look"), {QString::number(look->reference.pixels)})}));
+    } else {
+        widgets.src_caption->set_text(
+            reference.empty()
+                ? QString()
+                : caption_of({file_name_of(images().reference_path()), size_text(reference)}));
+    }
     QStringList target;
     if (!images().tgt().empty()) {
         target << file_name_of(images().target_path()) << size_text(images().tgt());
@@ -158,6 +165,55 @@ void App::label_panels() {
         }
     }
     widgets.tgt_caption->set_text(caption_of(target));
+    const Profile working = settings().cs_var.get();
+    if (images().look()) {
+        widgets.src_profile->show_look(working, t);
+    } else if (images().src().empty()) {
+        widgets.src_profile->show_nothing();
+    } else {
+        widgets.src_profile->show_colour(images().reference_colour(), working, t);
+    }
+    if (images().tgt().empty()) {
+        widgets.tgt_profile->show_nothing();
+    } else {
+        widgets.tgt_profile->show_colour(images().target_colour(), working, t);
+    }
+}
+
+bool App::reread_in_profile() {
+    bool reread = false;
+    const auto reread_one = [&](const QString& path, const InputColour& colour, bool reference) {
+        if (path.isEmpty() || !read_depends_on_profile(colour)) return true;
+        std::optional<LoadedImage> decoded = decode_or_say_why(path);
+        if (!decoded) return false;
+        // A statistics region chosen on the image still holds unless the file changed size.
+        const RgbImage& before = reference ? images().src() : images().tgt();
+        if (decoded->image.cols() != before.cols() || decoded->image.rows() != before.rows()) {
+            (reference ? settings().reference_region_var : settings().target_region_var)
+                .set(std::nullopt);
+        }
+        if (reference) {
+            images().load_reference(std::move(decoded->image), path, std::move(decoded->colour));
+        } else {
+            images().load_target(std::move(decoded->image), path, std::move(decoded->colour));
+            target_shown_ = TargetShown::loaded;
+            save_allowed_ = false;  // until a result of the pixels read now is shown
+            update_save_button();
+        }
+        reread = true;
+        return true;
+    };
+    bool read = true;
+    if (!images().look()) {
+        read = reread_one(images().reference_path(), images().reference_colour(), true);
+    }
+    read = reread_one(images().target_path(), images().target_colour(), false) && read;
+    if (reread) {
+        runs_.stop_runs_before();  // their results belong to the pixels read before
+        if (!images().src().empty()) _show(images().src(), *widgets.src_panel);
+        show_target_result();
+    }
+    return read;
 }
 
 void App::write_save(const RgbImage& image, const SaveTarget& target) {

@@ -81,7 +81,9 @@ RunTicket App::start_full_run() {
     paint_status();
     const RunTicket ticket = images().start_run(settings().match_params());
     newest_run_ = ticket;
-    runs_.start(ticket, {images().src(), images().tgt(), ticket.origin.params});
+    std::optional<MatchStats> look_stats;
+    if (images().look()) look_stats = images().look()->reference;
+    runs_.start(ticket, {images().src(), images().tgt(), ticket.origin.params, look_stats});
     return ticket;
 }
 

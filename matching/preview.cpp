@@ -82,28 +82,39 @@ PreviewInputs preview_inputs(const PreviewImages& images, Profile profile, int w
     return preview_inputs(images, profile, {}, {}, workers);
 }
 
+PreviewInputs preview_inputs_of_stats(const MatchStats& reference_stats,
+                                      const RgbImage& working_target, cv::Size target_size,
+                                      Profile profile, const StatsArea& target_area, int workers) {
+    if (working_target.empty()) throw InputError("no target image to preview");
+    workers = std::max(1, workers);
+    const cv::Size working_size(working_target.cols(), working_target.rows());
+    PreviewInputs inputs;
+    inputs.target = rgb_to_lab_planes(working_target, profile, workers);
+    inputs.profile = profile;
+    inputs.target_area = target_area;
+    inputs.working_target_area = scaled_area(target_area, target_size, working_size);
+    inputs.target_stats =
+        match_stats_of_lab(inputs.target, inputs.working_target_area, kEveryStatistic, workers);
+    inputs.reference_stats = reference_stats;
+    // A look of an older version holds no histograms; the histogram method refuses it then.
+    if (reference_stats.has_histograms) {
+        inputs.histogram_maps = histogram_maps(inputs.reference_stats, inputs.target_stats);
+    }
+    return inputs;
+}
+
 PreviewInputs preview_inputs(const PreviewImages& images, Profile profile,
                              const StatsArea& reference_area, const StatsArea& target_area,
                              int workers) {
     if (images.target.empty()) throw InputError("no target image to preview");
     workers = std::max(1, workers);
     const cv::Size ref_size(images.reference.cols(), images.reference.rows());
-    const cv::Size tgt_size(images.target.cols(), images.target.rows());
-    LabImage target = rgb_to_lab_planes(images.target, profile, workers);
-    StatsArea working_target_area = scaled_area(target_area, images.target_size, tgt_size);
-    MatchStats target_stats =
-        match_stats_of_lab(target, working_target_area, kEveryStatistic, workers);
-    MatchStats reference_stats = match_stats_of_rgb(
+    PreviewInputs inputs = preview_inputs_of_stats({}, images.target, images.target_size, profile,
+                                                   target_area, workers);
+    inputs.reference_area = reference_area;
+    inputs.reference_stats = match_stats_of_rgb(
         images.reference, profile, scaled_area(reference_area, images.reference_size, ref_size),
         kEveryStatistic, workers);
-    PreviewInputs inputs;
-    inputs.target = std::move(target);
-    inputs.profile = profile;
-    inputs.reference_area = reference_area;
-    inputs.target_area = target_area;
-    inputs.working_target_area = std::move(working_target_area);
-    inputs.reference_stats = std::move(reference_stats);
-    inputs.target_stats = std::move(target_stats);
     inputs.histogram_maps = histogram_maps(inputs.reference_stats, inputs.target_stats);
     return inputs;
 }

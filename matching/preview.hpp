@@ -63,6 +63,13 @@ PreviewInputs preview_inputs(const PreviewImages& images, Profile profile,
                              int workers = logical_processor_count());
 PreviewInputs preview_inputs(const PreviewImages& images, Profile profile,
                              int workers = logical_processor_count());
+// The same for a reference known by its statistics alone (a look's, taken under `profile`):
+// only the target is prepared, from `working_target` (the target at its working size, see
+// at_working_size) and `target_size`, the size of the target as given.
+PreviewInputs preview_inputs_of_stats(const MatchStats& reference_stats,
+                                      const RgbImage& working_target, cv::Size target_size,
+                                      Profile profile, const StatsArea& target_area,
+                                      int workers = logical_processor_count());
 
 // The target at its working size (bilinear), or as it is when it is no larger.
 RgbImage at_working_size(const RgbImage& target, int preview_size);

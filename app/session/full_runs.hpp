@@ -22,6 +22,7 @@
 #include "app/session/image_session.hpp"
 #include "app/toolkit/ui_mailbox.hpp"
 #include "colour/rgb_image.hpp"
+#include "matching/match_stats.hpp"
 
 namespace lumarix {
 
@@ -29,6 +30,8 @@ struct RunInputs {
     RgbImage reference;
     RgbImage target;
     MatchParams params;
+    // A look's statistics, which stand for the reference (then empty) when given.
+    std::optional<MatchStats> reference_stats;
 };
 
 struct RunNotice {
@@ -41,7 +44,8 @@ struct RunNotice {
 // after `stop` is requested.
 using RunWork = std::function<RgbImage(const RunInputs&, const std::stop_token& stop)>;
 
-// The full-resolution pipeline on every logical processor.
+// The full-resolution pipeline on every logical processor; with a look's
+// statistics, as lumarix-match --look applies them.
 RgbImage match_at_full_resolution(const RunInputs& inputs, const std::stop_token& stop);
 
 class FullRuns {

@@ -18,16 +18,20 @@ DialogFilter image_open_filter(const QString& name) {
              QStringLiteral("*.bmp")}};
 }
 
-LoadOutcome decode_for_loading(const QString& path) {
+LoadOutcome decode_for_loading(const QString& path, Profile working) {
     try {
         const BusyCursor busy;
         DecodeNotes notes;
-        RgbImage image = decode_image_file(
-            std::filesystem::path(QFile::encodeName(path).toStdString()), {}, 0, &notes);
-        return LoadedImage{std::move(image), notes.pages};
+        DecodedImage read = decode_in_profile(
+            std::filesystem::path(QFile::encodeName(path).toStdString()), working, {}, 0, &notes);
+        return LoadedImage{std::move(read.image), std::move(read.colour), notes.pages};
     } catch (const std::exception& e) {
         return LoadFailed{QFileInfo(path).fileName(), QString::fromUtf8(e.what())};
     }
+}
+
+bool read_depends_on_profile(const InputColour& colour) {
+    return !colour.carried.empty() && colour.ignored.empty();
 }
 
 }  // namespace lumarix

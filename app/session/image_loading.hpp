@@ -7,6 +7,8 @@
 #include <QString>
 
 #include "app/toolkit/platform_services.hpp"
+#include "colour/icc_conversion.hpp"
+#include "colour/profiles.hpp"
 #include "colour/rgb_image.hpp"
 
 namespace lumarix {
@@ -16,8 +18,9 @@ namespace lumarix {
 DialogFilter image_open_filter(const QString& name);
 
 struct LoadedImage {
-    RgbImage image;
-    int pages = 0;  // of a file of several pages, whose first was read; else 0
+    RgbImage image;      // in the working profile
+    InputColour colour;  // what became of the profile the file carried
+    int pages = 0;       // of a file of several pages, whose first was read; else 0
 };
 struct LoadFailed {
     QString file_name;  // without its folder
@@ -25,7 +28,14 @@ struct LoadFailed {
 };
 using LoadOutcome = std::variant<LoadedImage, LoadFailed>;
 
-// Decodes the file at `path` with the image-file module, under the busy pointer.
-LoadOutcome decode_for_loading(const QString& path);
+// Decodes the file at `path` with the image-file module, under the busy pointer,
+// into the `working` profile through the profile the file carries.
+LoadOutcome decode_for_loading(const QString& path, Profile working);
+
+// Whether the pixels read from a file that gave `colour` depend on the working
+// profile: a profile the file carries (and that was not ignored) is converted
+// into each working profile differently, while an untagged file reads the same
+// in all of them.
+bool read_depends_on_profile(const InputColour& colour);
 
 }  // namespace lumarix

@@ -17,15 +17,26 @@ bool ImageSession::full_result_out_of_date(const MatchParams& params) const {
     return !full_res_result_.empty() && !full_result_current(params);
 }
 
-void ImageSession::load_reference(RgbImage image, QString path) {
+void ImageSession::load_reference(RgbImage image, QString path, InputColour colour) {
     src_ = std::move(image);
+    look_.reset();
     reference_path_ = std::move(path);
+    reference_colour_ = std::move(colour);
     ++reference_load_;
 }
 
-void ImageSession::load_target(RgbImage image, QString path) {
+void ImageSession::load_look(Look look, QString path) {
+    src_ = RgbImage();
+    look_ = std::move(look);
+    reference_path_ = std::move(path);
+    reference_colour_ = {};
+    ++reference_load_;
+}
+
+void ImageSession::load_target(RgbImage image, QString path, InputColour colour) {
     tgt_ = std::move(image);
     target_path_ = std::move(path);
+    target_colour_ = std::move(colour);
     res_ = RgbImage();
     full_res_result_ = RgbImage();
     full_result_origin_.reset();
@@ -38,8 +49,10 @@ void ImageSession::set_preview(RgbImage image) {
 
 void ImageSession::clear() {
     src_ = tgt_ = res_ = full_res_result_ = RgbImage();
+    look_.reset();
     reference_path_.clear();
     target_path_.clear();
+    reference_colour_ = target_colour_ = {};
     full_result_origin_.reset();
     ++reference_load_;
     ++target_load_;

@@ -1,7 +1,9 @@
 #pragma once
 // The images of the application and the results made from them.
 //
-// The reference (`src`) and the target (`tgt`) as loaded, the latest preview
+// The reference (`src`) and the target (`tgt`) as loaded, or in the reference's
+// place a look that stands for it (its statistics and settings, read from a file), the latest
+// preview
 // (`res`) and the latest full-resolution result (`full_res_result`). Images are
 // values: each field is replaced or emptied as a whole, so a computation may
 // hold one without a lock.
@@ -23,7 +25,9 @@
 
 #include <QString>
 
+#include "colour/icc_conversion.hpp"
 #include "colour/rgb_image.hpp"
+#include "looks/look_file.hpp"
 #include "matching/match_params.hpp"
 
 namespace lumarix {
@@ -50,7 +54,10 @@ class ImageSession {
     const RgbImage& full_res_result() const { return full_res_result_; }
     // What the full-resolution result was made from, while there is one.
     const std::optional<ResultOrigin>& full_result_origin() const { return full_result_origin_; }
-    bool both_loaded() const { return !src_.empty() && !tgt_.empty(); }
+    // The look loaded in the reference's place, while there is one: then src() is empty.
+    const std::optional<Look>& look() const { return look_; }
+    bool has_reference() const { return !src_.empty() || look_.has_value(); }
+    bool both_loaded() const { return has_reference() && !tgt_.empty(); }
 
     // Count the loads of each image; a clear counts as a load of both.
     std::uint64_t reference_load() const { return reference_load_; }
@@ -65,11 +72,17 @@ class ImageSession {
 
     // A new reference leaves both results out of date; they are kept until
     // replaced. `path` is the file it came from, if any.
-    void load_reference(RgbImage image, QString path = {});
+    // `colour` says what became of the profile its file carried.
+    void load_reference(RgbImage image, QString path = {}, InputColour colour = {});
+    // A look in the reference's place: a load of the reference, which the next
+    // image loaded as the reference replaces.
+    void load_look(Look look, QString path = {});
     // A new target empties both results.
-    void load_target(RgbImage image, QString path = {});
+    void load_target(RgbImage image, QString path = {}, InputColour colour = {});
     const QString& reference_path() const { return reference_path_; }
     const QString& target_path() const { return target_path_; }
+    const InputColour& reference_colour() const { return reference_colour_; }
+    const InputColour& target_colour() const { return target_colour_; }
     void set_preview(RgbImage image);
     // Empties every image and result.
     void clear();
@@ -86,8 +99,10 @@ class ImageSession {
 
   private:
     RgbImage src_, tgt_, res_, full_res_result_;
+    std::optional<Look> look_;
     std::optional<ResultOrigin> full_result_origin_;
     QString reference_path_, target_path_;
+    InputColour reference_colour_, target_colour_;
     std::uint64_t reference_load_ = 0;
     std::uint64_t target_load_ = 0;
     std::uint64_t runs_started_ = 0;

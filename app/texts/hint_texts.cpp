@@ -20,6 +20,12 @@ TextMap english() {
          "the divider"},
         {"tip_link", "Zoom and pan both panels together, on the same part of each image"},
         {"tip_shortcut", "Shortcut: {}"},
+        {"tip_save_look",
+         "Saves the reference's look: its statistics for every method, the colour profile and "
+         "the match settings shown, for lumarix-match --look or Load Look"},
+        {"tip_load_look",
+         "Loads a saved look in the reference's place: its statistics are matched and its "
+         "settings applied; loading a reference image replaces it"},
         {"drop_several", "\u274C Drop one image file at a time."},
         {"drop_not_file", "\u274C Only an image file on this computer can be dropped here."},
         {"tip_saves_full", "Saves the full-resolution result ({}\u00D7{} px): {}."},
@@ -65,6 +71,12 @@ TextMap russian() {
          "Масштаб и сдвиг обеих панелей вместе, на одной и той же части каждого "
          "изображения"},
         {"tip_shortcut", "Сочетание клавиш: {}"},
+        {"tip_save_look",
+         "Сохраняет стиль эталона: его статистику для всех методов, цветовой профиль и "
+         "показанные настройки, для lumarix-match --look или «Загрузить стиль»"},
+        {"tip_load_look",
+         "Загружает сохранённый стиль вместо эталона: сопоставление идёт с его статистикой, его "
+         "настройки применяются; загрузка изображения эталона заменяет его"},
         {"drop_several", "\u274C Перетаскивайте по одному файлу изображения."},
         {"drop_not_file",
          "\u274C Сюда можно перетащить только файл изображения с этого компьютера."},

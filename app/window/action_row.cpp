@@ -41,6 +41,10 @@ QFrame* build_action_row(const TextLookup& t, MainWindowWidgets& widgets) {
     static_cast<QHBoxLayout*>(left->layout())->setStretch(1, 1);
 
     QFrame* right = plain_row(part_name::right_buttons);
+    widgets.load_look_btn = styled_button(t("btn_load_look"), "Reset", "load_look_btn");
+    widgets.save_look_btn = styled_button(t("btn_save_look"), "Reset", "save_look_btn");
+    right->layout()->addWidget(new MarginBox(widgets.load_look_btn, margins_lrtb(0, 5, 0, 0)));
+    right->layout()->addWidget(new MarginBox(widgets.save_look_btn, margins_lrtb(0, 5, 0, 0)));
     widgets.clear_btn = styled_button(t("btn_clear"), "Danger", "clear_btn");
     widgets.reset_btn = styled_button(t("btn_reset"), "Reset", "reset_btn");
     right->layout()->addWidget(new MarginBox(widgets.clear_btn, margins_lrtb(0, 5, 0, 0)));

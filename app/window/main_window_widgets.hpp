@@ -12,6 +12,7 @@
 #include "app/toolkit/themed_button.hpp"
 #include "app/toolkit/value_slider.hpp"
 #include "app/window/image_panel.hpp"
+#include "app/window/profile_label.hpp"
 
 namespace lumarix {
 
@@ -22,6 +23,9 @@ struct MainWindowWidgets {
     // Under each panel: the file's name and what the panel shows.
     ElidedLabel* src_caption = nullptr;
     ElidedLabel* tgt_caption = nullptr;
+    // Under each caption: the colour profile its image was read in.
+    ProfileLabel* src_profile = nullptr;
+    ProfileLabel* tgt_profile = nullptr;
     ThemedButton* btn_load_src = nullptr;
     ThemedButton* btn_load_tgt = nullptr;
     ChoiceBox* cs_combo = nullptr;
@@ -42,6 +46,8 @@ struct MainWindowWidgets {
     ChoiceBox* gamut_combo = nullptr;
     ThemedButton* proc_btn = nullptr;
     ThemedButton* save_btn = nullptr;
+    ThemedButton* load_look_btn = nullptr;
+    ThemedButton* save_look_btn = nullptr;
     ThemedButton* clear_btn = nullptr;
     ThemedButton* reset_btn = nullptr;
     QLabel* status_lbl = nullptr;

@@ -16,6 +16,7 @@ struct ImageGroupParts {
     QString title;
     const char* panel_name;
     const char* caption_name;
+    const char* profile_name;
     const char* button_name;
     QString button_text;
 };
@@ -23,7 +24,8 @@ struct ImageGroupParts {
 // A framed group holding an image area that fills it, a caption line under it and
 // a load button below.
 FramedGroup* build_image_group(const ImageGroupParts& parts, ImagePanel*& panel,
-                               ElidedLabel*& caption, ThemedButton*& button) {
+                               ElidedLabel*& caption, ProfileLabel*& profile,
+                               ThemedButton*& button) {
     auto* group = new FramedGroup(parts.title);
     group->setObjectName(parts.group_name);
     auto* column = new QVBoxLayout(group);
@@ -38,7 +40,13 @@ FramedGroup* build_image_group(const ImageGroupParts& parts, ImagePanel*& panel,
     paint_plain(*caption, parts.caption_name, palette::bg_panel, palette::text_muted);
     caption->setFont(ui_font(9));
     caption->setAlignment(Qt::AlignCenter);
-    column->addWidget(new MarginBox(caption, margins_lrtb(10, 10, 0, 6)), 0);
+    column->addWidget(new MarginBox(caption, margins_lrtb(10, 10, 0, 2)), 0);
+
+    profile = new ProfileLabel;
+    paint_plain(*profile, parts.profile_name, palette::bg_panel, palette::text_muted);
+    profile->setFont(ui_font(9));
+    profile->setAlignment(Qt::AlignCenter);
+    column->addWidget(new MarginBox(profile, margins_lrtb(10, 10, 0, 6)), 0);
 
     button = new ThemedButton(parts.button_text);
     button->setObjectName(parts.button_name);
@@ -55,14 +63,14 @@ QFrame* build_preview_row(const TextLookup& t, MainWindowWidgets& widgets) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    FramedGroup* reference =
-        build_image_group({part_name::reference_group, t("ref_title"), "src_panel", "src_caption",
-                           "btn_load_src", t("btn_load_ref")},
-                          widgets.src_panel, widgets.src_caption, widgets.btn_load_src);
-    FramedGroup* target =
-        build_image_group({part_name::target_group, t("tgt_title"), "tgt_panel", "tgt_caption",
-                           "btn_load_tgt", t("btn_load_tgt")},
-                          widgets.tgt_panel, widgets.tgt_caption, widgets.btn_load_tgt);
+    FramedGroup* reference = build_image_group(
+        {part_name::reference_group, t("ref_title"), "src_panel", "src_caption", "src_profile",
+         "btn_load_src", t("btn_load_ref")},
+        widgets.src_panel, widgets.src_caption, widgets.src_profile, widgets.btn_load_src);
+    FramedGroup* target = build_image_group(
+        {part_name::target_group, t("tgt_title"), "tgt_panel", "tgt_caption", "tgt_profile",
+         "btn_load_tgt", t("btn_load_tgt")},
+        widgets.tgt_panel, widgets.tgt_caption, widgets.tgt_profile, widgets.btn_load_tgt);
     row->addWidget(new MarginBox(reference, margins_lrtb(0, 10, 0, 0)), 1);
     row->addWidget(new MarginBox(target, margins_lrtb(10, 0, 0, 0)), 1);
     return frame;

@@ -331,24 +331,29 @@ TEST_F(MainWindowLayout, ImageGroupsShareTheRowAndHoldPanelAndLoadButton) {
     struct Case {
         const char* panel;
         const char* caption;
+        const char* profile;
         const char* button;
         const char* group;
     };
-    for (const Case c : {Case{"src_panel", "src_caption", "btn_load_src", "lf"},
-                         Case{"tgt_panel", "tgt_caption", "btn_load_tgt", "rt"}}) {
+    for (const Case c : {Case{"src_panel", "src_caption", "src_profile", "btn_load_src", "lf"},
+                         Case{"tgt_panel", "tgt_caption", "tgt_profile", "btn_load_tgt", "rt"}}) {
         SCOPED_TRACE(c.group);
         QWidget& group = part(c.group);
         const QRect panel = rect_in(part(c.panel), group);
         const QRect caption = rect_in(part(c.caption), group);
+        const QRect profile = rect_in(part(c.profile), group);
         const QRect button = rect_in(part(c.button), group);
         EXPECT_EQ(margins_of(*margin_box_of(part(c.panel))), margins_lrtb(10, 10, 10, 4));
-        EXPECT_EQ(margins_of(*margin_box_of(part(c.caption))), margins_lrtb(10, 10, 0, 6));
+        EXPECT_EQ(margins_of(*margin_box_of(part(c.caption))), margins_lrtb(10, 10, 0, 2));
+        EXPECT_EQ(margins_of(*margin_box_of(part(c.profile))), margins_lrtb(10, 10, 0, 6));
         EXPECT_EQ(margins_of(*margin_box_of(part(c.button))), margins_lrtb(10, 10, 0, 10));
         EXPECT_EQ(panel.left(), button.left());
         EXPECT_EQ(panel.width(), button.width());  // the button is stretched
         EXPECT_EQ(caption.width(), panel.width());
+        EXPECT_EQ(profile.width(), panel.width());
         EXPECT_EQ(caption.top(), panel.bottom() + 1 + 4);
-        EXPECT_EQ(button.top(), caption.bottom() + 1 + 6);
+        EXPECT_EQ(profile.top(), caption.bottom() + 1 + 2);
+        EXPECT_EQ(button.top(), profile.bottom() + 1 + 6);
         EXPECT_GT(panel.height(), 300);
         EXPECT_TRUE(qobject_cast<QLabel*>(&part(c.panel))->pixmap().isNull());
     }
@@ -357,12 +362,18 @@ TEST_F(MainWindowLayout, ImageGroupsShareTheRowAndHoldPanelAndLoadButton) {
 TEST_F(MainWindowLayout, ActionButtonsShareTheLeftAndSitAtTheirWidthOnTheRight) {
     const QRect process = rect_of("proc_btn");
     const QRect save = rect_of("save_btn");
+    const QRect load_look = rect_of("load_look_btn");
+    const QRect save_look = rect_of("save_look_btn");
     const QRect clear = rect_of("clear_btn");
     const QRect reset = rect_of("reset_btn");
     EXPECT_EQ(process.left(), 15);
     EXPECT_EQ(save.left(), process.right() + 1 + 10);
     EXPECT_NEAR(process.width(), save.width(), 1);
-    EXPECT_EQ(clear.left(), save.right() + 1);
+    EXPECT_EQ(load_look.left(), save.right() + 1);
+    EXPECT_EQ(save_look.left(), load_look.right() + 1 + 5);
+    EXPECT_EQ(clear.left(), save_look.right() + 1 + 5);
+    EXPECT_EQ(load_look.width(), part("load_look_btn").sizeHint().width());
+    EXPECT_EQ(save_look.width(), part("save_look_btn").sizeHint().width());
     EXPECT_EQ(reset.left(), clear.right() + 1 + 5);
     EXPECT_EQ(reset.right(), shown.window->width() - 16);
     EXPECT_EQ(clear.width(), part("clear_btn").sizeHint().width());

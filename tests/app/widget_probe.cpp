@@ -119,6 +119,10 @@ MainWindowWidgets widgets_of(const QMainWindow& window) {
     find(w.gamut_combo, "gamut_combo");
     find(w.proc_btn, "proc_btn");
     find(w.save_btn, "save_btn");
+    find(w.src_profile, "src_profile");
+    find(w.tgt_profile, "tgt_profile");
+    find(w.load_look_btn, "load_look_btn");
+    find(w.save_look_btn, "save_look_btn");
     find(w.clear_btn, "clear_btn");
     find(w.reset_btn, "reset_btn");
     find(w.status_lbl, "status_lbl");
