@@ -11,6 +11,7 @@
 #include <QLayout>
 #include <QVBoxLayout>
 
+#include "app/toolkit/close_guard.hpp"
 #include "app/toolkit/margin_box.hpp"
 #include "app/toolkit/paint_now.hpp"
 #include "app/toolkit/plain_style.hpp"
@@ -72,6 +73,10 @@ App::App(QMainWindow& root, AppModel& model, PlatformServices platform, RunWork 
             full_run ? std::move(full_run) : RunWork(match_at_full_resolution)) {
     _update_title();
     root_.resize(kInitialWindowSize);
+    if (const QByteArray geometry = places_.window_geometry(); !geometry.isEmpty()) {
+        root_.restoreGeometry(geometry);
+    }
+    close_guard_ = new CloseGuard(root_, [this] { return may_close(); });
     root_.setStyleSheet(
         QStringLiteral("QMainWindow { background-color: %1; }").arg(palette::bg_main));
     _setup_theme();
@@ -92,7 +97,9 @@ void App::update_minimum_size() {
     root_.setMinimumSize(kMinimumWindowSize.expandedTo(root_.centralWidget()->minimumSizeHint()));
 }
 
-App::~App() = default;
+App::~App() {
+    delete close_guard_;  // a close after this one closes as any window does
+}
 
 QString App::_t(std::string_view key) const {
     return model_.language.text(key);
@@ -131,6 +138,8 @@ void App::_build_ui() {
     rows->addWidget(
         new MarginBox(build_settings_group(t, settings(), widgets), margins_lrtb(15, 15, 0, 15)));
     rows->addWidget(new MarginBox(build_action_row(t, widgets), margins_lrtb(15, 15, 0, 15)));
+    progress_ = new ProgressStrip;  // hidden, and taking no room, until a step begins
+    rows->addWidget(progress_);
     say("status_ready");
     rows->addWidget(
         new MarginBox(build_status_line(model_.status, widgets), margins_lrtb(0, 0, 0, 10)), 0,
@@ -183,6 +192,9 @@ void App::_check_ready() {
 }
 
 void App::_clear_all() {
+    if (!keep_or_save_result("unsaved_clear")) return;
+    drop_load(true);  // what they bring can no longer be shown
+    drop_load(false);
     previews_.cancel();
     images().clear();
     settings().reference_region_var.set(std::nullopt);
@@ -241,6 +253,7 @@ void App::_rebuild_ui_texts() {
     widgets.clear_btn->setText(_t("btn_clear"));
     widgets.reset_btn->setText(_t("btn_reset"));
     model_.status.language_switched(language().code());
+    show_latest_step();
 }
 
 void App::_show_contacts() {

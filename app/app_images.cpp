@@ -1,6 +1,6 @@
 // App: loading the reference and the target, showing images on the panels, and
 // saving what there is to save.
-#include <variant>
+#include <utility>
 
 #include <QFileInfo>
 
@@ -11,8 +11,6 @@
 namespace lumarix {
 
 namespace {
-
-constexpr int kSaveErrorCharacters = 80;
 
 QStringList size_of(const RgbImage& image) {
     return {QString::number(image.cols()), QString::number(image.rows())};
@@ -34,60 +32,67 @@ QString caption_of(QStringList parts) {
 
 }  // namespace
 
-std::optional<RgbImage> App::decode_or_say_why(const QString& path) {
-    LoadOutcome outcome = decode_for_loading(path);
-    if (auto* loaded = std::get_if<LoadedImage>(&outcome)) return std::move(loaded->image);
-    const auto& failed = std::get<LoadFailed>(outcome);
-    say("error_generic", {failed.file_name + QStringLiteral(": ") + failed.reason});
-    return std::nullopt;
-}
-
 void App::_load_src() {
-    const QString path = services_.dialogs->open_file(image_open_filter(_t("filetypes")));
+    const QString path = services_.dialogs->open_file(image_open_filter(_t("filetypes")),
+                                                      places_.folder(FilePlace::reference));
     if (!path.isEmpty()) load_src_from(path);
 }
 
 void App::_load_tgt() {
-    const QString path = services_.dialogs->open_file(image_open_filter(_t("filetypes")));
+    const QString path = services_.dialogs->open_file(image_open_filter(_t("filetypes")),
+                                                      places_.folder(FilePlace::target));
     if (!path.isEmpty()) load_tgt_from(path);
 }
 
-bool App::load_src_from(const QString& path) {
-    std::optional<RgbImage> decoded = decode_or_say_why(path);
-    if (!decoded) return false;
-    images().load_reference(std::move(*decoded), path);
-    settings().reference_region_var.set(std::nullopt);  // it was in the old image's pixels
-    runs_.stop_runs_before();  // their results belong to the previous reference
-    _show(images().src(), *widgets.src_panel);
-    say("status_ref_loaded", size_of(images().src()));
-    _check_ready();
-    _on_slider_change();
-    label_panels();
-    return true;
+void App::load_src_from(const QString& path, std::function<void(bool)> then) {
+    load_from(true, path, std::move(then));
 }
 
-bool App::load_tgt_from(const QString& path) {
-    std::optional<RgbImage> decoded = decode_or_say_why(path);
-    if (!decoded) return false;
-    images().load_target(std::move(*decoded), path);
-    settings().target_region_var.set(std::nullopt);
-    runs_.stop_runs_before();  // their results belong to the previous target
-    _show(images().tgt(), *widgets.tgt_panel);
-    target_shown_ = TargetShown::loaded;
-    save_allowed_ = false;
-    update_save_button();
-    say("status_tgt_loaded", size_of(images().tgt()));
+void App::load_tgt_from(const QString& path, std::function<void(bool)> then) {
+    load_from(false, path, std::move(then));
+}
+
+void App::show_loaded(bool reference, RgbImage image, const QString& path) {
+    places_.remember_file(reference ? FilePlace::reference : FilePlace::target, path);
+    if (reference) {
+        images().load_reference(std::move(image), path);
+        settings().reference_region_var.set(std::nullopt);  // it was in the old image's pixels
+        runs_.stop_runs_before();  // their results belong to the previous reference
+        _show(images().src(), *widgets.src_panel);
+        say("status_ref_loaded", size_of(images().src()));
+    } else {
+        images().load_target(std::move(image), path);
+        settings().target_region_var.set(std::nullopt);
+        runs_.stop_runs_before();  // their results belong to the previous target
+        _show(images().tgt(), *widgets.tgt_panel);
+        target_shown_ = TargetShown::loaded;
+        save_allowed_ = false;
+        update_save_button();
+        say("status_tgt_loaded", size_of(images().tgt()));
+    }
     _check_ready();
     _on_slider_change();
     label_panels();
-    return true;
 }
 
 void App::open_files(const QString& reference, const QString& target) {
-    std::optional<StatusText> failure;
-    if (!reference.isEmpty() && !load_src_from(reference)) failure = model_.status.said();
-    if (!target.isEmpty() && !load_tgt_from(target) && !failure) failure = model_.status.said();
-    if (failure) model_.status.say(*failure);
+    // One after the other, reference first; a failure stays on the status line.
+    auto open_target = [this, target](std::optional<StatusText> failure) {
+        if (target.isEmpty()) {
+            if (failure) model_.status.say(*failure);
+            return;
+        }
+        load_tgt_from(target, [this, failure](bool) {
+            if (failure) model_.status.say(*failure);
+        });
+    };
+    if (reference.isEmpty()) {
+        open_target(std::nullopt);
+        return;
+    }
+    load_src_from(reference, [this, open_target](bool shown) {
+        open_target(shown ? std::nullopt : std::optional<StatusText>(model_.status.said()));
+    });
 }
 
 void App::_show(const RgbImage& image, QLabel& panel) {
@@ -101,8 +106,7 @@ void App::_show(const RgbImage& image, QLabel& panel) {
 void App::_save() {
     if (!images().both_loaded() || pending_save_) return;
     const SaveChoice choice = settings().save_choice();
-    const std::optional<SaveTarget> target =
-        save_flow_.ask(choice, suggested_save_path(images().target_path(), *choice.record));
+    const std::optional<SaveTarget> target = save_flow_.ask(choice, suggested_save());
     if (!target) return;
     // Read after the dialog: the event loop ran while it was open.
     const MatchParams params = settings().match_params();
@@ -148,16 +152,6 @@ void App::label_panels() {
         }
     }
     widgets.tgt_caption->set_text(caption_of(target));
-}
-
-void App::write_save(const RgbImage& image, const SaveTarget& target) {
-    const SaveOutcome outcome = save_flow_.write(image, target);
-    if (const auto* saved = std::get_if<Saved>(&outcome)) {
-        say("status_saved", {saved->file_name});
-    } else if (const auto* failed = std::get_if<SaveFailed>(&outcome)) {
-        say("error_save",
-            {first_characters(QString::fromStdString(failed->message), kSaveErrorCharacters)});
-    }
 }
 
 }  // namespace lumarix

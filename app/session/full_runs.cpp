@@ -13,7 +13,8 @@ RgbImage match_at_full_resolution(const RunInputs& inputs, const std::stop_token
     const std::string line = full_run_line(workers, inputs.params) + "\n";
     std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
-    return process_multicore(inputs.reference, inputs.target, inputs.params, workers, stop);
+    return process_multicore(inputs.reference, inputs.target, inputs.params, workers, stop, nullptr,
+                             inputs.progress.get());
 }
 
 FullRuns::FullRuns(NoticeHandler on_notice, RunWork work)
@@ -50,6 +51,10 @@ void FullRuns::stop_runs_before(const std::optional<RunTicket>& ticket) {
     for (auto& [run, thread] : threads_) {
         if (!ticket || run < ticket->run) thread.request_stop();
     }
+}
+
+void FullRuns::stop_run(std::uint64_t run) {
+    if (auto found = threads_.find(run); found != threads_.end()) found->second.request_stop();
 }
 
 void FullRuns::deliver(RunNotice notice) {

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "app/toolkit/busy_cursor.hpp"
 #include "export/image_decoding.hpp"
 
 namespace lumarix {
@@ -20,7 +19,6 @@ DialogFilter image_open_filter(const QString& name) {
 
 LoadOutcome decode_for_loading(const QString& path) {
     try {
-        const BusyCursor busy;
         return LoadedImage{
             decode_image_file(std::filesystem::path(QFile::encodeName(path).toStdString()))};
     } catch (const std::exception& e) {

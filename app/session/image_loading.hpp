@@ -24,7 +24,7 @@ struct LoadFailed {
 };
 using LoadOutcome = std::variant<LoadedImage, LoadFailed>;
 
-// Decodes the file at `path` with the image-file module, under the busy pointer.
+// Decodes the file at `path` with the image-file module; on any thread.
 LoadOutcome decode_for_loading(const QString& path);
 
 }  // namespace lumarix
