@@ -192,7 +192,7 @@ void App::_check_ready() {
 }
 
 void App::_clear_all() {
-    if (!keep_or_save_result("unsaved_clear")) return;
+    if (!keep_or_save_result(language().hint("unsaved_clear"))) return;
     drop_load(true);  // what they bring can no longer be shown
     drop_load(false);
     previews_.cancel();

@@ -173,7 +173,8 @@ class App {
     // Ends the load of that side under way, if any: its image will not be shown.
     void drop_load(bool reference);
     // The steps on the progress strip: the latest one begun is shown.
-    std::uint64_t begin_step(std::string name_key, std::function<void()> cancel,
+    // `name` gives the step's name in the language shown at each call.
+    std::uint64_t begin_step(std::function<QString()> name, std::function<void()> cancel,
                              ProgressStrip::Fraction fraction = {});
     void end_step(std::uint64_t step);
     void show_latest_step();
@@ -182,7 +183,7 @@ class App {
     bool result_unsaved() const;
     // Before the unsaved full result is lost: true to go on (saving it when the user
     // chose Save), false to stay.
-    bool keep_or_save_result(const char* message_key);
+    bool keep_or_save_result(const QString& message);
     // Whether the window may close now; a save under way closes it once written.
     bool may_close();
     // After the notice of `run`: writes the waiting save when the full result now
@@ -225,7 +226,7 @@ class App {
     std::uint64_t loads_started_ = 0;
     struct Step {
         std::uint64_t number = 0;
-        std::string name_key;
+        std::function<QString()> name;
         std::function<void()> cancel;
         ProgressStrip::Fraction fraction;
     };

@@ -28,10 +28,12 @@ void App::load_from(bool reference, const QString& path, std::function<void(bool
             };
         },
         BackgroundJobs::OnClosing::stop);
-    const std::uint64_t step = begin_step("step_loading", [this, reference] {
-        drop_load(reference);
-        model_.status.say(language().hint_status("status_load_cancelled"));
-    });
+    const std::uint64_t step =
+        begin_step([this] { return language().hint("step_loading"); },
+                   [this, reference] {
+                       drop_load(reference);
+                       model_.status.say(language().hint_status("status_load_cancelled"));
+                   });
     (reference ? reference_load_ : target_load_) = LoadUnderWay{ticket, job, step};
     model_.status.say(language().hint_status("status_loading"));
 }
@@ -62,10 +64,10 @@ void App::take_load(bool reference, std::uint64_t ticket, const QString& path, L
     if (then) then(shown);
 }
 
-std::uint64_t App::begin_step(std::string name_key, std::function<void()> cancel,
+std::uint64_t App::begin_step(std::function<QString()> name, std::function<void()> cancel,
                               ProgressStrip::Fraction fraction) {
     const std::uint64_t number = ++steps_begun_;
-    steps_.push_back({number, std::move(name_key), std::move(cancel), std::move(fraction)});
+    steps_.push_back({number, std::move(name), std::move(cancel), std::move(fraction)});
     show_latest_step();
     return number;
 }
@@ -85,8 +87,8 @@ void App::show_latest_step() {
         return;
     }
     const Step& latest = steps_.back();
-    progress_->show_step(language().hint(latest.name_key), language().hint("step_cancel"),
-                         latest.cancel, latest.fraction);
+    progress_->show_step(latest.name(), language().hint("step_cancel"), latest.cancel,
+                         latest.fraction);
 }
 
 void App::cancel_run(std::uint64_t run) {
@@ -114,7 +116,8 @@ void App::write_save(const RgbImage& image, const SaveTarget& target) {
         },
         BackgroundJobs::OnClosing::finish);
     const std::uint64_t job = *save_job_;
-    save_step_ = begin_step("step_saving", [this, job] { files_.stop(job); });
+    save_step_ = begin_step([this] { return language().hint("step_saving"); },
+                            [this, job] { files_.stop(job); });
     update_save_button();
     say("status_saving");
 }
@@ -146,12 +149,11 @@ bool App::result_unsaved() const {
            model_.images.full_result_current(model_.settings.match_params());
 }
 
-bool App::keep_or_save_result(const char* message_key) {
+bool App::keep_or_save_result(const QString& message) {
     if (!result_unsaved() || save_job_) return true;
-    const UnsavedQuestion question{language().hint("unsaved_title"), language().hint(message_key),
-                                   language().hint("unsaved_save"),
-                                   language().hint("unsaved_discard"),
-                                   language().hint("unsaved_cancel")};
+    const UnsavedQuestion question{
+        language().hint("unsaved_title"), message, language().hint("unsaved_save"),
+        language().hint("unsaved_discard"), language().hint("unsaved_cancel")};
     switch (services_.dialogs->ask_unsaved(question)) {
         case UnsavedAnswer::discard:
             return true;
@@ -170,7 +172,7 @@ bool App::keep_or_save_result(const char* message_key) {
 }
 
 bool App::may_close() {
-    if (!save_job_ && !keep_or_save_result("unsaved_close")) return false;
+    if (!save_job_ && !keep_or_save_result(language().hint("unsaved_close"))) return false;
     if (save_job_) {
         // The write goes on to its end; the window closes once the file is whole.
         close_when_saved_ = true;

@@ -104,7 +104,7 @@ void App::_show(const RgbImage& image, QLabel& panel) {
 }
 
 void App::_save() {
-    if (!images().both_loaded() || pending_save_) return;
+    if (!images().both_loaded() || pending_save_ || save_job_) return;
     const SaveChoice choice = settings().save_choice();
     const std::optional<SaveTarget> target = save_flow_.ask(choice, suggested_save());
     if (!target) return;

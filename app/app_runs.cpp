@@ -81,7 +81,7 @@ RunTicket App::start_full_run() {
     const std::shared_ptr<const RunProgress> progress = inputs.progress;
     const std::uint64_t run = ticket.run;
     run_steps_[run] = begin_step(
-        "step_processing", [this, run] { cancel_run(run); },
+        [this] { return language().hint("step_processing"); }, [this, run] { cancel_run(run); },
         [progress]() -> std::optional<double> {
             const int total = progress->parts_total.load(std::memory_order_relaxed);
             if (total <= 0) return std::nullopt;  // the statistics come first
