@@ -36,8 +36,9 @@ TextMap english() {
         {"step_processing", "Processing"},
         {"step_saving", "Saving"},
         {"step_cancel", "Cancel"},
-        {"status_loading", "\u23F3 Loading..."},
-        {"status_load_cancelled", "Loading cancelled."},
+        // Neither says "Load": a language switch would take it for the ready message.
+        {"status_loading", "\u23F3 Opening the image..."},
+        {"status_load_cancelled", "Cancelled: the image was not opened."},
         {"status_run_cancelled", "Full processing cancelled."},
         {"status_save_cancelled", "Save cancelled: the file that was there is unchanged."},
         {"unsaved_title", "Unsaved result"},
@@ -78,13 +79,12 @@ TextMap russian() {
         {"tip_target_region",
          "Выделите прямоугольник, чтобы взять статистику цели из него (подбор по-прежнему "
          "охватывает всю цель); правая кнопка или Esc снова берут её из всего изображения"},
-        // Шаги в фоне и вопрос перед потерей результата.
         {"step_loading", "Загрузка"},
         {"step_processing", "Обработка"},
         {"step_saving", "Сохранение"},
         {"step_cancel", "Отмена"},
-        {"status_loading", "\u23F3 Загрузка..."},
-        {"status_load_cancelled", "Загрузка отменена."},
+        {"status_loading", "\u23F3 Открытие изображения..."},
+        {"status_load_cancelled", "Отменено: изображение не открыто."},
         {"status_run_cancelled", "Полная обработка отменена."},
         {"status_save_cancelled", "Сохранение отменено: прежний файл не изменён."},
         {"unsaved_title", "Несохранённый результат"},
