@@ -21,7 +21,11 @@ void App::load_from(bool reference, const QString& path, std::function<void(bool
     drop_load(reference);  // a later load of the same side takes its place
     const std::uint64_t ticket = ++loads_started_;
     const std::uint64_t job = files_.start(
-        [this, reference, ticket, path, then](const std::stop_token&) -> BackgroundJobs::Delivery {
+        [this, reference, ticket, path,
+         then](const std::stop_token& stop) -> BackgroundJobs::Delivery {
+            // A load dropped before its decoding began decodes nothing; one dropped
+            // later is decoded to its end and never shown.
+            if (stop.stop_requested()) return {};
             LoadOutcome outcome = decode_for_loading(path);
             return [this, reference, ticket, path, then, outcome = std::move(outcome)]() mutable {
                 take_load(reference, ticket, path, std::move(outcome), then);
