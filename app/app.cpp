@@ -8,6 +8,7 @@
 #include <utility>
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QLayout>
 #include <QVBoxLayout>
 
@@ -132,14 +133,17 @@ void App::_build_ui() {
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
 
-    rows->addWidget(build_top_bar(t, widgets));
+    QFrame* top_bar = build_top_bar(t, widgets);
+    // After the title, where the bar is empty: hidden, it takes no room, and shown
+    // it never moves the rows below.
+    progress_ = new ProgressStrip;
+    static_cast<QBoxLayout*>(top_bar->layout())->insertWidget(1, progress_, 1, Qt::AlignVCenter);
+    rows->addWidget(top_bar);
     rows->addWidget(build_separator());
     rows->addWidget(new MarginBox(build_preview_row(t, widgets), margins_xy(15, 15)), 1);
     rows->addWidget(
         new MarginBox(build_settings_group(t, settings(), widgets), margins_lrtb(15, 15, 0, 15)));
     rows->addWidget(new MarginBox(build_action_row(t, widgets), margins_lrtb(15, 15, 0, 15)));
-    progress_ = new ProgressStrip;  // hidden, and taking no room, until a step begins
-    rows->addWidget(progress_);
     say("status_ready");
     rows->addWidget(
         new MarginBox(build_status_line(model_.status, widgets), margins_lrtb(0, 0, 0, 10)), 0,

@@ -7,6 +7,9 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 
+#include "app/toolkit/plain_style.hpp"
+#include "app/window/theme.hpp"
+
 namespace lumarix {
 
 namespace {
@@ -20,13 +23,15 @@ ProgressStrip::ProgressStrip(QWidget* parent)
       bar_(new QProgressBar),
       cancel_(new ThemedButton(QString(), QStringLiteral("Danger"))) {
     setObjectName(QStringLiteral("progress_strip"));
-    name_->setObjectName(QStringLiteral("progress_name"));
+    paint_plain(*name_, QStringLiteral("progress_name"), palette::bg_panel, palette::white);
     bar_->setObjectName(QStringLiteral("progress_bar"));
     cancel_->setObjectName(QStringLiteral("progress_cancel"));
     bar_->setTextVisible(false);
-    bar_->setMinimumWidth(300);
+    bar_->setMinimumWidth(200);
+    bar_->setFixedHeight(12);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(15, 0, 15, 8);
+    row->setContentsMargins(15, 0, 15, 0);
+    row->setSpacing(10);
     row->addWidget(name_);
     row->addWidget(bar_, 1);
     row->addWidget(cancel_);

@@ -1,5 +1,5 @@
 #pragma once
-// The strip under the buttons that shows a step running in the background: its
+// The strip in the top bar that shows a step running in the background: its
 // name, a bar and a Cancel button. The bar follows a fraction read every tenth
 // of a second (counted by whoever does the work, on any thread); without one,
 // or before it is known, the bar only shows that something is going on. While
