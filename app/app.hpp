@@ -66,6 +66,8 @@ class App {
     void _build_ui();
     // `proc_btn` is enabled exactly when both images are loaded.
     void _check_ready();
+    // Empties both images and results; loads under way are dropped. With a full
+    // result no save has written, asks first (Save, Discard or Cancel).
     void _clear_all();
     void _reset_defaults();
 
