@@ -8,9 +8,11 @@
 #include <utility>
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QLayout>
 #include <QVBoxLayout>
 
+#include "app/toolkit/close_guard.hpp"
 #include "app/toolkit/margin_box.hpp"
 #include "app/toolkit/paint_now.hpp"
 #include "app/toolkit/plain_style.hpp"
@@ -74,6 +76,10 @@ App::App(QMainWindow& root, AppModel& model, PlatformServices platform, RunWork 
             full_run ? std::move(full_run) : RunWork(match_at_full_resolution)) {
     _update_title();
     root_.resize(kInitialWindowSize);
+    if (const QByteArray geometry = places_.window_geometry(); !geometry.isEmpty()) {
+        root_.restoreGeometry(geometry);
+    }
+    close_guard_ = new CloseGuard(root_, [this] { return may_close(); });
     root_.setStyleSheet(
         QStringLiteral("QMainWindow { background-color: %1; }").arg(palette::bg_main));
     _setup_theme();
@@ -94,7 +100,9 @@ void App::update_minimum_size() {
     root_.setMinimumSize(kMinimumWindowSize.expandedTo(root_.centralWidget()->minimumSizeHint()));
 }
 
-App::~App() = default;
+App::~App() {
+    delete close_guard_;  // a close after this one closes as any window does
+}
 
 QString App::_t(std::string_view key) const {
     return model_.language.text(key);
@@ -127,7 +135,12 @@ void App::_build_ui() {
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
 
-    rows->addWidget(build_top_bar(t, widgets));
+    QFrame* top_bar = build_top_bar(t, widgets);
+    // After the title, where the bar is empty: hidden, it takes no room, and shown
+    // it never moves the rows below.
+    progress_ = new ProgressStrip;
+    static_cast<QBoxLayout*>(top_bar->layout())->insertWidget(1, progress_, 1, Qt::AlignVCenter);
+    rows->addWidget(top_bar);
     rows->addWidget(build_separator());
     rows->addWidget(new MarginBox(build_preview_row(t, widgets), margins_xy(15, 15)), 1);
     rows->addWidget(
@@ -193,6 +206,9 @@ void App::_check_ready() {
 }
 
 void App::_clear_all() {
+    if (!keep_or_save_result(language().hint("unsaved_clear"))) return;
+    drop_load(true);  // what they bring can no longer be shown
+    drop_load(false);
     previews_.cancel();
     images().clear();
     settings().reference_region_var.set(std::nullopt);
@@ -234,12 +250,6 @@ void App::_on_profile_change() {
     _on_slider_change();
 }
 
-void App::bring_images_to_profile() {
-    if (settings().cs_var.get() == images_read_in_) return;
-    images_read_in_ = settings().cs_var.get();
-    reread_in_profile();
-}
-
 void App::warn_if_profile_lost() {
     const FileType format = settings().format_var.get();
     const Profile profile = settings().cs_var.get();
@@ -277,6 +287,7 @@ void App::_rebuild_ui_texts() {
     widgets.clear_btn->setText(_t("btn_clear"));
     widgets.reset_btn->setText(_t("btn_reset"));
     model_.status.language_switched(language().code());
+    show_latest_step();
 }
 
 void App::_show_contacts() {

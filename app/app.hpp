@@ -4,11 +4,16 @@
 // and wires the controls to the classes that own each concern: the two panels
 // (ImagePanels), when a preview is computed (PreviewSchedule) and what it reuses
 // (PreviewPreparation), the runs in the background (FullRuns) and saving
-// (SaveFlow). Its handlers translate a command into calls of these and show the
-// outcome; everything here runs on the interface thread.
+// (SaveFlow), and decoding and writing files in the background (BackgroundJobs),
+// each shown on the progress strip while it runs. Its handlers translate a
+// command into calls of these and show the outcome; everything here runs on the
+// interface thread.
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,17 +25,20 @@
 #include <QString>
 
 #include "app/app_model.hpp"
+#include "app/session/background_jobs.hpp"
 #include "app/session/full_runs.hpp"
 #include "app/session/image_loading.hpp"
 #include "app/session/look_files.hpp"
 #include "app/session/preview_preparation.hpp"
 #include "app/session/preview_schedule.hpp"
+#include "app/session/remembered_places.hpp"
 #include "app/session/save_flow.hpp"
 #include "app/toolkit/file_drop.hpp"
 #include "app/toolkit/platform_services.hpp"
 #include "app/window/contacts_window.hpp"
 #include "app/window/image_panels.hpp"
 #include "app/window/main_window_widgets.hpp"
+#include "app/window/progress_strip.hpp"
 #include "colour/rgb_image.hpp"
 
 namespace lumarix {
@@ -59,16 +67,21 @@ class App {
     void _build_ui();
     // `proc_btn` is enabled exactly when both images are loaded.
     void _check_ready();
+    // Empties both images and results; loads under way are dropped. With a full
+    // result no save has written, asks first (Save, Discard or Cancel).
     void _clear_all();
     void _reset_defaults();
 
     // Loading and display. A load from a path (dropped, or given on the command
-    // line) takes the same way as one from the open dialog; false when the file
-    // could not be decoded, which changes nothing but the status line.
+    // line) takes the same way as one from the open dialog. The file is decoded in
+    // the background; its image is shown when it arrives, unless a later load of
+    // the same side, Clear All or Cancel came first. A file that could not be
+    // decoded changes nothing but the status line. `then`, when given, is told
+    // whether the load was shown (not for a load that was overtaken).
     void _load_src();
     void _load_tgt();
-    bool load_src_from(const QString& path);
-    bool load_tgt_from(const QString& path);
+    void load_src_from(const QString& path, std::function<void(bool)> then = {});
+    void load_tgt_from(const QString& path, std::function<void(bool)> then = {});
     // The files named on the command line, reference first. When one cannot be
     // decoded, the status line ends on why.
     void open_files(const QString& reference, const QString& target);
@@ -117,6 +130,10 @@ class App {
     std::size_t runs_in_progress() const { return runs_.in_progress(); }
     // Whether a save waits for its full run.
     bool save_waiting() const { return pending_save_.has_value(); }
+    // Loads and saves whose outcome has not been handled yet.
+    std::size_t files_in_progress() const { return files_.in_progress(); }
+    // Whether a write of a save is under way.
+    bool saving() const { return save_job_.has_value(); }
 
   private:
     Language& language() { return model_.language; }
@@ -146,15 +163,12 @@ class App {
     // Each panel draws its image's region.
     void mark_regions();
     void take_drop(const DropContent& content, bool reference);
-    // The image at `path`, decoded; nothing when it cannot be, and the status
-    // line then says why.
-    std::optional<LoadedImage> decode_or_say_why(const QString& path);
-    // After a change of the working profile: reads again each image whose file
-    // carries a profile, so that it is converted into the new one. False when a
-    // file could not be read again; the status line then says why.
-    bool reread_in_profile();
-    // Reads the images again when the working profile is not the one they were read in.
+    // After a change of the working profile: reads again, in the background, each image
+    // whose file carries a profile and that was read in another one, so that it is
+    // converted into the new one.
     void bring_images_to_profile();
+    // Whether that side's image depends on the working profile and was read in another.
+    bool read_in_other_profile(bool reference, Profile working) const;
     // The status line says so when the chosen format cannot carry the working profile.
     void warn_if_profile_lost();
     void handle_run_notice(RunNotice notice);
@@ -167,7 +181,39 @@ class App {
     // Save is enabled once a result of the images loaded was shown, while no save
     // waits for its run.
     void update_save_button();
+    // Where the save dialog proposes to write: the target's name with "_matched",
+    // in the folder of the last save, else beside the target.
+    QString suggested_save() const;
+    // Starts writing `image` to `target` in the background; the status line and
+    // the progress strip say so until it is done.
     void write_save(const RgbImage& image, const SaveTarget& target);
+    void take_save(const WriteAttempt& attempt, const std::optional<ResultOrigin>& origin,
+                   const QString& path);
+    // A file chosen by the user, or the file of an image held read again in another
+    // working profile (its statistics region kept when its size is).
+    enum class LoadKind { fresh, again };
+    void load_from(bool reference, const QString& path, LoadKind kind,
+                   std::function<void(bool)> then);
+    void take_load(bool reference, std::uint64_t ticket, const QString& path, LoadKind kind,
+                   LoadOutcome outcome, const std::function<void(bool)>& then);
+    // Shows a decoded image as the reference (or the target).
+    void show_loaded(bool reference, LoadedImage loaded, const QString& path, LoadKind kind);
+    // Ends the load of that side under way, if any: its image will not be shown.
+    void drop_load(bool reference);
+    // The steps on the progress strip: the latest one begun is shown.
+    // `name` gives the step's name in the language shown at each call.
+    std::uint64_t begin_step(std::function<QString()> name, std::function<void()> cancel,
+                             ProgressStrip::Fraction fraction = {});
+    void end_step(std::uint64_t step);
+    void show_latest_step();
+    void cancel_run(std::uint64_t run);
+    // Whether the full result shown is one that no save has written.
+    bool result_unsaved() const;
+    // Before the unsaved full result is lost: true to go on (saving it when the user
+    // chose Save), false to stay.
+    bool keep_or_save_result(const QString& message);
+    // Whether the window may close now; a save under way closes it once written.
+    bool may_close();
     // After the notice of `run`: writes the waiting save when the full result now
     // held is the one it waits for; ends it unwritten when `run` was its run and
     // brought no such result (`failure_shown`: the run's failure already said why).
@@ -198,8 +244,8 @@ class App {
         std::uint64_t run = 0;  // the run it waits for
     };
     std::optional<PendingSave> pending_save_;
-    // The working profile that the images held were read in.
-    Profile images_read_in_ = Profile::sRGB;
+    // The working profile that each image held was read in.
+    Profile reference_read_in_ = Profile::sRGB, target_read_in_ = Profile::sRGB;
     // The run started last, until its notice is handled.
     std::optional<RunTicket> newest_run_;
     enum class TargetShown { nothing, loaded, preview, full };
@@ -207,9 +253,36 @@ class App {
     PreviewPreparation preview_preparation_;
     SaveFlow save_flow_;
     LookFiles look_files_;
+    struct LoadUnderWay {
+        std::uint64_t ticket = 0;
+        std::uint64_t job = 0;
+        std::uint64_t step = 0;
+    };
+    std::optional<LoadUnderWay> reference_load_, target_load_;
+    std::uint64_t loads_started_ = 0;
+    struct Step {
+        std::uint64_t number = 0;
+        std::function<QString()> name;
+        std::function<void()> cancel;
+        ProgressStrip::Fraction fraction;
+    };
+    std::vector<Step> steps_;
+    std::uint64_t steps_begun_ = 0;
+    std::map<std::uint64_t, std::uint64_t> run_steps_;  // the step of each run, by run
+    std::set<std::uint64_t> cancelled_runs_;
+    ProgressStrip* progress_ = nullptr;  // made in _build_ui, owned by the window
+    QObject* close_guard_ = nullptr;     // owned by the window; deleted with the App
+    std::optional<std::uint64_t> save_job_;
+    std::uint64_t save_step_ = 0;
+    // The full result that no save has written yet, by its origin.
+    std::optional<ResultOrigin> unsaved_;
+    bool close_when_saved_ = false;
+    RememberedPlaces places_;
     // After the services: an open contacts window uses them, so it closes first.
     OpenContactsWindow contacts_window_;
-    // Last, so that it goes first: no run outlives the state its notice reaches.
+    // Last, so that they go first: no run outlives the state its notice reaches,
+    // and a save under way is finished before the application ends.
+    BackgroundJobs files_;
     FullRuns runs_;
 };
 

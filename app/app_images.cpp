@@ -1,6 +1,6 @@
 // App: loading the reference and the target, showing images on the panels, and
 // saving what there is to save.
-#include <variant>
+#include <utility>
 
 #include <QFileInfo>
 
@@ -11,8 +11,6 @@
 namespace lumarix {
 
 namespace {
-
-constexpr int kSaveErrorCharacters = 80;
 
 QStringList size_of(const RgbImage& image) {
     return {QString::number(image.cols()), QString::number(image.rows())};
@@ -34,71 +32,85 @@ QString caption_of(QStringList parts) {
 
 }  // namespace
 
-std::optional<LoadedImage> App::decode_or_say_why(const QString& path) {
-    LoadOutcome outcome = decode_for_loading(path, settings().cs_var.get());
-    if (auto* loaded = std::get_if<LoadedImage>(&outcome)) return std::move(*loaded);
-    const auto& failed = std::get<LoadFailed>(outcome);
-    say("error_generic", {failed.file_name + QStringLiteral(": ") + failed.reason});
-    return std::nullopt;
-}
-
 void App::_load_src() {
-    const QString path = services_.dialogs->open_file(image_open_filter(_t("filetypes")));
+    const QString path = services_.dialogs->open_file(image_open_filter(_t("filetypes")),
+                                                      places_.folder(FilePlace::reference));
     if (!path.isEmpty()) load_src_from(path);
 }
 
 void App::_load_tgt() {
-    const QString path = services_.dialogs->open_file(image_open_filter(_t("filetypes")));
+    const QString path = services_.dialogs->open_file(image_open_filter(_t("filetypes")),
+                                                      places_.folder(FilePlace::target));
     if (!path.isEmpty()) load_tgt_from(path);
 }
 
-bool App::load_src_from(const QString& path) {
-    std::optional<LoadedImage> decoded = decode_or_say_why(path);
-    if (!decoded) return false;
-    const int pages = decoded->pages;
-    images().load_reference(std::move(decoded->image), path, std::move(decoded->colour));
-    settings().reference_region_var.set(std::nullopt);  // it was in the old image's pixels
-    hold_look_profile();                                // a look held before is replaced
-    runs_.stop_runs_before();  // their results belong to the previous reference
-    _show(images().src(), *widgets.src_panel);
-    if (pages > 1) {
-        say("status_ref_loaded_first_page", size_of(images().src()) << QString::number(pages));
-    } else {
-        say("status_ref_loaded", size_of(images().src()));
-    }
-    _check_ready();
-    _on_slider_change();
-    label_panels();
-    return true;
+void App::load_src_from(const QString& path, std::function<void(bool)> then) {
+    load_from(true, path, LoadKind::fresh, std::move(then));
 }
 
-bool App::load_tgt_from(const QString& path) {
-    std::optional<LoadedImage> decoded = decode_or_say_why(path);
-    if (!decoded) return false;
-    const int pages = decoded->pages;
-    images().load_target(std::move(decoded->image), path, std::move(decoded->colour));
-    settings().target_region_var.set(std::nullopt);
-    runs_.stop_runs_before();  // their results belong to the previous target
-    _show(images().tgt(), *widgets.tgt_panel);
-    target_shown_ = TargetShown::loaded;
-    save_allowed_ = false;
-    update_save_button();
-    if (pages > 1) {
-        say("status_tgt_loaded_first_page", size_of(images().tgt()) << QString::number(pages));
+void App::load_tgt_from(const QString& path, std::function<void(bool)> then) {
+    load_from(false, path, LoadKind::fresh, std::move(then));
+}
+
+void App::show_loaded(bool reference, LoadedImage loaded, const QString& path, LoadKind kind) {
+    if (kind == LoadKind::fresh) {
+        places_.remember_file(reference ? FilePlace::reference : FilePlace::target, path);
+    }
+    const RgbImage& before = reference ? images().src() : images().tgt();
+    // A statistics region chosen on the image read again holds unless the file changed size;
+    // one chosen on another file was in that file's pixels.
+    const bool region_holds = kind == LoadKind::again && loaded.image.cols() == before.cols() &&
+                              loaded.image.rows() == before.rows();
+    const int pages = loaded.pages;
+    (reference ? reference_read_in_ : target_read_in_) = loaded.read_in;
+    if (reference) {
+        images().load_reference(std::move(loaded.image), path, std::move(loaded.colour));
+        if (!region_holds) settings().reference_region_var.set(std::nullopt);
+        if (kind == LoadKind::fresh) hold_look_profile();  // a look held before is replaced
+        runs_.stop_runs_before();  // their results belong to the previous reference
+        _show(images().src(), *widgets.src_panel);
+        if (kind == LoadKind::fresh && pages > 1) {
+            say("status_ref_loaded_first_page", size_of(images().src()) << QString::number(pages));
+        } else if (kind == LoadKind::fresh) {
+            say("status_ref_loaded", size_of(images().src()));
+        }
     } else {
-        say("status_tgt_loaded", size_of(images().tgt()));
+        images().load_target(std::move(loaded.image), path, std::move(loaded.colour));
+        if (!region_holds) settings().target_region_var.set(std::nullopt);
+        runs_.stop_runs_before();  // their results belong to the previous target
+        _show(images().tgt(), *widgets.tgt_panel);
+        target_shown_ = TargetShown::loaded;
+        save_allowed_ = false;  // until a result of the pixels read now is shown
+        update_save_button();
+        if (kind == LoadKind::fresh && pages > 1) {
+            say("status_tgt_loaded_first_page", size_of(images().tgt()) << QString::number(pages));
+        } else if (kind == LoadKind::fresh) {
+            say("status_tgt_loaded", size_of(images().tgt()));
+        }
     }
     _check_ready();
     _on_slider_change();
     label_panels();
-    return true;
 }
 
 void App::open_files(const QString& reference, const QString& target) {
-    std::optional<StatusText> failure;
-    if (!reference.isEmpty() && !load_src_from(reference)) failure = model_.status.said();
-    if (!target.isEmpty() && !load_tgt_from(target) && !failure) failure = model_.status.said();
-    if (failure) model_.status.say(*failure);
+    // One after the other, reference first; a failure stays on the status line.
+    auto open_target = [this, target](std::optional<StatusText> failure) {
+        if (target.isEmpty()) {
+            if (failure) model_.status.say(*failure);
+            return;
+        }
+        load_tgt_from(target, [this, failure](bool) {
+            if (failure) model_.status.say(*failure);
+        });
+    };
+    if (reference.isEmpty()) {
+        open_target(std::nullopt);
+        return;
+    }
+    load_src_from(reference, [this, open_target](bool shown) {
+        open_target(shown ? std::nullopt : std::optional<StatusText>(model_.status.said()));
+    });
 }
 
 void App::_show(const RgbImage& image, QLabel& panel) {
@@ -110,10 +122,9 @@ void App::_show(const RgbImage& image, QLabel& panel) {
 }
 
 void App::_save() {
-    if (!images().both_loaded() || pending_save_) return;
+    if (!images().both_loaded() || pending_save_ || save_job_) return;
     const SaveChoice choice = settings().save_choice();
-    const std::optional<SaveTarget> target =
-        save_flow_.ask(choice, suggested_save_path(images().target_path(), *choice.record));
+    const std::optional<SaveTarget> target = save_flow_.ask(choice, suggested_save());
     if (!target) return;
     // Read after the dialog: the event loop ran while it was open.
     const MatchParams params = settings().match_params();
@@ -180,50 +191,24 @@ void App::label_panels() {
     }
 }
 
-bool App::reread_in_profile() {
-    bool reread = false;
-    const auto reread_one = [&](const QString& path, const InputColour& colour, bool reference) {
-        if (path.isEmpty() || !read_depends_on_profile(colour)) return true;
-        std::optional<LoadedImage> decoded = decode_or_say_why(path);
-        if (!decoded) return false;
-        // A statistics region chosen on the image still holds unless the file changed size.
-        const RgbImage& before = reference ? images().src() : images().tgt();
-        if (decoded->image.cols() != before.cols() || decoded->image.rows() != before.rows()) {
-            (reference ? settings().reference_region_var : settings().target_region_var)
-                .set(std::nullopt);
-        }
-        if (reference) {
-            images().load_reference(std::move(decoded->image), path, std::move(decoded->colour));
-        } else {
-            images().load_target(std::move(decoded->image), path, std::move(decoded->colour));
-            target_shown_ = TargetShown::loaded;
-            save_allowed_ = false;  // until a result of the pixels read now is shown
-            update_save_button();
-        }
-        reread = true;
-        return true;
-    };
-    bool read = true;
-    if (!images().look()) {
-        read = reread_one(images().reference_path(), images().reference_colour(), true);
+void App::bring_images_to_profile() {
+    const Profile working = settings().cs_var.get();
+    // A side whose load is under way is left to it: that load is checked against the profile
+    // when it arrives.
+    if (!images().look() && !reference_load_ && read_in_other_profile(true, working)) {
+        load_from(true, images().reference_path(), LoadKind::again, {});
     }
-    read = reread_one(images().target_path(), images().target_colour(), false) && read;
-    if (reread) {
-        runs_.stop_runs_before();  // their results belong to the pixels read before
-        if (!images().src().empty()) _show(images().src(), *widgets.src_panel);
-        show_target_result();
+    if (!target_load_ && read_in_other_profile(false, working)) {
+        load_from(false, images().target_path(), LoadKind::again, {});
     }
-    return read;
 }
 
-void App::write_save(const RgbImage& image, const SaveTarget& target) {
-    const SaveOutcome outcome = save_flow_.write(image, target);
-    if (const auto* saved = std::get_if<Saved>(&outcome)) {
-        say("status_saved", {saved->file_name});
-    } else if (const auto* failed = std::get_if<SaveFailed>(&outcome)) {
-        say("error_save",
-            {first_characters(QString::fromStdString(failed->message), kSaveErrorCharacters)});
-    }
+bool App::read_in_other_profile(bool reference, Profile working) const {
+    const QString& path = reference ? model_.images.reference_path() : model_.images.target_path();
+    const InputColour& colour =
+        reference ? model_.images.reference_colour() : model_.images.target_colour();
+    const Profile read_in = reference ? reference_read_in_ : target_read_in_;
+    return !path.isEmpty() && read_depends_on_profile(colour) && read_in != working;
 }
 
 }  // namespace lumarix

@@ -35,6 +35,7 @@ bool App::take_look(LookLoadOutcome outcome) {
     auto* read = std::get_if<LookRead>(&outcome);
     if (!read) return false;
     const MatchParams p = read->look.params;
+    drop_load(true);  // the look takes the place of a reference still being read
     images().load_look(std::move(read->look), read->path);
     // The look's settings go to the controls; a statistics region was in an image no longer held.
     settings().reference_region_var.set(std::nullopt);

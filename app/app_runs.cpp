@@ -62,7 +62,8 @@ void App::show_target_result() {
 }
 
 void App::update_save_button() {
-    widgets.save_btn->setEnabled(save_allowed_ && !pending_save_ && images().both_loaded());
+    widgets.save_btn->setEnabled(save_allowed_ && !pending_save_ && !save_job_ &&
+                                 images().both_loaded());
 }
 
 void App::_run_full_process() {
@@ -83,17 +84,37 @@ RunTicket App::start_full_run() {
     newest_run_ = ticket;
     std::optional<MatchStats> look_stats;
     if (images().look()) look_stats = images().look()->reference;
-    runs_.start(ticket, {images().src(), images().tgt(), ticket.origin.params, look_stats});
+    RunInputs inputs{images().src(), images().tgt(), ticket.origin.params, look_stats};
+    const std::shared_ptr<const RunProgress> progress = inputs.progress;
+    const std::uint64_t run = ticket.run;
+    run_steps_[run] = begin_step(
+        [this] { return language().hint("step_processing"); }, [this, run] { cancel_run(run); },
+        [progress]() -> std::optional<double> {
+            const int total = progress->parts_total.load(std::memory_order_relaxed);
+            if (total <= 0) return std::nullopt;  // the statistics come first
+            return static_cast<double>(progress->parts_done.load(std::memory_order_relaxed)) /
+                   total;
+        });
+    runs_.start(ticket, std::move(inputs));
     return ticket;
 }
 
 void App::handle_run_notice(RunNotice notice) {
     if (newest_run_ && newest_run_->run == notice.ticket.run) newest_run_.reset();
+    if (auto step = run_steps_.find(notice.ticket.run); step != run_steps_.end()) {
+        end_step(step->second);
+        run_steps_.erase(step);
+    }
+    const bool cancelled = cancelled_runs_.erase(notice.ticket.run) > 0;
     // A run that a load, Clear All or a later run has overtaken shows nothing.
     bool failure_shown = false;
     if (images().hand_back(notice.ticket)) {
         runs_.stop_runs_before(notice.ticket);
-        if (notice.failure) {
+        if (cancelled && notice.failure) {
+            _check_ready();
+            model_.status.say(language().hint_status("status_run_cancelled"));
+            failure_shown = true;
+        } else if (notice.failure) {
             _on_err(*notice.failure);
             failure_shown = true;
         } else {
@@ -105,6 +126,7 @@ void App::handle_run_notice(RunNotice notice) {
 
 void App::_on_full_done(const RunTicket& run, RgbImage result) {
     images().set_full_result(run, std::move(result));
+    unsaved_ = images().full_result_origin();
     save_allowed_ = true;
     _check_ready();
     if (images().full_result_current(settings().match_params())) {

@@ -1,24 +1,34 @@
 // Speed of what the application does on the interface thread, headless: the
-// preview from its timer firing to the new picture on the panel, and fitting a
-// large image into the panel (done afresh at every resize event of the window),
-// and a wheel step on a panel zoomed into a 48-megapixel result, to the new
-// picture painted.
+// preview from its timer firing to the new picture on the panel, fitting a large
+// image into the panel (done afresh at every resize event of the window), a wheel
+// step on a panel zoomed into a 48-megapixel result to the new picture painted,
+// and how the window answers while a 48 MP PNG loads in the background: a click
+// on Contacts until its window shows, and the load itself until its picture shows.
 // Each is shown beside a baseline measured in the same run. No timing here is an
 // assertion; read the figures.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <filesystem>
+
 #include <QApplication>
 #include <QMainWindow>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QWheelEvent>
 #include <opencv2/imgproc.hpp>
 
 #include "app/app.hpp"
+#include "app/session/image_loading.hpp"
 #include "app/session/preview_preparation.hpp"
+#include "app/window/contacts_window.hpp"
 #include "app/window/display_fit.hpp"
 #include "app/window/image_panel.hpp"
 #include "bench_images.hpp"
 #include "colour/lab_conversion.hpp"
+#include "export/image_writing.hpp"
 #include "matching/match_params.hpp"
 #include "matching/preview.hpp"
 
@@ -219,6 +229,107 @@ void BM_RepaintFitted_48MP(benchmark::State& state) {
         static_cast<double>(shown.counter.paints) / static_cast<double>(state.iterations());
 }
 
+// A 48 MP PNG file, written once.
+const QString& png48() {
+    static const QTemporaryDir folder;
+    static const QString path = [] {
+        const QString file = folder.filePath(QStringLiteral("48mp.png"));
+        save_img(image48(), std::filesystem::path(file.toStdString()), FORMATS[0].record, 95);
+        return file;
+    }();
+    return path;
+}
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct ShownWindow {
+    ShownWindow() : app(window, model) {
+        window.show();
+        QCoreApplication::processEvents();
+    }
+    void wait_for_files() {
+        while (app.files_in_progress() > 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    QPushButton& contacts() {
+        return *window.findChild<QPushButton*>(QStringLiteral("contacts_btn"));
+    }
+    bool contacts_shown() {
+        for (auto* shown : window.findChildren<ContactsWindow*>()) {
+            if (shown->isVisible()) return true;
+        }
+        return false;
+    }
+    // A click on Contacts as the user makes it, queued behind whatever the
+    // interface thread is doing; the seconds until the contacts window shows.
+    double click_contacts() {
+        for (auto* shown : window.findChildren<ContactsWindow*>()) delete shown;
+        const auto start = Clock::now();
+        QMetaObject::invokeMethod(&contacts(), "click", Qt::QueuedConnection);
+        while (!contacts_shown()) QCoreApplication::processEvents();
+        return seconds_since(start);
+    }
+    AppModel model;
+    QMainWindow window;
+    App app;
+};
+
+// A click on Contacts while a 48 MP PNG loads, until the contacts window shows.
+void BM_ContactsDuringLoad_48MP(benchmark::State& state) {
+    png48();
+    ShownWindow shown;
+    for (auto _ : state) {
+        shown.app.load_tgt_from(png48());
+        QCoreApplication::processEvents();  // the load is under way
+        state.SetIterationTime(shown.click_contacts());
+        state.counters["still_loading"] = static_cast<double>(shown.app.files_in_progress());
+        shown.wait_for_files();
+    }
+}
+
+// Baseline: the same click with nothing loading.
+void BM_ContactsIdle(benchmark::State& state) {
+    ShownWindow shown;
+    for (auto _ : state) state.SetIterationTime(shown.click_contacts());
+}
+
+// A 48 MP PNG load from the call until its picture is on the panel, the
+// decoding in the background.
+void BM_LoadInBackground_48MP(benchmark::State& state) {
+    png48();
+    ShownWindow shown;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        shown.app.load_tgt_from(png48());
+        shown.wait_for_files();
+        state.SetIterationTime(seconds_since(start));
+    }
+    state.counters["rows"] = shown.model.images.tgt().rows();
+}
+
+// Baseline: the load as it was, blocking: decoded and shown on the interface thread.
+void BM_LoadBlocking_48MP(benchmark::State& state) {
+    png48();
+    QLabel panel;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        LoadOutcome outcome = decode_for_loading(png48(), Profile::sRGB);
+        show_fitted(panel, std::get<LoadedImage>(outcome).image, QSize(670, 590));
+        state.SetIterationTime(seconds_since(start));
+    }
+}
+
+BENCHMARK(BM_ContactsDuringLoad_48MP)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+BENCHMARK(BM_ContactsIdle)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_LoadInBackground_48MP)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_LoadBlocking_48MP)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_PreviewTimerToPicture_24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PreviewUnprepared_24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PreviewFirstAfterLoad_24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -242,6 +353,9 @@ BENCHMARK(BM_RepaintFitted_48MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    // What the window remembers goes to a folder of the run's own.
+    const QTemporaryDir configuration;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configuration.path());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

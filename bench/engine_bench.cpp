@@ -161,6 +161,24 @@ void BM_FullRun48MP_AgainstArrays(benchmark::State& state) {
 // The preview as the application runs it after a slider move: inputs prepared
 // once per load, then only the matching and the way back; against the array
 // implementation's preview, which does every step at each call.
+// The full run counting its parts for the progress bar, against the same run
+// uncounted: the counting should cost nothing measurable (baseline/engine near 1).
+void BM_FullRun48MP_CountedAgainstUncounted(benchmark::State& state) {
+    const int workers = workers_of(state);
+    const MatchParams params{.profile = Profile::sRGB, .grain = kGrain, .structure = kStructure};
+    measure(
+        state, "full/counted", workers, static_cast<double>(full_target().pixel_count()),
+        [&] {
+            RunProgress progress;
+            benchmark::DoNotOptimize(process_multicore(full_reference(), full_target(), params,
+                                                       workers, {}, nullptr, &progress));
+        },
+        [&] {
+            benchmark::DoNotOptimize(
+                process_multicore(full_reference(), full_target(), params, workers));
+        });
+}
+
 void BM_PreparedPreview24MP(benchmark::State& state) {
     const int workers = workers_of(state);
     const PreviewInputs inputs = preview_inputs(
@@ -252,6 +270,11 @@ BENCHMARK(BM_FullRun48MP_AgainstArrays)
     ->WORKERS->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(2);
+BENCHMARK(BM_FullRun48MP_CountedAgainstUncounted)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(8);
 BENCHMARK(BM_PreparedPreview24MP)
     ->WORKERS->Unit(benchmark::kMillisecond)
     ->UseManualTime()

@@ -30,37 +30,42 @@ void save_img(const RgbImage& image, const std::filesystem::path& path, const Fo
     write_file_safely(path, encode_8bit(image, record.type, quality, workers, profile));
 }
 
-void write_image(const RgbImage& image, const std::filesystem::path& path,
-                 const FormatRecord& record, bool want_16bit, double quality, std::ostream& console,
-                 int workers, EmbeddedProfile profile) {
+namespace {
+
+// The bytes of a save: 16 bits where asked and taken, the 8-bit encoding otherwise or where
+// a 16-bit PNG cannot be made (the fallback line then goes to `console`).
+std::vector<std::uint8_t> bytes_of_save(const RgbImage& image, const FormatRecord& record,
+                                        bool want_16bit, double quality, std::ostream& console,
+                                        int workers, const EmbeddedProfile& profile) {
     if (!want_16bit || !record.supports_16bit) {
-        save_img(image, path, record, quality, workers, profile);
-        return;
+        return encode_8bit(image, record.type, quality, workers, profile);
     }
     if (image.empty()) throw EncodeError("there is no image to encode");
     // Refused before the 16-bit attempt, so that a size no depth can take gives no fallback.
     check_encodable_size(record.type, 16, image.cols(), image.rows());
     cv::Mat deep = to_16bit(image);
-    if (record.type != FileType::PNG) {
-        write_file_safely(path, encode_16bit(deep, record.type, workers, profile));
-        return;
-    }
+    if (record.type != FileType::PNG) return encode_16bit(deep, record.type, workers, profile);
     // Only a 16-bit PNG that cannot be made falls back; one that cannot be written would not be
     // written at 8 bits either, and its failure is the caller's to report.
-    std::vector<std::uint8_t> bytes;
-    bool encoded = false;
     try {
-        bytes = encode_16bit(deep, record.type, workers, profile);
-        encoded = true;
+        return encode_16bit(deep, record.type, workers, profile);
     } catch (const std::exception& e) {
         console << fallback_line(e.what()) << std::endl;
     }
-    if (!encoded) {
-        // What fails there is memory, in practice: the 16-bit copy is given back first.
-        deep.release();
-        save_img(image, path, record, quality, workers, profile);
-        return;
-    }
+    // What fails there is memory, in practice: the 16-bit copy is given back first.
+    deep.release();
+    return encode_8bit(image, record.type, quality, workers, profile);
+}
+
+}  // namespace
+
+void write_image(const RgbImage& image, const std::filesystem::path& path,
+                 const FormatRecord& record, bool want_16bit, double quality, std::ostream& console,
+                 int workers, EmbeddedProfile profile, const std::stop_token& stop) {
+    const std::vector<std::uint8_t> bytes =
+        bytes_of_save(image, record, want_16bit, quality, console, workers, profile);
+    // The last moment at which the file that was there stays untouched.
+    if (stop.stop_requested()) throw WriteStopped();
     write_file_safely(path, bytes);
 }
 

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <iosfwd>
+#include <stdexcept>
+#include <stop_token>
 #include <string_view>
 
 #include "colour/rgb_image.hpp"
@@ -28,9 +30,17 @@ void save_img(const RgbImage& image, const std::filesystem::path& path, const Fo
 // PNG cannot be encoded (which takes more memory than 8 bits), the fallback line goes to
 // `console` and the image is written at 8 bits by save_img; a 16-bit file that cannot be written
 // is a FileWriteError, with no fallback. Otherwise the 8-bit image is written by save_img.
-// `workers` and `profile` as for save_img, at either depth.
+// `workers` and `profile` as for save_img, at either depth. When `stop` has been requested by
+// the time the bytes are encoded, nothing is written and WriteStopped is thrown: the file that
+// was there stays as it was.
 void write_image(const RgbImage& image, const std::filesystem::path& path,
                  const FormatRecord& record, bool want_16bit, double quality, std::ostream& console,
-                 int workers = 0, EmbeddedProfile profile = {});
+                 int workers = 0, EmbeddedProfile profile = {}, const std::stop_token& stop = {});
+
+// A write that was asked to stop before it touched the file.
+class WriteStopped : public std::runtime_error {
+  public:
+    WriteStopped() : std::runtime_error("the save was stopped") {}
+};
 
 }  // namespace lumarix

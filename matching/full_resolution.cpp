@@ -29,7 +29,7 @@ std::string full_run_line(int workers, const MatchParams& params) {
 
 RgbImage process_multicore(const RgbImage& src_rgb, const RgbImage& tgt_rgb,
                            const MatchParams& params, int workers, const std::stop_token& stop,
-                           RunReport* report) {
+                           RunReport* report, RunProgress* progress) {
     workers = std::max(1, workers);
     if (src_rgb.empty()) throw InputError("no reference image");
     if (tgt_rgb.empty()) throw InputError("no target image");
@@ -41,14 +41,14 @@ RgbImage process_multicore(const RgbImage& src_rgb, const RgbImage& tgt_rgb,
         match_stats_of_rgb(tgt_rgb, params.profile, params.target_area, needs, workers, stop);
     const auto statistics = since(start);
     RgbImage result =
-        process_with_stats(src_stats, tgt_stats, tgt_rgb, params, workers, stop, report);
+        process_with_stats(src_stats, tgt_stats, tgt_rgb, params, workers, stop, report, progress);
     if (report) report->statistics = statistics;
     return result;
 }
 
 RgbImage process_with_stats(const MatchStats& reference_stats, const MatchStats& target_stats,
                             const RgbImage& tgt_rgb, const MatchParams& params, int workers,
-                            const std::stop_token& stop, RunReport* report) {
+                            const std::stop_token& stop, RunReport* report, RunProgress* progress) {
     workers = std::max(1, workers);
     if (tgt_rgb.empty()) throw InputError("no target image");
     const auto start = std::chrono::steady_clock::now();
@@ -63,7 +63,7 @@ RgbImage process_with_stats(const MatchStats& reference_stats, const MatchStats&
     }
     StripSharing sharing;
     RgbImage result = match_in_strips(tgt_rgb, match, plan_strips(tgt_rgb.rows(), workers), stop,
-                                      workers, &sharing);
+                                      workers, &sharing, progress);
     if (report) {
         *report = {workers, sharing.strips, sharing.column_shares, {}, since(start)};
     }

@@ -8,6 +8,7 @@
 #include "colour/rgb_image.hpp"
 #include "matching/match_params.hpp"
 #include "matching/match_stats.hpp"
+#include "matching/run_progress.hpp"
 #include "parallel/thread_limits.hpp"
 
 namespace lumarix {
@@ -28,10 +29,12 @@ std::string full_run_line(int workers, const MatchParams& params);
 // under the params' profile, in strips on `workers` threads (at least 1).
 // Throws for an empty image or the first strip failure (after every strip has
 // finished); throws RunStopped soon after `stop` is requested. Prints nothing:
-// `report`, when given, receives what the run did.
+// `report`, when given, receives what the run did; `progress`, when given, counts
+// the parts of the matching as they finish.
 RgbImage process_multicore(const RgbImage& src_rgb, const RgbImage& tgt_rgb,
                            const MatchParams& params, int workers = logical_processor_count(),
-                           const std::stop_token& stop = {}, RunReport* report = nullptr);
+                           const std::stop_token& stop = {}, RunReport* report = nullptr,
+                           RunProgress* progress = nullptr);
 
 // The same from statistics already taken (from a look, or pooled over several
 // targets): they must hold what params.method needs; the params' areas are not
@@ -39,6 +42,7 @@ RgbImage process_multicore(const RgbImage& src_rgb, const RgbImage& tgt_rgb,
 RgbImage process_with_stats(const MatchStats& reference_stats, const MatchStats& target_stats,
                             const RgbImage& tgt_rgb, const MatchParams& params,
                             int workers = logical_processor_count(),
-                            const std::stop_token& stop = {}, RunReport* report = nullptr);
+                            const std::stop_token& stop = {}, RunReport* report = nullptr,
+                            RunProgress* progress = nullptr);
 
 }  // namespace lumarix

@@ -18,9 +18,10 @@ RgbImage match_at_full_resolution(const RunInputs& inputs, const std::stop_token
         const MatchStats target_stats = match_stats_of_rgb(inputs.target, p.profile, p.target_area,
                                                            stats_needed(p.method), workers, stop);
         return process_with_stats(*inputs.reference_stats, target_stats, inputs.target, p, workers,
-                                  stop);
+                                  stop, nullptr, inputs.progress.get());
     }
-    return process_multicore(inputs.reference, inputs.target, inputs.params, workers, stop);
+    return process_multicore(inputs.reference, inputs.target, inputs.params, workers, stop, nullptr,
+                             inputs.progress.get());
 }
 
 FullRuns::FullRuns(NoticeHandler on_notice, RunWork work)
@@ -57,6 +58,10 @@ void FullRuns::stop_runs_before(const std::optional<RunTicket>& ticket) {
     for (auto& [run, thread] : threads_) {
         if (!ticket || run < ticket->run) thread.request_stop();
     }
+}
+
+void FullRuns::stop_run(std::uint64_t run) {
+    if (auto found = threads_.find(run); found != threads_.end()) found->second.request_stop();
 }
 
 void FullRuns::deliver(RunNotice notice) {

@@ -23,6 +23,7 @@
 #include "app/toolkit/ui_mailbox.hpp"
 #include "colour/rgb_image.hpp"
 #include "matching/match_stats.hpp"
+#include "matching/run_progress.hpp"
 
 namespace lumarix {
 
@@ -32,6 +33,8 @@ struct RunInputs {
     MatchParams params;
     // A look's statistics, which stand for the reference (then empty) when given.
     std::optional<MatchStats> reference_stats;
+    // Where the run counts how far it has got, read by the window while it runs.
+    std::shared_ptr<RunProgress> progress = std::make_shared<RunProgress>();
 };
 
 struct RunNotice {
@@ -64,6 +67,8 @@ class FullRuns {
     // Asks the runs started before `ticket` to stop; all of them when none is given.
     // Their notices still come.
     void stop_runs_before(const std::optional<RunTicket>& ticket = std::nullopt);
+    // Asks run `run` to stop; its notice still comes.
+    void stop_run(std::uint64_t run);
     // Runs whose notice has not been handled yet.
     std::size_t in_progress() const { return threads_.size(); }
 

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "app/toolkit/busy_cursor.hpp"
 #include "export/image_decoding.hpp"
 
 namespace lumarix {
@@ -20,11 +19,10 @@ DialogFilter image_open_filter(const QString& name) {
 
 LoadOutcome decode_for_loading(const QString& path, Profile working) {
     try {
-        const BusyCursor busy;
         DecodeNotes notes;
         DecodedImage read = decode_in_profile(
             std::filesystem::path(QFile::encodeName(path).toStdString()), working, {}, 0, &notes);
-        return LoadedImage{std::move(read.image), std::move(read.colour), notes.pages};
+        return LoadedImage{std::move(read.image), std::move(read.colour), notes.pages, working};
     } catch (const std::exception& e) {
         return LoadFailed{QFileInfo(path).fileName(), QString::fromUtf8(e.what())};
     }

@@ -18,9 +18,10 @@ namespace lumarix {
 DialogFilter image_open_filter(const QString& name);
 
 struct LoadedImage {
-    RgbImage image;      // in the working profile
-    InputColour colour;  // what became of the profile the file carried
-    int pages = 0;       // of a file of several pages, whose first was read; else 0
+    RgbImage image;                   // in the working profile
+    InputColour colour;               // what became of the profile the file carried
+    int pages = 0;                    // of a file of several pages, whose first was read; else 0
+    Profile read_in = Profile::sRGB;  // the working profile it was read in
 };
 struct LoadFailed {
     QString file_name;  // without its folder
@@ -28,8 +29,8 @@ struct LoadFailed {
 };
 using LoadOutcome = std::variant<LoadedImage, LoadFailed>;
 
-// Decodes the file at `path` with the image-file module, under the busy pointer,
-// into the `working` profile through the profile the file carries.
+// Decodes the file at `path` with the image-file module into the `working` profile,
+// through the profile the file carries; on any thread.
 LoadOutcome decode_for_loading(const QString& path, Profile working);
 
 // Whether the pixels read from a file that gave `colour` depend on the working

@@ -81,20 +81,40 @@ std::optional<SaveTarget> SaveFlow::ask(const SaveChoice& choice, const QString&
     return resolve_save_target(path, choice);
 }
 
+WriteAttempt attempt_write(const RgbImage& image, const SaveTarget& target, std::ostream& console,
+                           const std::stop_token& stop) {
+    WriteAttempt attempt{QFileInfo(target.path).fileName(), false, std::nullopt};
+    try {
+        write_image(image, std::filesystem::path(QFile::encodeName(target.path).toStdString()),
+                    *target.choice.record, target.choice.want_16bit, target.choice.quality, console,
+                    0, target.choice.profile, stop);
+    } catch (const WriteStopped&) {
+        attempt.stopped = true;
+    } catch (...) {
+        attempt.failure = describe_current_failure();
+    }
+    return attempt;
+}
+
 SaveOutcome SaveFlow::write(const RgbImage& image, const SaveTarget& target) {
     if (before_write_) before_write_();
-    try {
+    WriteAttempt attempt;
+    {
         const BusyCursor busy;
-        write_image(image, std::filesystem::path(QFile::encodeName(target.path).toStdString()),
-                    *target.choice.record, target.choice.want_16bit, target.choice.quality,
-                    console_, 0, target.choice.profile);
-    } catch (...) {
-        const FailureReport report = describe_current_failure();
-        diagnostics_ << "Save failed: " << report.text() << std::endl;
-        dialogs_.show_error(QStringLiteral("Save Error"), QString::fromStdString(report.summary()));
-        return SaveFailed{report.kind, report.message};
+        attempt = attempt_write(image, target, console_);
     }
-    return Saved{QFileInfo(target.path).fileName()};
+    return report(attempt);
+}
+
+SaveOutcome SaveFlow::report(const WriteAttempt& attempt) {
+    if (attempt.stopped) return SaveCancelled{};
+    if (const auto& report = attempt.failure) {
+        diagnostics_ << "Save failed: " << report->text() << std::endl;
+        dialogs_.show_error(QStringLiteral("Save Error"),
+                            QString::fromStdString(report->summary()));
+        return SaveFailed{report->kind, report->message};
+    }
+    return Saved{attempt.file_name};
 }
 
 SaveOutcome SaveFlow::save(const RgbImage& image, const SaveChoice& choice,

@@ -6,11 +6,13 @@
 #include <functional>
 #include <iosfwd>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <variant>
 
 #include <QString>
 
+#include "app/session/failure_report.hpp"
 #include "app/toolkit/platform_services.hpp"
 #include "colour/rgb_image.hpp"
 #include "export/formats.hpp"
@@ -51,6 +53,19 @@ const FormatRecord* format_of_extension(const QString& path);
 // gets the chosen format's extension added and is written in that format.
 SaveTarget resolve_save_target(const QString& path, const SaveChoice& choice);
 
+// What became of one write, made on any thread and reported on the interface
+// thread by SaveFlow::report.
+struct WriteAttempt {
+    QString file_name;                     // without its folder
+    bool stopped = false;                  // asked to stop before the file was touched
+    std::optional<FailureReport> failure;  // the write failed
+};
+// Writes `image` to `target` through the safe write; the PNG fallback line goes to
+// `console`. Asked to stop before the bytes reach the file, it leaves the file
+// that was there as it was. Throws nothing.
+WriteAttempt attempt_write(const RgbImage& image, const SaveTarget& target, std::ostream& console,
+                           const std::stop_token& stop = {});
+
 class SaveFlow {
   public:
     // `before_write` runs just before a write begins. The PNG fallback line goes
@@ -66,6 +81,9 @@ class SaveFlow {
     // stream and shows the "Save Error" box with the failure's kind and message
     // before returning; the file that was there stays as it was.
     SaveOutcome write(const RgbImage& image, const SaveTarget& target);
+    // The outcome of a write made by attempt_write: a failure is reported as
+    // write reports one; a stopped write is a cancel.
+    SaveOutcome report(const WriteAttempt& attempt);
     // Asks, then writes.
     SaveOutcome save(const RgbImage& image, const SaveChoice& choice,
                      const QString& suggested = {});

@@ -49,6 +49,23 @@ TextMap english() {
         {"tip_target_region",
          "Drag a rectangle to take the target's statistics from it (the match still covers the "
          "whole target); right-click or Esc takes them from the whole image again"},
+        // The steps that run in the background, and the question before a result is lost.
+        {"step_loading", "Loading"},
+        {"step_processing", "Processing"},
+        {"step_saving", "Saving"},
+        {"step_cancel", "Cancel"},
+        // Neither says "Load": a language switch would take it for the ready message.
+        {"status_loading", "\u23F3 Opening the image..."},
+        {"status_load_cancelled", "Cancelled: the image was not opened."},
+        {"status_run_cancelled", "Full processing cancelled."},
+        {"status_save_cancelled", "Save cancelled: the file that was there is unchanged."},
+        {"unsaved_title", "Unsaved result"},
+        {"unsaved_close", "The full-resolution result has not been saved. Save it before closing?"},
+        {"unsaved_clear",
+         "The full-resolution result has not been saved. Save it before clearing everything?"},
+        {"unsaved_save", "Save"},
+        {"unsaved_discard", "Discard"},
+        {"unsaved_cancel", "Cancel"},
     });
 }
 
@@ -101,6 +118,20 @@ TextMap russian() {
         {"tip_target_region",
          "Выделите прямоугольник, чтобы взять статистику цели из него (подбор по-прежнему "
          "охватывает всю цель); правая кнопка или Esc снова берут её из всего изображения"},
+        {"step_loading", "Загрузка"},
+        {"step_processing", "Обработка"},
+        {"step_saving", "Сохранение"},
+        {"step_cancel", "Отмена"},
+        {"status_loading", "\u23F3 Открытие изображения..."},
+        {"status_load_cancelled", "Отменено: изображение не открыто."},
+        {"status_run_cancelled", "Полная обработка отменена."},
+        {"status_save_cancelled", "Сохранение отменено: прежний файл не изменён."},
+        {"unsaved_title", "Несохранённый результат"},
+        {"unsaved_close", "Результат в полном разрешении не сохранён. Сохранить перед закрытием?"},
+        {"unsaved_clear", "Результат в полном разрешении не сохранён. Сохранить перед очисткой?"},
+        {"unsaved_save", "Сохранить"},
+        {"unsaved_discard", "Не сохранять"},
+        {"unsaved_cancel", "Отмена"},
     });
 }
 

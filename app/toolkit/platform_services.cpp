@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 
 namespace lumarix {
 
@@ -27,8 +28,8 @@ class QtDialogService : public DialogService {
   public:
     explicit QtDialogService(QWidget* parent) : parent_(parent) {}
 
-    QString open_file(const DialogFilter& filter) override {
-        return QFileDialog::getOpenFileName(parent_, QString(), QString(), filter_text(filter));
+    QString open_file(const DialogFilter& filter, const QString& folder) override {
+        return QFileDialog::getOpenFileName(parent_, QString(), folder, filter_text(filter));
     }
 
     QString save_file(const QString& default_suffix, const std::vector<DialogFilter>& filters,
@@ -81,6 +82,20 @@ class QtDialogService : public DialogService {
 
     void show_error(const QString& title, const QString& message) override {
         QMessageBox::critical(parent_, title, message);
+    }
+
+    UnsavedAnswer ask_unsaved(const UnsavedQuestion& question) override {
+        QMessageBox box(QMessageBox::Warning, question.title, question.message,
+                        QMessageBox::NoButton, parent_);
+        QPushButton* save = box.addButton(question.save, QMessageBox::AcceptRole);
+        QPushButton* discard = box.addButton(question.discard, QMessageBox::DestructiveRole);
+        QPushButton* cancel = box.addButton(question.cancel, QMessageBox::RejectRole);
+        box.setDefaultButton(save);
+        box.setEscapeButton(cancel);
+        box.exec();
+        if (box.clickedButton() == save) return UnsavedAnswer::save;
+        if (box.clickedButton() == discard) return UnsavedAnswer::discard;
+        return UnsavedAnswer::cancel;
     }
 
   private:

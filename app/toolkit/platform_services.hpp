@@ -18,11 +18,20 @@ struct DialogFilter {
     QStringList patterns;  // "*.png", ...
 };
 
+// The question asked before a result that has not been saved would be lost.
+struct UnsavedQuestion {
+    QString title;
+    QString message;
+    QString save, discard, cancel;  // the buttons' texts
+};
+enum class UnsavedAnswer { save, discard, cancel };
+
 class DialogService {
   public:
     virtual ~DialogService() = default;
-    // A path, or an empty text when the user cancels.
-    virtual QString open_file(const DialogFilter& filter) = 0;
+    // A path, or an empty text when the user cancels. A non-empty `folder` is
+    // where the dialog opens.
+    virtual QString open_file(const DialogFilter& filter, const QString& folder = {}) = 0;
     // `default_suffix` (with its point) is appended to a name typed without one;
     // the first of `filters` is in use at first. Where the dialog lets the user
     // pick another filter, a name typed without an extension takes that filter's,
@@ -33,6 +42,8 @@ class DialogService {
                               const QString& suggested = {}) = 0;
     // Modal; returns once the user has dismissed it.
     virtual void show_error(const QString& title, const QString& message) = 0;
+    // Modal: Save, Discard or Cancel (also when the box is closed otherwise).
+    virtual UnsavedAnswer ask_unsaved(const UnsavedQuestion& question) = 0;
 };
 
 class Clipboard {

@@ -11,7 +11,7 @@ namespace lumarix {
 
 RgbImage match_in_strips(const RgbImage& target, const PreparedMatch& match,
                          const std::vector<StripSpan>& plan, const std::stop_token& stop,
-                         int workers, StripSharing* sharing) {
+                         int workers, StripSharing* sharing, RunProgress* progress) {
     std::vector<StripTask> tasks;
     tasks.reserve(plan.size());
     for (const StripSpan& s : plan) {
@@ -38,6 +38,15 @@ RgbImage match_in_strips(const RgbImage& target, const PreparedMatch& match,
                     result.rowRange(plan[i].first_row, plan[i].first_row + plan[i].row_count);
                 process_chunk_worker_into(tasks[i], rows, span, stop);
             });
+        }
+    }
+    if (progress) {
+        progress->parts_total.store(static_cast<int>(jobs.size()), std::memory_order_relaxed);
+        for (auto& job : jobs) {
+            job = [progress, work = std::move(job)] {
+                work();
+                progress->parts_done.fetch_add(1, std::memory_order_relaxed);
+            };
         }
     }
     run_task_pool(jobs);

@@ -9,6 +9,7 @@
 
 #include "colour/rgb_image.hpp"
 #include "matching/internal/prepared_match.hpp"
+#include "matching/run_progress.hpp"
 #include "matching/strip_plan.hpp"
 
 namespace lumarix {
@@ -20,10 +21,12 @@ struct StripSharing {
 };
 
 // With more workers than strips (0: as many as strips), the strips' columns
-// are shared out among them, in spans of at least kMinSharedColumns.
+// are shared out among them, in spans of at least kMinSharedColumns. `progress`,
+// when given, counts the jobs (a strip's share of columns) as they finish.
 inline constexpr int kMinSharedColumns = 256;
 RgbImage match_in_strips(const RgbImage& target, const PreparedMatch& match,
                          const std::vector<StripSpan>& plan, const std::stop_token& stop = {},
-                         int workers = 0, StripSharing* sharing = nullptr);
+                         int workers = 0, StripSharing* sharing = nullptr,
+                         RunProgress* progress = nullptr);
 
 }  // namespace lumarix

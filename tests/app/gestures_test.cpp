@@ -69,6 +69,7 @@ TEST(Drops, OneImageFileDroppedOnAGroupLoadsItThereAsTheButtonWould) {
         data.setUrls({QUrl::fromLocalFile(flow.files.png(QString(c.group) + ".png", *c.image))});
         bool lit = false;
         drag_and_drop(group(flow, c.group), data, &lit, &group(flow, c.group));
+        ASSERT_TRUE(flow.wait_for_files());  // the file is decoded in the background
         EXPECT_TRUE(lit) << c.group;
         EXPECT_FALSE(highlighted(group(flow, c.group))) << c.group;
         EXPECT_TRUE(flow.status().startsWith(QString::fromUtf8(c.status_prefix)))
@@ -120,6 +121,7 @@ TEST(Drops, ADropItCannotUseChangesNothingAndTheStatusSaysWhy) {
             if (!c.text.isEmpty()) data.setText(c.text);
             bool lit = !c.lights;
             drag_and_drop(group(flow, name), data, &lit, &group(flow, name));
+            ASSERT_TRUE(flow.wait_for_files());
             EXPECT_EQ(lit, c.lights);
             EXPECT_FALSE(highlighted(group(flow, name)));
             EXPECT_TRUE(flow.images().src() == reference);
@@ -175,8 +177,10 @@ TEST(Shortcuts, EachPressesItsButtonOnlyWhileTheButtonIsEnabled) {
     flow.dialogs->open_answers = {flow.files.png("t.png", test::veined_rgb(30, 40, 1)),
                                   flow.files.png("r.png", test::veined_rgb(20, 20, 2))};
     QTest::keySequence(&window, QKeySequence(QKeySequence::Open));
+    ASSERT_TRUE(flow.wait_for_files());
     EXPECT_FALSE(flow.images().tgt().empty());
     QTest::keySequence(&window, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    ASSERT_TRUE(flow.wait_for_files());
     EXPECT_FALSE(flow.images().src().empty());
     ASSERT_TRUE(flow.wait_for_preview());
 
@@ -289,6 +293,7 @@ TEST(CommandLine, FilesOpenAsIfChosenAndADamagedOneLeavesItsSideEmpty) {
     const QString damaged = flow.files.raw("broken.png", "\x89PNG\r\n\x1a\n...");
 
     flow.app().open_files(ref_path, tgt_path);
+    ASSERT_TRUE(flow.wait_for_files());  // one after the other, in the background
     EXPECT_TRUE(flow.images().src() == reference);
     EXPECT_TRUE(flow.images().tgt() == target);
     EXPECT_TRUE(flow.app().preview_pending());
@@ -296,6 +301,7 @@ TEST(CommandLine, FilesOpenAsIfChosenAndADamagedOneLeavesItsSideEmpty) {
 
     Workflow second;
     second.app().open_files(damaged, tgt_path);
+    ASSERT_TRUE(second.wait_for_files());
     EXPECT_TRUE(second.images().src().empty());
     EXPECT_TRUE(second.images().tgt() == target);
     EXPECT_TRUE(second.status().startsWith(QStringLiteral("\u274C Error: broken.png: ")))

@@ -100,6 +100,7 @@ TEST(Loading, ACancelOrAFileThatCannotBeDecodedChangesNothingButTheStatusSaysWhy
         for (ThemedButton* button : {flow.w().btn_load_src, flow.w().btn_load_tgt}) {
             flow.dialogs->open_answers.push_back(c.answer);
             QTest::mouseClick(button, Qt::LeftButton);
+            ASSERT_TRUE(flow.wait_for_files());
             SCOPED_TRACE(c.answer.toStdString());
             EXPECT_TRUE(flow.images().src() == reference);
             EXPECT_TRUE(flow.images().tgt() == target);

@@ -61,6 +61,7 @@ TEST_F(Profiles, ImagesAreReadInTheWorkingProfileAndTheirLinesSayHow) {
               en("profile_untagged").replace(QStringLiteral("{}"), en("profile_srgb")));
 
     pick(*flow.w().cs_combo, en("profile_adobe"));
+    ASSERT_TRUE(flow.wait_for_files());  // the target is read again in the background
     ASSERT_TRUE(flow.wait_for_preview());
     // In its own profile the file reads as stored; the untagged reference is not read again.
     EXPECT_TRUE(flow.images().tgt() == target);
@@ -79,8 +80,35 @@ TEST_F(Profiles, ImagesAreReadInTheWorkingProfileAndTheirLinesSayHow) {
 
     // Reset Defaults goes back to sRGB, and so does the target's conversion.
     QTest::mouseClick(flow.w().reset_btn, Qt::LeftButton);
+    ASSERT_TRUE(flow.wait_for_files());
     ASSERT_TRUE(flow.wait_for_preview());
     EXPECT_TRUE(flow.images().tgt() == in_srgb.image);
+}
+
+// A file read again in another profile keeps the statistics region chosen on it, and a load
+// still being decoded when the profile changes arrives in the profile chosen since.
+TEST_F(Profiles, ReadingAgainKeepsTheRegionAndALoadOvertakenByAProfileIsReadAgain) {
+    const QString adobe_file =
+        tagged_png(flow, QStringLiteral("adobe.png"), target, Profile::AdobeRGB);
+    const RgbImage in_srgb = decode_in_profile(adobe_file.toStdString(), Profile::sRGB).image;
+    flow.load_reference(reference);
+    flow.load_target_file(adobe_file);
+    ASSERT_TRUE(flow.wait_for_preview());
+    const PixelRect region{10, 20, 30, 40};
+    flow.settings().target_region_var.set(region);
+    pick(*flow.w().cs_combo, en("profile_adobe"));
+    ASSERT_TRUE(flow.wait_for_files());
+    ASSERT_TRUE(flow.wait_for_preview());
+    EXPECT_TRUE(flow.images().tgt() == target);
+    EXPECT_EQ(flow.settings().target_region_var.get(), std::optional<PixelRect>(region));
+
+    // The load begins under Adobe RGB; sRGB is chosen before its image is delivered.
+    flow.app().load_tgt_from(adobe_file);
+    pick(*flow.w().cs_combo, en("profile_srgb"));
+    ASSERT_TRUE(flow.wait_for_files());
+    ASSERT_TRUE(flow.wait_for_preview());
+    EXPECT_TRUE(flow.images().tgt() == in_srgb);
+    EXPECT_EQ(flow.settings().target_region_var.get(), std::nullopt);  // a new load of the file
 }
 
 // A format that cannot carry the working profile is named before anything is saved.

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QLayout>
 
+#include "tests/app/widget_probe.hpp"
+
 namespace lumarix::testing {
 
 void RecordingClipboard::put_text(const QString& text) {
@@ -14,7 +16,7 @@ void RecordingClipboard::put_text(const QString& text) {
     texts.push_back(text);
 }
 
-QString RecordingDialogs::open_file(const DialogFilter&) {
+QString RecordingDialogs::open_file(const DialogFilter&, const QString&) {
     ADD_FAILURE() << "an open dialog was asked for";
     return {};
 }
@@ -29,7 +31,13 @@ void RecordingDialogs::show_error(const QString& title, const QString& message) 
     errors.push_back({title, message});
 }
 
+UnsavedAnswer RecordingDialogs::ask_unsaved(const UnsavedQuestion& question) {
+    ADD_FAILURE() << "the unsaved result question was asked: " << question.message.toStdString();
+    return UnsavedAnswer::cancel;
+}
+
 RecordingApp::RecordingApp() : window(std::make_unique<QMainWindow>()) {
+    forget_remembered_places();
     auto recording_clipboard = std::make_unique<RecordingClipboard>();
     auto recording_dialogs = std::make_unique<RecordingDialogs>();
     clipboard = recording_clipboard.get();

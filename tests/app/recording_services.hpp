@@ -32,11 +32,12 @@ struct ShownError {
 
 class RecordingDialogs : public DialogService {
   public:
-    QString open_file(const DialogFilter& filter) override;
+    QString open_file(const DialogFilter& filter, const QString& folder) override;
     QString save_file(const QString& default_suffix, const std::vector<DialogFilter>& filters,
                       const QString& suggested) override;
     // Records the box and returns at once, as if the user had dismissed it.
     void show_error(const QString& title, const QString& message) override;
+    UnsavedAnswer ask_unsaved(const UnsavedQuestion& question) override;
 
     std::vector<ShownError> errors;
 };

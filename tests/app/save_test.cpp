@@ -56,7 +56,9 @@ class Saving : public ::testing::Test {
     void save_as(const QString& path) {
         flow.dialogs->save_answers.push_back(path);
         QTest::mouseClick(flow.w().save_btn, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !flow.app().save_waiting(); }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !flow.app().save_waiting() && flow.app().files_in_progress() == 0; },
+            60000));
     }
     RgbImage full_result(const MatchParams& params) const {
         return process_multicore(reference, target, params);
@@ -92,6 +94,7 @@ TEST_F(Saving, WritesTheFullResultOfTheSettingsShownMakingItFirstWhenNoneIsHeld)
     QTest::mouseClick(flow.w().save_btn, Qt::LeftButton);
     EXPECT_FALSE(flow.app().save_waiting());
     EXPECT_EQ(flow.app().runs_in_progress(), 0u);
+    ASSERT_TRUE(flow.wait_for_files());  // written in the background
     EXPECT_TRUE(decoded(again) == decoded(path));
 
     // A later change leaves it out of date: the next save makes the full result anew.
@@ -386,6 +389,9 @@ TEST(SavingUnderAMemoryLimit, ASixteenBitPngThatCannotBeEncodedIsSavedAtEightBit
         }
         if (!test::limit_data_memory(room)) return "no limit";
         flow.app()._save();
+        // No thread to write on: the write was made here, its outcome is a queued call. Only
+        // those are delivered: painting, which starts threads of its own, would wait for ever.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         std::cout.flush();
         return flow.status().toStdString() + " | " + std::to_string(flow.dialogs->errors.size());
     });

@@ -61,7 +61,9 @@ class SavedIsSeen : public ::testing::Test {
     // Saves as the user does and waits until the file is written (or given up).
     QString save(const QString& name) {
         const QString path = press_save(name);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !flow.app().save_waiting(); }, 60000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !flow.app().save_waiting() && flow.app().files_in_progress() == 0; },
+            60000));
         return path;
     }
     void process() {
@@ -162,8 +164,9 @@ TEST_F(SavedIsSeen, AHeldResultIsCurrentAgainWhenTheSettingsComeBack) {
     EXPECT_TRUE(flow.images().full_result_current(shown()));
     EXPECT_EQ(picture_of(*flow.w().tgt_panel), fitted(full, flow.fitting_box()));
     press_save("again.png");
-    EXPECT_FALSE(flow.app().save_waiting());  // written at once
+    EXPECT_FALSE(flow.app().save_waiting());  // written at once, with no run
     EXPECT_EQ(flow.app().runs_in_progress(), 0u);
+    ASSERT_TRUE(flow.wait_for_files());
     EXPECT_TRUE(decoded(flow.files.path("again.png")) == full);
 }
 
@@ -245,7 +248,8 @@ TEST_F(SavedIsSeenGated, ASaveDuringProcessWaitsForThatRun) {
     QTest::qWait(20);
     EXPECT_EQ(flow.gate.started(), 1u);  // no second run
     flow.gate.release(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !flow.app().save_waiting(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !flow.app().save_waiting() && flow.app().files_in_progress() == 0; }, 60000));
     EXPECT_TRUE(decoded(path) == matched(reference, target, shown()));
     EXPECT_EQ(flow.status(), QString::fromUtf8("\u2705 Saved: during.png"));
 }

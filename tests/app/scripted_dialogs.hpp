@@ -17,8 +17,10 @@ struct DialogScript {
     // dialog asked with no answer left fails the test and cancels.
     std::deque<QString> open_answers;
     std::deque<QString> save_answers;
+    std::deque<UnsavedAnswer> unsaved_answers;
 
     std::vector<DialogFilter> open_asked;  // the filter of each open dialog
+    std::vector<QString> open_folders;     // the folder each open dialog opened in
     struct SaveAsked {
         QString default_suffix;
         std::vector<DialogFilter> filters;
@@ -30,6 +32,7 @@ struct DialogScript {
         QString message;
     };
     std::vector<ErrorShown> errors;
+    std::vector<UnsavedQuestion> unsaved_asked;
     // Runs while an error box is open, before it is dismissed.
     std::function<void()> while_error_open;
 };
@@ -37,10 +40,11 @@ struct DialogScript {
 class ScriptedDialogs : public DialogService {
   public:
     explicit ScriptedDialogs(std::shared_ptr<DialogScript> script) : script_(std::move(script)) {}
-    QString open_file(const DialogFilter& filter) override;
+    QString open_file(const DialogFilter& filter, const QString& folder) override;
     QString save_file(const QString& default_suffix, const std::vector<DialogFilter>& filters,
                       const QString& suggested) override;
     void show_error(const QString& title, const QString& message) override;
+    UnsavedAnswer ask_unsaved(const UnsavedQuestion& question) override;
 
   private:
     std::shared_ptr<DialogScript> script_;

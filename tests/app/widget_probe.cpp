@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLayout>
 #include <QPixmap>
+#include <QSettings>
 
 namespace lumarix::testing {
 
@@ -13,7 +14,7 @@ namespace {
 
 class NoDialogs : public DialogService {
   public:
-    QString open_file(const DialogFilter&) override {
+    QString open_file(const DialogFilter&, const QString&) override {
         ADD_FAILURE() << "an open dialog was asked for";
         return {};
     }
@@ -24,6 +25,11 @@ class NoDialogs : public DialogService {
     void show_error(const QString& title, const QString& message) override {
         ADD_FAILURE() << "an error box was asked for: " << title.toStdString() << ": "
                       << message.toStdString();
+    }
+    UnsavedAnswer ask_unsaved(const UnsavedQuestion& question) override {
+        ADD_FAILURE() << "the unsaved result question was asked: "
+                      << question.message.toStdString();
+        return UnsavedAnswer::cancel;
     }
 };
 
@@ -131,6 +137,7 @@ MainWindowWidgets widgets_of(const QMainWindow& window) {
 
 ShownApp::ShownApp(std::shared_ptr<DialogScript> dialogs, RunWork full_run)
     : window(std::make_unique<QMainWindow>()) {
+    forget_remembered_places();
     std::unique_ptr<DialogService> service;
     if (dialogs) {
         service = std::make_unique<ScriptedDialogs>(std::move(dialogs));
@@ -143,6 +150,12 @@ ShownApp::ShownApp(std::shared_ptr<DialogScript> dialogs, RunWork full_run)
     widgets = widgets_of(*window);
     window->show();
     settle();
+}
+
+void forget_remembered_places() {
+    QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Lumarix"),
+              QStringLiteral("lumarix"))
+        .clear();
 }
 
 ShownApp::~ShownApp() {

@@ -47,6 +47,10 @@ void pick(ChoiceBox& box, const QString& text);
 // Runs the event loop until `done` holds, giving up after `rounds` passes.
 bool process_events_until(const std::function<bool()>& done, int rounds = 1000);
 
+// Empties what the application remembers between sessions (in the tests' own
+// configuration folder): each window starts as on a first start.
+void forget_remembered_places();
+
 // The widgets of `window` that the controller keeps, found by their object
 // names; a missing one fails the test.
 MainWindowWidgets widgets_of(const QMainWindow& window);

@@ -1,5 +1,7 @@
 #include "tests/app/workflow.hpp"
 
+#include <gtest/gtest.h>
+
 #include <QTest>
 
 #include "app/texts/texts.hpp"
@@ -21,6 +23,7 @@ void Workflow::load_reference(const RgbImage& image) {
     dialogs->open_answers.push_back(
         files.png(QStringLiteral("image%1.png").arg(++files_written_), image));
     QTest::mouseClick(w().btn_load_src, Qt::LeftButton);
+    EXPECT_TRUE(wait_for_files());
 }
 
 void Workflow::load_target(const RgbImage& image) {
@@ -30,6 +33,7 @@ void Workflow::load_target(const RgbImage& image) {
 void Workflow::load_target_file(const QString& path) {
     dialogs->open_answers.push_back(path);
     QTest::mouseClick(w().btn_load_tgt, Qt::LeftButton);
+    EXPECT_TRUE(wait_for_files());
 }
 
 bool Workflow::load_both(const RgbImage& reference, const RgbImage& target) {
@@ -43,7 +47,12 @@ bool Workflow::wait_for_preview() {
 }
 
 bool Workflow::wait_for_runs() {
-    return QTest::qWaitFor([&] { return app().runs_in_progress() == 0; }, 120000);
+    return QTest::qWaitFor(
+        [&] { return app().runs_in_progress() == 0 && app().files_in_progress() == 0; }, 120000);
+}
+
+bool Workflow::wait_for_files() {
+    return QTest::qWaitFor([&] { return app().files_in_progress() == 0; }, 60000);
 }
 
 void Workflow::process() {

@@ -30,8 +30,8 @@ struct Workflow {
     QString status() const { return shown->model.status.get(); }
     QSize fitting_box() const { return shown->fitting_box(); }
 
-    // Answers the open dialog with `image` written as a PNG file, then presses the
-    // load button.
+    // Answers the open dialog with `image` written as a PNG file, presses the load
+    // button and runs the event loop until the load has been handled.
     void load_reference(const RgbImage& image);
     void load_target(const RgbImage& image);
     void load_target_file(const QString& path);
@@ -39,8 +39,12 @@ struct Workflow {
     bool load_both(const RgbImage& reference, const RgbImage& target);
     // Runs the event loop until no preview is pending (it has been computed).
     bool wait_for_preview();
-    // Runs the event loop until every run's notice has been handled.
+    // Runs the event loop until every run's notice, and every load's and save's
+    // outcome, has been handled.
     bool wait_for_runs();
+    // Runs the event loop until every load's and save's outcome has been handled;
+    // false when that takes more than a minute.
+    bool wait_for_files();
     // Presses the process button.
     void process();
 

@@ -65,6 +65,23 @@ TEST(FullResolution, AStopRequestEndsTheRunWithoutAnImage) {
                 process_multicore(img, img, test::params("sRGB", 1.0, 2.0), 3));
 }
 
+TEST(FullResolution, CountsEveryPartOfTheMatchingAndGivesTheSameImage) {
+    const RgbImage reference = test::veined_rgb(300, 200, 1);
+    const RgbImage target = test::veined_rgb(700, 900, 2);
+    const MatchParams params = test::params("sRGB", 1.0, 2.0);
+    for (int workers : {1, 3, 8}) {
+        SCOPED_TRACE(workers);
+        RunProgress progress;
+        RunReport report;
+        const RgbImage counted =
+            process_multicore(reference, target, params, workers, {}, &report, &progress);
+        EXPECT_EQ(progress.parts_total.load(), report.strips * report.column_shares);
+        EXPECT_EQ(progress.parts_done.load(), progress.parts_total.load());
+        EXPECT_GT(progress.parts_done.load(), 0);
+        EXPECT_TRUE(counted == process_multicore(reference, target, params, workers));
+    }
+}
+
 TEST(ThreadLimits, AllFiveAreSetToOne) {
     ::setenv("OMP_NUM_THREADS", "8", 1);
     set_thread_limit_variables();
