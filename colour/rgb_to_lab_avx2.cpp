@@ -15,6 +15,7 @@
 
 #include "colour/avx2_helpers.hpp"
 #include "colour/cube_root.hpp"
+#include "colour/root_scales.hpp"
 #include "colour/transfer_curves.hpp"
 
 namespace lumarix::kernels {
@@ -22,21 +23,7 @@ namespace {
 
 using namespace avx2;
 
-// cube_root_near_unit brings t in [1/512, 8) to u in [1/2, 1) with t = u 2^-j,
-// j = 3q + s (s in 0..2), and seeds the root with the scale 2^-q c_s. Indexed
-// by k = j + 3 = 1025 - the biased exponent of t.
-constexpr std::array<double, 12> root_scales() {
-    constexpr double c[3] = {1.0, 0.7937005259840998, 0.6299605249474366};
-    std::array<double, 12> scales{};
-    for (int k = 0; k < 12; ++k) {
-        const int j = k - 3;
-        const int q = j < 0 ? -1 : j / 3;
-        double power = q < 0 ? 2.0 : 1.0;
-        for (int i = 0; i < q; ++i) power *= 0.5;
-        scales[k] = power * c[j - 3 * q];
-    }
-    return scales;
-}
+// The scales that seed the root, indexed by 1025 - the biased exponent of t.
 alignas(32) constexpr std::array<double, 12> kRootScales = root_scales();
 
 // The white's Y is 1: dividing by it and multiplying by it change nothing and are left out.

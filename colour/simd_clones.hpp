@@ -20,6 +20,7 @@
     !defined(LUMARIX_NO_TARGET_CLONES)
 #define LUMARIX_HAVE_AVX2_KERNELS 1
 #define LUMARIX_AVX2 __attribute__((target("avx2")))
+#define LUMARIX_AVX512 __attribute__((target("avx2,avx512f,avx512vl,avx512dq")))
 #else
 #define LUMARIX_HAVE_AVX2_KERNELS 0
 #endif
@@ -38,6 +39,18 @@ namespace lumarix {
 inline bool avx2_kernels() {
 #if LUMARIX_HAVE_AVX2_KERNELS
     static const bool supported = __builtin_cpu_supports("avx2");
+    return supported;
+#else
+    return false;
+#endif
+}
+
+// Whether this processor runs the AVX-512 kernels (never, in a baseline build).
+inline bool avx512_kernels() {
+#if LUMARIX_HAVE_AVX2_KERNELS
+    static const bool supported =
+        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
     return supported;
 #else
     return false;

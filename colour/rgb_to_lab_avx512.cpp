@@ -1,0 +1,139 @@
+// The AVX-512 forms of the RGB-to-Lab row kernels: the AVX2 forms'
+// operations (rgb_to_lab_avx2.cpp) eight pixels at a time, so every value has
+// the baseline's bits. The root's scale, one of twelve, is a permutation of
+// two registers instead of a gather.
+
+#include "colour/lab_row_kernels.hpp"
+
+#if LUMARIX_HAVE_AVX2_KERNELS
+
+// GCC 12's AVX-512 intrinsics start some results from a deliberately undefined
+// register, which its own warning then takes for an uninitialised read.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+#include <immintrin.h>
+
+#include <array>
+#include <cmath>
+
+#include "colour/cube_root.hpp"
+#include "colour/root_scales.hpp"
+#include "colour/transfer_curves.hpp"
+
+namespace lumarix::kernels {
+namespace {
+
+alignas(64) constexpr std::array<double, 16> kScales = root_scales<16>();
+
+static_assert(kWhiteY == 1.0);
+
+LUMARIX_AVX512 inline __m512d splat8(double v) {
+    return _mm512_set1_pd(v);
+}
+
+// The Lab function f of eight values, as lab_f_all gives it.
+LUMARIX_AVX512 inline __m512d lab_f(__m512d t) {
+    const __m512d c =
+        _mm512_min_pd(_mm512_max_pd(t, splat8(kCubeRootMin)), splat8(kCubeRootMax - 1.0));
+    const __m512i bits = _mm512_castpd_si512(c);
+    const __m512i k = _mm512_sub_epi64(_mm512_set1_epi64(1025), _mm512_srli_epi64(bits, 52));
+    const __m512d scale = _mm512_permutex2var_pd(_mm512_load_pd(kScales.data()), k,
+                                                 _mm512_load_pd(kScales.data() + 8));
+    const __m512d u = _mm512_castsi512_pd(
+        _mm512_or_si512(_mm512_and_si512(bits, _mm512_set1_epi64(0x000FFFFFFFFFFFFFll)),
+                        _mm512_set1_epi64(0x3FE0000000000000ll)));
+    __m512d y = splat8(0.13200613844039094);
+    y = _mm512_sub_pd(_mm512_mul_pd(y, u), splat8(0.62431546785654324));
+    y = _mm512_add_pd(_mm512_mul_pd(y, u), splat8(1.2627865893449763));
+    y = _mm512_sub_pd(_mm512_mul_pd(y, u), splat8(1.4703360986250829));
+    y = _mm512_add_pd(_mm512_mul_pd(y, u), splat8(1.3230557560744081));
+    y = _mm512_add_pd(_mm512_mul_pd(y, u), splat8(0.37680536125561548));
+    y = _mm512_mul_pd(y, scale);
+    const __m512d y3 = _mm512_mul_pd(_mm512_mul_pd(y, y), y);
+    const __m512d step = _mm512_div_pd(_mm512_mul_pd(y, _mm512_sub_pd(c, y3)),
+                                       _mm512_add_pd(_mm512_mul_pd(splat8(2.0), y3), c));
+    __m512d f = _mm512_add_pd(y, step);
+
+    // The linear branch at and below epsilon, and the library's root at the top
+    // (never reached from 8-bit RGB).
+    const __mmask8 low = _mm512_cmp_pd_mask(t, splat8(kLabEpsilon), _CMP_NGT_UQ);
+    const __mmask8 high = _mm512_cmp_pd_mask(t, splat8(kCubeRootMax - 1.0), _CMP_GE_OQ);
+    if ((low | high) != 0) {
+        const __m512d linear = _mm512_div_pd(
+            _mm512_add_pd(_mm512_mul_pd(splat8(kLabKappa), t), splat8(16.0)), splat8(116.0));
+        f = _mm512_mask_blend_pd(low, f, linear);
+        if (high != 0) {
+            alignas(64) double tv[8], fv[8];
+            _mm512_store_pd(tv, t);
+            _mm512_store_pd(fv, f);
+            for (int i = 0; i < 8; ++i) {
+                if (high & (1u << i)) fv[i] = std::cbrt(tv[i]);
+            }
+            f = _mm512_load_pd(fv);
+        }
+    }
+    return f;
+}
+
+// Channel `c` of the eight pixels at `rgb`, decoded with plain loads.
+LUMARIX_AVX512 inline __m512d decoded_eight(const double* decode, const std::uint8_t* rgb, int c) {
+    return _mm512_set_pd(decode[rgb[21 + c]], decode[rgb[18 + c]], decode[rgb[15 + c]],
+                         decode[rgb[12 + c]], decode[rgb[9 + c]], decode[rgb[6 + c]],
+                         decode[rgb[3 + c]], decode[rgb[c]]);
+}
+
+// One row of the matrix times (r, g, b), summed left to right.
+LUMARIX_AVX512 inline __m512d matrix_row(const std::array<double, 3>& m, __m512d r, __m512d g,
+                                         __m512d b) {
+    return _mm512_add_pd(
+        _mm512_add_pd(_mm512_mul_pd(splat8(m[0]), r), _mm512_mul_pd(splat8(m[1]), g)),
+        _mm512_mul_pd(splat8(m[2]), b));
+}
+
+LUMARIX_AVX512 inline void store_lightness(float* L, __m512d fy) {
+    _mm256_storeu_ps(
+        L, _mm512_cvtpd_ps(_mm512_sub_pd(_mm512_mul_pd(splat8(116.0), fy), splat8(16.0))));
+}
+
+}  // namespace
+
+LUMARIX_AVX512
+void rgb_row_to_lab_avx512(const std::uint8_t* rgb, int n, Profile profile, float* L, float* a,
+                           float* b) {
+    const double* decode = decode_table(profile).data();
+    const Matrix3& m = rgb_to_xyz_matrix(profile);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const std::uint8_t* p = rgb + 3 * i;
+        const __m512d r = decoded_eight(decode, p, 0);
+        const __m512d g = decoded_eight(decode, p, 1);
+        const __m512d bl = decoded_eight(decode, p, 2);
+        const __m512d fx = lab_f(_mm512_div_pd(matrix_row(m[0], r, g, bl), splat8(kWhiteX)));
+        const __m512d fy = lab_f(matrix_row(m[1], r, g, bl));
+        const __m512d fz = lab_f(_mm512_div_pd(matrix_row(m[2], r, g, bl), splat8(kWhiteZ)));
+        store_lightness(L + i, fy);
+        _mm256_storeu_ps(a + i,
+                         _mm512_cvtpd_ps(_mm512_mul_pd(splat8(500.0), _mm512_sub_pd(fx, fy))));
+        _mm256_storeu_ps(b + i,
+                         _mm512_cvtpd_ps(_mm512_mul_pd(splat8(200.0), _mm512_sub_pd(fy, fz))));
+    }
+    rgb_row_to_lab_avx2(rgb + 3 * i, n - i, profile, L + i, a + i, b + i);
+}
+
+LUMARIX_AVX512
+void rgb_row_to_lightness_avx512(const std::uint8_t* rgb, int n, Profile profile, float* L) {
+    const double* decode = decode_table(profile).data();
+    const Matrix3& m = rgb_to_xyz_matrix(profile);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const std::uint8_t* p = rgb + 3 * i;
+        store_lightness(
+            L + i, lab_f(matrix_row(m[1], decoded_eight(decode, p, 0), decoded_eight(decode, p, 1),
+                                    decoded_eight(decode, p, 2))));
+    }
+    rgb_row_to_lightness_avx2(rgb + 3 * i, n - i, profile, L + i);
+}
+
+}  // namespace lumarix::kernels
+
+#endif
