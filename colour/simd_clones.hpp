@@ -27,7 +27,7 @@
 
 #if LUMARIX_HAVE_AVX2_KERNELS && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define LUMARIX_HAVE_SIMD_CLONES 1
-#define LUMARIX_SIMD_CLONES __attribute__((target_clones("avx2", "default")))
+#define LUMARIX_SIMD_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define LUMARIX_HAVE_SIMD_CLONES 0
 #define LUMARIX_SIMD_CLONES
