@@ -28,6 +28,8 @@ void lab_row_to_rgb_avx2(const float* L, const float* a, const float* b, int n, 
 void rgb_row_to_lab_avx512(const std::uint8_t* rgb, int n, Profile profile, float* L, float* a,
                            float* b);
 void rgb_row_to_lightness_avx512(const std::uint8_t* rgb, int n, Profile profile, float* L);
+void lab_row_to_rgb_avx512(const float* L, const float* a, const float* b, int n, Profile profile,
+                           std::uint8_t* rgb);
 #endif
 
 }  // namespace lumarix::kernels

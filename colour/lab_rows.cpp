@@ -161,6 +161,7 @@ void rgb_row_to_lightness(const std::uint8_t* rgb, int n, Profile profile, float
 void lab_row_to_rgb(const float* L, const float* a, const float* b, int n, Profile profile,
                     std::uint8_t* rgb) {
 #if LUMARIX_HAVE_AVX2_KERNELS
+    if (avx512_kernels()) return kernels::lab_row_to_rgb_avx512(L, a, b, n, profile, rgb);
     if (avx2_kernels()) return kernels::lab_row_to_rgb_avx2(L, a, b, n, profile, rgb);
 #endif
     kernels::lab_row_to_rgb_baseline(L, a, b, n, profile, rgb);

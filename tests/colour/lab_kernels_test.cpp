@@ -1,6 +1,6 @@
 // The forms of each Lab row kernel (colour/lab_row_kernels.hpp), the baseline,
-// AVX2 and, for the way to Lab, AVX-512 where the processor has it, run side by
-// side in this binary and compared bit for bit:
+// AVX2 and AVX-512 where the processor has them, run side by side in this
+// binary and compared bit for bit:
 // over rows of every length their loops treat apart, at unaligned addresses,
 // under the three profiles, and over every 8-bit colour there and back.
 
@@ -29,12 +29,6 @@ using ToLab = void (*)(const std::uint8_t*, int, Profile, float*, float*, float*
 using ToLightness = void (*)(const std::uint8_t*, int, Profile, float*);
 using ToRgb = void (*)(const float*, const float*, const float*, int, Profile, std::uint8_t*);
 
-#if LUMARIX_HAVE_AVX2_KERNELS
-constexpr ToRgb kToRgbAvx2 = kernels::lab_row_to_rgb_avx2;
-#else
-constexpr ToRgb kToRgbAvx2 = nullptr;
-#endif
-
 // The vector forms of the way to Lab this processor runs, each compared with the baseline.
 struct ToLabForm {
     const char* name;
@@ -55,14 +49,28 @@ std::vector<ToLabForm> to_lab_forms() {
     return forms;
 }
 
+struct ToRgbForm {
+    const char* name;
+    ToRgb to_rgb;
+};
+std::vector<ToRgbForm> to_rgb_forms() {
+    std::vector<ToRgbForm> forms;
+#if LUMARIX_HAVE_AVX2_KERNELS
+    if (avx2_kernels()) forms.push_back({"AVX2", kernels::lab_row_to_rgb_avx2});
+    if (avx512_kernels()) forms.push_back({"AVX-512", kernels::lab_row_to_rgb_avx512});
+#endif
+    return forms;
+}
+
 constexpr Profile kProfiles[] = {Profile::sRGB, Profile::AdobeRGB, Profile::ProPhoto};
 
 // Row lengths in pixels: empty, one, odd; both sides of the vector groups (on
 // the way to Lab, AVX-512 groups of eight, then AVX2 groups of four for what is
-// left; eight on the way back) and of the baseline's blocks of 128; long rows.
-constexpr int kLengths[] = {0,   1,   2,   3,   4,   5,   6,    7,    8,    9,   10, 11,
-                            12,  13,  15,  16,  17,  23,  24,   25,   31,   32,  33, 127,
-                            128, 129, 130, 255, 256, 257, 1023, 1024, 1025, 4097};
+// left; on the way back, sixteen, then eight) and of the baseline's blocks of
+// 128; long rows.
+constexpr int kLengths[] = {0,  1,  2,   3,   4,   5,   6,   7,   8,   9,    10,   11,   12,
+                            13, 15, 16,  17,  23,  24,  25,  31,  32,  33,   39,   40,   47,
+                            48, 49, 127, 128, 129, 130, 255, 256, 257, 1023, 1024, 1025, 4097};
 
 // Where the rows start, in elements past a 32-byte boundary: bytes of RGB, floats of Lab.
 struct Placement {
@@ -176,23 +184,25 @@ TEST(LabKernels, RgbToLightnessFormsAgreeAtEveryLengthAndPlacement) {
 
 TEST(LabKernels, LabToRgbFormsAgreeAtEveryLengthAndPlacement) {
     LUMARIX_SKIP_WITHOUT_AVX2_KERNELS();
-    for (const Profile profile : kProfiles) {
-        for (const int n : kLengths) {
-            for (const Placement at : kPlacements) {
-                std::vector<float> lab[3];
-                for (int c = 0; c < 3; ++c)
-                    lab[c] = lab_channel(at.lab, n, c, static_cast<unsigned>(n));
-                const float* L = lab[0].data() + at.lab;
-                const float* a = lab[1].data() + at.lab;
-                const float* b = lab[2].data() + at.lab;
-                test::GuardedRow<std::uint8_t> base(at.rgb, 3 * n, kByteSentinel),
-                    avx2(at.rgb, 3 * n, kByteSentinel);
-                kernels::lab_row_to_rgb_baseline(L, a, b, n, profile, base.data());
-                kToRgbAvx2(L, a, b, n, profile, avx2.data());
-                ASSERT_TRUE(test::same_bits(base.data(), avx2.data(), 3 * std::size_t(n)))
-                    << "interleaved R, G, B bytes, " << where(profile, n, at);
-                ASSERT_TRUE(base.guards_kept() && avx2.guards_kept())
-                    << "a write outside the row, " << where(profile, n, at);
+    for (const ToRgbForm& form : to_rgb_forms()) {
+        for (const Profile profile : kProfiles) {
+            for (const int n : kLengths) {
+                for (const Placement at : kPlacements) {
+                    std::vector<float> lab[3];
+                    for (int c = 0; c < 3; ++c)
+                        lab[c] = lab_channel(at.lab, n, c, static_cast<unsigned>(n));
+                    const float* L = lab[0].data() + at.lab;
+                    const float* a = lab[1].data() + at.lab;
+                    const float* b = lab[2].data() + at.lab;
+                    test::GuardedRow<std::uint8_t> base(at.rgb, 3 * n, kByteSentinel),
+                        vec(at.rgb, 3 * n, kByteSentinel);
+                    kernels::lab_row_to_rgb_baseline(L, a, b, n, profile, base.data());
+                    form.to_rgb(L, a, b, n, profile, vec.data());
+                    ASSERT_TRUE(test::same_bits(base.data(), vec.data(), 3 * std::size_t(n)))
+                        << form.name << ", interleaved R, G, B bytes, " << where(profile, n, at);
+                    ASSERT_TRUE(base.guards_kept() && vec.guards_kept())
+                        << form.name << ", a write outside the row, " << where(profile, n, at);
+                }
             }
         }
     }
@@ -246,9 +256,12 @@ TEST_P(EveryColour, FormsAgreeThereAndBack) {
             << "lightness against the baseline's L, " << colours;
         kernels::lab_row_to_rgb_baseline(base[0].data(), base[1].data(), base[2].data(), kRow,
                                          profile, base_rgb.data());
-        kToRgbAvx2(base[0].data(), base[1].data(), base[2].data(), kRow, profile, avx2_rgb.data());
-        ASSERT_TRUE(test::same_bits(base_rgb.data(), avx2_rgb.data(), 3 * kRow))
-            << "back to RGB, " << colours;
+        for (const ToRgbForm& form : to_rgb_forms()) {
+            form.to_rgb(base[0].data(), base[1].data(), base[2].data(), kRow, profile,
+                        avx2_rgb.data());
+            ASSERT_TRUE(test::same_bits(base_rgb.data(), avx2_rgb.data(), 3 * kRow))
+                << form.name << ", back to RGB, " << colours;
+        }
     }
 }
 
