@@ -1,15 +1,17 @@
 #pragma once
-// Two ways the kernels use AVX2, each with the x86-64 baseline beside it:
-// - LUMARIX_SIMD_CLONES marks a plain C++ kernel to be compiled twice, for AVX2
-//   and for the baseline, with the loader picking the one the processor runs
-//   (the transfer and grain loops).
+// Two ways the kernels use AVX2 and AVX-512, each with the x86-64 baseline
+// beside it:
+// - LUMARIX_SIMD_CLONES marks a plain C++ kernel to be compiled three times,
+//   for AVX-512, AVX2 and the baseline, with the loader picking the widest the
+//   processor runs (the transfer, grain and structure loops).
 // - LUMARIX_AVX2 marks the AVX2 form of a kernel, written with intrinsics or a
 //   plain loop shared with its baseline form, called only when avx2_kernels()
 //   says so; it does its baseline form's operations in the same order, lane by
-//   lane. Both forms have names of their own in lumarix::kernels, declared in a
-//   small header beside the module, so that the tests run both in one binary
-//   and compare them bit for bit.
-// Neither fuses multiplies and adds, so every form gives the same bits.
+//   lane. LUMARIX_AVX512 marks an AVX-512 form the same way, called first when
+//   avx512_kernels() says so. Every form has a name of its own in
+//   lumarix::kernels, declared in a small header beside the module, so that the
+//   tests run them all in one binary and compare them bit for bit.
+// None fuses multiplies and adds, so every form gives the same bits.
 //
 // LUMARIX_NO_TARGET_CLONES builds the baseline alone, to compare the two. The
 // sanitizers get the baseline clones, as their runtimes are not ready when the
