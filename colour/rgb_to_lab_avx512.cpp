@@ -13,6 +13,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -31,10 +32,15 @@ LUMARIX_AVX512 inline __m512d splat8(double v) {
     return _mm512_set1_pd(v);
 }
 
-// The Lab function f of eight values, as lab_f_all gives it.
-LUMARIX_AVX512 inline __m512d lab_f(__m512d t) {
-    const __m512d c =
-        _mm512_min_pd(_mm512_max_pd(t, splat8(kCubeRootMin)), splat8(kCubeRootMax - 1.0));
+// The Lab function f of eight values, as lab_f_all gives it, in two steps that
+// the row kernels run in separate passes over a block: the root's seed, from
+// the polynomial ...
+LUMARIX_AVX512 inline __m512d clamped(__m512d t) {
+    return _mm512_min_pd(_mm512_max_pd(t, splat8(kCubeRootMin)), splat8(kCubeRootMax - 1.0));
+}
+
+LUMARIX_AVX512 inline __m512d root_seed(__m512d t) {
+    const __m512d c = clamped(t);
     const __m512i bits = _mm512_castpd_si512(c);
     const __m512i k = _mm512_sub_epi64(_mm512_set1_epi64(1025), _mm512_srli_epi64(bits, 52));
     const __m512d scale = _mm512_permutex2var_pd(_mm512_load_pd(kScales.data()), k,
@@ -48,7 +54,12 @@ LUMARIX_AVX512 inline __m512d lab_f(__m512d t) {
     y = _mm512_sub_pd(_mm512_mul_pd(y, u), splat8(1.4703360986250829));
     y = _mm512_add_pd(_mm512_mul_pd(y, u), splat8(1.3230557560744081));
     y = _mm512_add_pd(_mm512_mul_pd(y, u), splat8(0.37680536125561548));
-    y = _mm512_mul_pd(y, scale);
+    return _mm512_mul_pd(y, scale);
+}
+
+// ... then the Halley step from that seed, and the branches.
+LUMARIX_AVX512 inline __m512d lab_f_from_seed(__m512d t, __m512d y) {
+    const __m512d c = clamped(t);
     const __m512d y3 = _mm512_mul_pd(_mm512_mul_pd(y, y), y);
     const __m512d step = _mm512_div_pd(_mm512_mul_pd(y, _mm512_sub_pd(c, y3)),
                                        _mm512_add_pd(_mm512_mul_pd(splat8(2.0), y3), c));
@@ -95,27 +106,60 @@ LUMARIX_AVX512 inline void store_lightness(float* L, __m512d fy) {
         L, _mm512_cvtpd_ps(_mm512_sub_pd(_mm512_mul_pd(splat8(116.0), fy), splat8(16.0))));
 }
 
+// Pixels a block: the passes over a block keep its values in the first cache.
+constexpr int kBlock = 128;
+
+// f of the first n (a multiple of 8) values of each of the `channels` rows of
+// t, in place: every seed first, then every Halley step; y is scratch.
+template <int channels>
+LUMARIX_AVX512 inline void lab_f_block(double (*t)[kBlock], double (*y)[kBlock], int n) {
+    for (int c = 0; c < channels; ++c) {
+        for (int j = 0; j < n; j += 8) {
+            _mm512_store_pd(y[c] + j, root_seed(_mm512_load_pd(t[c] + j)));
+        }
+    }
+    for (int c = 0; c < channels; ++c) {
+        for (int j = 0; j < n; j += 8) {
+            _mm512_store_pd(t[c] + j,
+                            lab_f_from_seed(_mm512_load_pd(t[c] + j), _mm512_load_pd(y[c] + j)));
+        }
+    }
+}
+
 }  // namespace
 
+// Each block in passes: X, Y and Z divided by the white; the roots' seeds; the
+// Halley steps; L, a and b. Each pass is a short chain of operations a group,
+// so that many groups are in flight at once.
 LUMARIX_AVX512
 void rgb_row_to_lab_avx512(const std::uint8_t* rgb, int n, Profile profile, float* L, float* a,
                            float* b) {
     const double* decode = decode_table(profile).data();
     const Matrix3& m = rgb_to_xyz_matrix(profile);
+    alignas(64) double t[3][kBlock], y[3][kBlock];
     int i = 0;
-    for (; i + 8 <= n; i += 8) {
+    while (i + 8 <= n) {
+        const int count = std::min(kBlock, (n - i) & ~7);
         const std::uint8_t* p = rgb + 3 * i;
-        const __m512d r = decoded_eight(decode, p, 0);
-        const __m512d g = decoded_eight(decode, p, 1);
-        const __m512d bl = decoded_eight(decode, p, 2);
-        const __m512d fx = lab_f(_mm512_div_pd(matrix_row(m[0], r, g, bl), splat8(kWhiteX)));
-        const __m512d fy = lab_f(matrix_row(m[1], r, g, bl));
-        const __m512d fz = lab_f(_mm512_div_pd(matrix_row(m[2], r, g, bl), splat8(kWhiteZ)));
-        store_lightness(L + i, fy);
-        _mm256_storeu_ps(a + i,
-                         _mm512_cvtpd_ps(_mm512_mul_pd(splat8(500.0), _mm512_sub_pd(fx, fy))));
-        _mm256_storeu_ps(b + i,
-                         _mm512_cvtpd_ps(_mm512_mul_pd(splat8(200.0), _mm512_sub_pd(fy, fz))));
+        for (int j = 0; j < count; j += 8) {
+            const __m512d r = decoded_eight(decode, p + 3 * j, 0);
+            const __m512d g = decoded_eight(decode, p + 3 * j, 1);
+            const __m512d bl = decoded_eight(decode, p + 3 * j, 2);
+            _mm512_store_pd(t[0] + j, _mm512_div_pd(matrix_row(m[0], r, g, bl), splat8(kWhiteX)));
+            _mm512_store_pd(t[1] + j, matrix_row(m[1], r, g, bl));
+            _mm512_store_pd(t[2] + j, _mm512_div_pd(matrix_row(m[2], r, g, bl), splat8(kWhiteZ)));
+        }
+        lab_f_block<3>(t, y, count);
+        for (int j = 0; j < count; j += 8, i += 8) {
+            const __m512d fx = _mm512_load_pd(t[0] + j);
+            const __m512d fy = _mm512_load_pd(t[1] + j);
+            const __m512d fz = _mm512_load_pd(t[2] + j);
+            store_lightness(L + i, fy);
+            _mm256_storeu_ps(a + i,
+                             _mm512_cvtpd_ps(_mm512_mul_pd(splat8(500.0), _mm512_sub_pd(fx, fy))));
+            _mm256_storeu_ps(b + i,
+                             _mm512_cvtpd_ps(_mm512_mul_pd(splat8(200.0), _mm512_sub_pd(fy, fz))));
+        }
     }
     rgb_row_to_lab_avx2(rgb + 3 * i, n - i, profile, L + i, a + i, b + i);
 }
@@ -124,12 +168,18 @@ LUMARIX_AVX512
 void rgb_row_to_lightness_avx512(const std::uint8_t* rgb, int n, Profile profile, float* L) {
     const double* decode = decode_table(profile).data();
     const Matrix3& m = rgb_to_xyz_matrix(profile);
+    alignas(64) double t[1][kBlock], y[1][kBlock];
     int i = 0;
-    for (; i + 8 <= n; i += 8) {
+    while (i + 8 <= n) {
+        const int count = std::min(kBlock, (n - i) & ~7);
         const std::uint8_t* p = rgb + 3 * i;
-        store_lightness(
-            L + i, lab_f(matrix_row(m[1], decoded_eight(decode, p, 0), decoded_eight(decode, p, 1),
-                                    decoded_eight(decode, p, 2))));
+        for (int j = 0; j < count; j += 8) {
+            _mm512_store_pd(t[0] + j, matrix_row(m[1], decoded_eight(decode, p + 3 * j, 0),
+                                                 decoded_eight(decode, p + 3 * j, 1),
+                                                 decoded_eight(decode, p + 3 * j, 2)));
+        }
+        lab_f_block<1>(t, y, count);
+        for (int j = 0; j < count; j += 8, i += 8) store_lightness(L + i, _mm512_load_pd(t[0] + j));
     }
     rgb_row_to_lightness_avx2(rgb + 3 * i, n - i, profile, L + i);
 }
