@@ -12,6 +12,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <array>
 
 #include "colour/avx2_helpers.hpp"
@@ -68,12 +69,14 @@ LUMARIX_AVX512 inline __m256i code_of(const EncodeTable& table, __m512d linear) 
     return _mm512_cvtepi64_epi32(_mm512_mask_add_epi64(code, reached, code, _mm512_set1_epi64(1)));
 }
 
-LUMARIX_AVX512 inline __m512d widened(__m512 v, int half) {
-    return _mm512_cvtps_pd(half ? _mm512_extractf32x8_ps(v, 1) : _mm512_castps512_ps256(v));
-}
+// Pixels a block: the passes over a block keep its values in the first cache.
+constexpr int kBlock = 128;
 
 }  // namespace
 
+// Each block in passes: X, Y and Z (in float, as the baseline); the linear R, G
+// and B; their codes; the interleaved bytes. Each pass is a short chain of
+// operations a group, so that many groups are in flight at once.
 LUMARIX_AVX512
 void lab_row_to_rgb_avx512(const float* L, const float* a, const float* b, int n, Profile profile,
                            std::uint8_t* rgb) {
@@ -81,27 +84,46 @@ void lab_row_to_rgb_avx512(const float* L, const float* a, const float* b, int n
     const EncodeTable& enc = EncodeTable::of(profile);
     const __m512 white_x = splat16(static_cast<float>(kWhiteX));
     const __m512 white_z = splat16(static_cast<float>(kWhiteZ));
+    alignas(64) float xyz[3][kBlock];
+    alignas(64) double linear[3][kBlock];
+    alignas(64) std::int32_t codes[3][kBlock];
     int i = 0;
-    for (; i + 16 <= n; i += 16) {
-        const __m512 fy =
-            _mm512_div_ps(_mm512_add_ps(_mm512_loadu_ps(L + i), splat16(16.0f)), splat16(116.0f));
-        const __m512 fx = _mm512_add_ps(_mm512_div_ps(_mm512_loadu_ps(a + i), splat16(500.0f)), fy);
-        const __m512 fz = _mm512_sub_ps(fy, _mm512_div_ps(_mm512_loadu_ps(b + i), splat16(200.0f)));
-        const __m512 X = _mm512_mul_ps(lab_g(fx), white_x);
-        const __m512 Y = lab_g(fy);
-        const __m512 Z = _mm512_mul_ps(lab_g(fz), white_z);
-        for (int half = 0; half < 2; ++half) {
-            const __m512d x = widened(X, half), y = widened(Y, half), z = widened(Z, half);
-            const __m512d zero = _mm512_setzero_pd();
-            const __m256i r = code_of(enc, _mm512_max_pd(matrix_row(inv[0], x, y, z), zero));
-            const __m256i g = code_of(enc, _mm512_max_pd(matrix_row(inv[1], x, y, z), zero));
-            const __m256i bl = code_of(enc, _mm512_max_pd(matrix_row(inv[2], x, y, z), zero));
-            std::uint8_t* out = rgb + 3 * (i + 8 * half);
-            avx2::store_four(_mm256_castsi256_si128(r), _mm256_castsi256_si128(g),
-                             _mm256_castsi256_si128(bl), out);
-            avx2::store_four(_mm256_extracti128_si256(r, 1), _mm256_extracti128_si256(g, 1),
-                             _mm256_extracti128_si256(bl, 1), out + 12);
+    while (i + 16 <= n) {
+        const int count = std::min(kBlock, (n - i) & ~15);
+        for (int j = 0; j < count; j += 16) {
+            const int k = i + j;
+            const __m512 fy = _mm512_div_ps(_mm512_add_ps(_mm512_loadu_ps(L + k), splat16(16.0f)),
+                                            splat16(116.0f));
+            const __m512 fx =
+                _mm512_add_ps(_mm512_div_ps(_mm512_loadu_ps(a + k), splat16(500.0f)), fy);
+            const __m512 fz =
+                _mm512_sub_ps(fy, _mm512_div_ps(_mm512_loadu_ps(b + k), splat16(200.0f)));
+            _mm512_store_ps(xyz[0] + j, _mm512_mul_ps(lab_g(fx), white_x));
+            _mm512_store_ps(xyz[1] + j, lab_g(fy));
+            _mm512_store_ps(xyz[2] + j, _mm512_mul_ps(lab_g(fz), white_z));
         }
+        for (int j = 0; j < count; j += 8) {
+            const __m512d x = _mm512_cvtps_pd(_mm256_load_ps(xyz[0] + j));
+            const __m512d y = _mm512_cvtps_pd(_mm256_load_ps(xyz[1] + j));
+            const __m512d z = _mm512_cvtps_pd(_mm256_load_ps(xyz[2] + j));
+            const __m512d zero = _mm512_setzero_pd();
+            for (int c = 0; c < 3; ++c) {
+                _mm512_store_pd(linear[c] + j, _mm512_max_pd(matrix_row(inv[c], x, y, z), zero));
+            }
+        }
+        for (int c = 0; c < 3; ++c) {
+            for (int j = 0; j < count; j += 8) {
+                _mm256_store_si256(reinterpret_cast<__m256i*>(codes[c] + j),
+                                   code_of(enc, _mm512_load_pd(linear[c] + j)));
+            }
+        }
+        for (int j = 0; j < count; j += 4) {
+            avx2::store_four(_mm_load_si128(reinterpret_cast<const __m128i*>(codes[0] + j)),
+                             _mm_load_si128(reinterpret_cast<const __m128i*>(codes[1] + j)),
+                             _mm_load_si128(reinterpret_cast<const __m128i*>(codes[2] + j)),
+                             rgb + 3 * (i + j));
+        }
+        i += count;
     }
     lab_row_to_rgb_avx2(L + i, a + i, b + i, n - i, profile, rgb + 3 * i);
 }
