@@ -74,8 +74,8 @@ constexpr int kBlock = 128;
 
 }  // namespace
 
-// Each block in passes: X, Y and Z (in float, as the baseline); the linear R, G
-// and B; their codes; the interleaved bytes. Each pass is a short chain of
+// Each block in passes: fx, fy and fz; X, Y and Z (in float, as the baseline);
+// the linear R, G and B; their codes; the interleaved bytes. Each pass is a short chain of
 // operations a group, so that many groups are in flight at once.
 LUMARIX_AVX512
 void lab_row_to_rgb_avx512(const float* L, const float* a, const float* b, int n, Profile profile,
@@ -84,7 +84,7 @@ void lab_row_to_rgb_avx512(const float* L, const float* a, const float* b, int n
     const EncodeTable& enc = EncodeTable::of(profile);
     const __m512 white_x = splat16(static_cast<float>(kWhiteX));
     const __m512 white_z = splat16(static_cast<float>(kWhiteZ));
-    alignas(64) float xyz[3][kBlock];
+    alignas(64) float xyz[3][kBlock];  // f, then X, Y, Z
     alignas(64) double linear[3][kBlock];
     alignas(64) std::int32_t codes[3][kBlock];
     int i = 0;
@@ -98,9 +98,14 @@ void lab_row_to_rgb_avx512(const float* L, const float* a, const float* b, int n
                 _mm512_add_ps(_mm512_div_ps(_mm512_loadu_ps(a + k), splat16(500.0f)), fy);
             const __m512 fz =
                 _mm512_sub_ps(fy, _mm512_div_ps(_mm512_loadu_ps(b + k), splat16(200.0f)));
-            _mm512_store_ps(xyz[0] + j, _mm512_mul_ps(lab_g(fx), white_x));
-            _mm512_store_ps(xyz[1] + j, lab_g(fy));
-            _mm512_store_ps(xyz[2] + j, _mm512_mul_ps(lab_g(fz), white_z));
+            _mm512_store_ps(xyz[0] + j, fx);
+            _mm512_store_ps(xyz[1] + j, fy);
+            _mm512_store_ps(xyz[2] + j, fz);
+        }
+        for (int j = 0; j < count; j += 16) {
+            _mm512_store_ps(xyz[0] + j, _mm512_mul_ps(lab_g(_mm512_load_ps(xyz[0] + j)), white_x));
+            _mm512_store_ps(xyz[1] + j, lab_g(_mm512_load_ps(xyz[1] + j)));
+            _mm512_store_ps(xyz[2] + j, _mm512_mul_ps(lab_g(_mm512_load_ps(xyz[2] + j)), white_z));
         }
         for (int j = 0; j < count; j += 8) {
             const __m512d x = _mm512_cvtps_pd(_mm256_load_ps(xyz[0] + j));
