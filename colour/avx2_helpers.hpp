@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace lumarix::kernels::avx2 {
 
@@ -37,6 +38,17 @@ LUMARIX_AVX2 inline __m256d matrix_row(const std::array<double, 3>& m, __m256d r
     return _mm256_add_pd(
         _mm256_add_pd(_mm256_mul_pd(splat(m[0]), r), _mm256_mul_pd(splat(m[1]), g)),
         _mm256_mul_pd(splat(m[2]), b));
+}
+
+// Interleaves four pixels' codes into 12 bytes at `out`.
+LUMARIX_AVX2 inline void store_four(__m128i r, __m128i g, __m128i b, std::uint8_t* out) {
+    const __m128i packed =
+        _mm_or_si128(r, _mm_or_si128(_mm_slli_epi32(g, 8), _mm_slli_epi32(b, 16)));
+    const __m128i bytes = _mm_shuffle_epi8(
+        packed, _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
+    const int last = _mm_extract_epi32(bytes, 2);
+    std::memcpy(out + 8, &last, 4);
 }
 
 }  // namespace lumarix::kernels::avx2

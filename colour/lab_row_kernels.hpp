@@ -24,6 +24,12 @@ void rgb_row_to_lab_avx2(const std::uint8_t* rgb, int n, Profile profile, float*
 void rgb_row_to_lightness_avx2(const std::uint8_t* rgb, int n, Profile profile, float* L);
 void lab_row_to_rgb_avx2(const float* L, const float* a, const float* b, int n, Profile profile,
                          std::uint8_t* rgb);
+// Eight pixels at a time where the processor has AVX-512 (avx512_kernels()).
+void rgb_row_to_lab_avx512(const std::uint8_t* rgb, int n, Profile profile, float* L, float* a,
+                           float* b);
+void rgb_row_to_lightness_avx512(const std::uint8_t* rgb, int n, Profile profile, float* L);
+void lab_row_to_rgb_avx512(const float* L, const float* a, const float* b, int n, Profile profile,
+                           std::uint8_t* rgb);
 #endif
 
 }  // namespace lumarix::kernels

@@ -144,6 +144,7 @@ void lab_row_to_rgb_baseline(const float* L, const float* a, const float* b, int
 
 void rgb_row_to_lab(const std::uint8_t* rgb, int n, Profile profile, float* L, float* a, float* b) {
 #if LUMARIX_HAVE_AVX2_KERNELS
+    if (avx512_kernels()) return kernels::rgb_row_to_lab_avx512(rgb, n, profile, L, a, b);
     if (avx2_kernels()) return kernels::rgb_row_to_lab_avx2(rgb, n, profile, L, a, b);
 #endif
     kernels::rgb_row_to_lab_baseline(rgb, n, profile, L, a, b);
@@ -151,6 +152,7 @@ void rgb_row_to_lab(const std::uint8_t* rgb, int n, Profile profile, float* L, f
 
 void rgb_row_to_lightness(const std::uint8_t* rgb, int n, Profile profile, float* L) {
 #if LUMARIX_HAVE_AVX2_KERNELS
+    if (avx512_kernels()) return kernels::rgb_row_to_lightness_avx512(rgb, n, profile, L);
     if (avx2_kernels()) return kernels::rgb_row_to_lightness_avx2(rgb, n, profile, L);
 #endif
     kernels::rgb_row_to_lightness_baseline(rgb, n, profile, L);
@@ -159,6 +161,7 @@ void rgb_row_to_lightness(const std::uint8_t* rgb, int n, Profile profile, float
 void lab_row_to_rgb(const float* L, const float* a, const float* b, int n, Profile profile,
                     std::uint8_t* rgb) {
 #if LUMARIX_HAVE_AVX2_KERNELS
+    if (avx512_kernels()) return kernels::lab_row_to_rgb_avx512(L, a, b, n, profile, rgb);
     if (avx2_kernels()) return kernels::lab_row_to_rgb_avx2(L, a, b, n, profile, rgb);
 #endif
     kernels::lab_row_to_rgb_baseline(L, a, b, n, profile, rgb);

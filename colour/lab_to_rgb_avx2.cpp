@@ -9,8 +9,6 @@
 
 #include <immintrin.h>
 
-#include <cstring>
-
 #include "colour/avx2_helpers.hpp"
 #include "colour/transfer_curves.hpp"
 
@@ -52,17 +50,6 @@ LUMARIX_AVX2 inline __m128i code_of(const EncodeTable& table, __m256d linear) {
         _mm256_sub_epi64(_mm256_srli_epi64(entry, EncodeTable::kEntryCodeShift), reached);
     return _mm256_castsi256_si128(
         _mm256_permutevar8x32_epi32(code, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
-}
-
-// Interleaves four pixels' codes into 12 bytes at `out`.
-LUMARIX_AVX2 inline void store_four(__m128i r, __m128i g, __m128i b, std::uint8_t* out) {
-    const __m128i packed =
-        _mm_or_si128(r, _mm_or_si128(_mm_slli_epi32(g, 8), _mm_slli_epi32(b, 16)));
-    const __m128i bytes = _mm_shuffle_epi8(
-        packed, _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
-    const int last = _mm_extract_epi32(bytes, 2);
-    std::memcpy(out + 8, &last, 4);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "colour/avx2_helpers.hpp"
 #include "colour/cube_root.hpp"
+#include "colour/root_scales.hpp"
 #include "colour/transfer_curves.hpp"
 
 namespace lumarix::kernels {
@@ -22,21 +23,7 @@ namespace {
 
 using namespace avx2;
 
-// cube_root_near_unit brings t in [1/512, 8) to u in [1/2, 1) with t = u 2^-j,
-// j = 3q + s (s in 0..2), and seeds the root with the scale 2^-q c_s. Indexed
-// by k = j + 3 = 1025 - the biased exponent of t.
-constexpr std::array<double, 12> root_scales() {
-    constexpr double c[3] = {1.0, 0.7937005259840998, 0.6299605249474366};
-    std::array<double, 12> scales{};
-    for (int k = 0; k < 12; ++k) {
-        const int j = k - 3;
-        const int q = j < 0 ? -1 : j / 3;
-        double power = q < 0 ? 2.0 : 1.0;
-        for (int i = 0; i < q; ++i) power *= 0.5;
-        scales[k] = power * c[j - 3 * q];
-    }
-    return scales;
-}
+// The scales that seed the root, indexed by 1025 - the biased exponent of t.
 alignas(32) constexpr std::array<double, 12> kRootScales = root_scales();
 
 // The white's Y is 1: dividing by it and multiplying by it change nothing and are left out.
@@ -86,18 +73,11 @@ LUMARIX_AVX2 inline __m256d lab_f(__m256d t) {
     return f;
 }
 
-// R, G and B of four pixels (12 bytes at `rgb`, 16 readable) as 32-bit indices.
-struct Codes {
-    __m128i r, g, b;
-};
-LUMARIX_AVX2 inline Codes codes_of_four(const std::uint8_t* rgb) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb));
-    return {_mm_shuffle_epi8(
-                bytes, _mm_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1)),
-            _mm_shuffle_epi8(
-                bytes, _mm_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1)),
-            _mm_shuffle_epi8(
-                bytes, _mm_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1))};
+// Channel `c` of the four pixels at `rgb`, decoded. Four plain loads from the
+// table, which beat a gather on the processors measured.
+LUMARIX_AVX2 inline __m256d decoded_four(const double* decode, const std::uint8_t* rgb, int c) {
+    return _mm256_setr_pd(decode[rgb[c]], decode[rgb[3 + c]], decode[rgb[6 + c]],
+                          decode[rgb[9 + c]]);
 }
 
 }  // namespace
@@ -108,11 +88,11 @@ void rgb_row_to_lab_avx2(const std::uint8_t* rgb, int n, Profile profile, float*
     const double* decode = decode_table(profile).data();
     const Matrix3& m = rgb_to_xyz_matrix(profile);
     int i = 0;
-    for (; i + 6 <= n; i += 4) {  // 16 bytes readable from the group's first pixel
-        const Codes c = codes_of_four(rgb + 3 * i);
-        const __m256d r = gather(decode, c.r);
-        const __m256d g = gather(decode, c.g);
-        const __m256d bl = gather(decode, c.b);
+    for (; i + 4 <= n; i += 4) {
+        const std::uint8_t* p = rgb + 3 * i;
+        const __m256d r = decoded_four(decode, p, 0);
+        const __m256d g = decoded_four(decode, p, 1);
+        const __m256d bl = decoded_four(decode, p, 2);
         const __m256d fx = lab_f(_mm256_div_pd(matrix_row(m[0], r, g, bl), splat(kWhiteX)));
         const __m256d fy = lab_f(matrix_row(m[1], r, g, bl));
         const __m256d fz = lab_f(_mm256_div_pd(matrix_row(m[2], r, g, bl), splat(kWhiteZ)));
@@ -129,10 +109,11 @@ void rgb_row_to_lightness_avx2(const std::uint8_t* rgb, int n, Profile profile, 
     const double* decode = decode_table(profile).data();
     const Matrix3& m = rgb_to_xyz_matrix(profile);
     int i = 0;
-    for (; i + 6 <= n; i += 4) {
-        const Codes c = codes_of_four(rgb + 3 * i);
+    for (; i + 4 <= n; i += 4) {
+        const std::uint8_t* p = rgb + 3 * i;
         const __m256d fy =
-            lab_f(matrix_row(m[1], gather(decode, c.r), gather(decode, c.g), gather(decode, c.b)));
+            lab_f(matrix_row(m[1], decoded_four(decode, p, 0), decoded_four(decode, p, 1),
+                             decoded_four(decode, p, 2)));
         _mm_storeu_ps(L + i,
                       _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_mul_pd(splat(116.0), fy), splat(16.0))));
     }

@@ -92,6 +92,8 @@ void mirror_row_ends(float* padded, int x0, int x1, int w, int reach) {
 
 void blur_padded_row(const float* padded, int n, const GaussianKernel& k, float* out) {
 #if LUMARIX_HAVE_AVX2_KERNELS
+    if (avx512_kernels())
+        return kernels::blur_padded_row_avx512(padded, n, k.reach(), k.weights(), out);
     if (avx2_kernels())
         return kernels::blur_padded_row_avx2(padded, n, k.reach(), k.weights(), out);
 #endif
@@ -116,6 +118,9 @@ void blur_row(const float* in, int w, const GaussianKernel& k, float* out, EdgeM
 void blur_column_rows(const float* const* rows, int count, int w, const GaussianKernel& k,
                       float* const* out) {
 #if LUMARIX_HAVE_AVX2_KERNELS
+    if (avx512_kernels()) {
+        return kernels::blur_column_rows_avx512(rows, count, w, k.reach(), k.weights(), out);
+    }
     if (avx2_kernels()) {
         return kernels::blur_column_rows_avx2(rows, count, w, k.reach(), k.weights(), out);
     }

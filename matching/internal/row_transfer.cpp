@@ -35,4 +35,10 @@ void darken_values(float* L, int n, double strength) {
     for (int x = 0; x < n; ++x) L[x] = grain_value(L[x], strength);
 }
 
+LUMARIX_SIMD_CLONES
+void structure_values(const float* L, const float* coarse, const float* fine, StructureWeights w,
+                      float* out, int n) {
+    for (int x = 0; x < n; ++x) out[x] = structure_value(L[x], coarse[x], fine[x], w);
+}
+
 }  // namespace lumarix

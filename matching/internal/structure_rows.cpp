@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "matching/internal/gaussian_blur.hpp"
+#include "matching/internal/row_transfer.hpp"
 
 namespace lumarix {
 
@@ -30,8 +31,7 @@ void StructureRowFinisher::finish(int count, int width, const float* const* coar
         const float* l = L[g];
         const float* c = coarse_[g];
         const float* f = fine_[g];
-        const StructureWeights w = match_.weights;
-        for (int x = 0; x < width; ++x) L_out_[x] = structure_value(l[x], c[x], f[x], w);
+        structure_values(l, c, f, match_.weights, L_out_, width);
         match_.finish(L_out_, a[g], b[g], width, out[g]);
     }
 }

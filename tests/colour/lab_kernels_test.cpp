@@ -1,5 +1,6 @@
-// The two forms of each Lab row kernel (colour/lab_row_kernels.hpp), the
-// baseline and AVX2, run side by side in this binary and compared bit for bit:
+// The forms of each Lab row kernel (colour/lab_row_kernels.hpp), the baseline,
+// AVX2 and AVX-512 where the processor has them, run side by side in this
+// binary and compared bit for bit:
 // over rows of every length their loops treat apart, at unaligned addresses,
 // under the three profiles, and over every 8-bit colour there and back.
 
@@ -28,24 +29,48 @@ using ToLab = void (*)(const std::uint8_t*, int, Profile, float*, float*, float*
 using ToLightness = void (*)(const std::uint8_t*, int, Profile, float*);
 using ToRgb = void (*)(const float*, const float*, const float*, int, Profile, std::uint8_t*);
 
+// The vector forms of the way to Lab this processor runs, each compared with the baseline.
+struct ToLabForm {
+    const char* name;
+    ToLab to_lab;
+    ToLightness to_lightness;
+};
+std::vector<ToLabForm> to_lab_forms() {
+    std::vector<ToLabForm> forms;
 #if LUMARIX_HAVE_AVX2_KERNELS
-constexpr ToLab kToLabAvx2 = kernels::rgb_row_to_lab_avx2;
-constexpr ToLightness kToLightnessAvx2 = kernels::rgb_row_to_lightness_avx2;
-constexpr ToRgb kToRgbAvx2 = kernels::lab_row_to_rgb_avx2;
-#else
-constexpr ToLab kToLabAvx2 = nullptr;
-constexpr ToLightness kToLightnessAvx2 = nullptr;
-constexpr ToRgb kToRgbAvx2 = nullptr;
+    if (avx2_kernels()) {
+        forms.push_back({"AVX2", kernels::rgb_row_to_lab_avx2, kernels::rgb_row_to_lightness_avx2});
+    }
+    if (avx512_kernels()) {
+        forms.push_back(
+            {"AVX-512", kernels::rgb_row_to_lab_avx512, kernels::rgb_row_to_lightness_avx512});
+    }
 #endif
+    return forms;
+}
+
+struct ToRgbForm {
+    const char* name;
+    ToRgb to_rgb;
+};
+std::vector<ToRgbForm> to_rgb_forms() {
+    std::vector<ToRgbForm> forms;
+#if LUMARIX_HAVE_AVX2_KERNELS
+    if (avx2_kernels()) forms.push_back({"AVX2", kernels::lab_row_to_rgb_avx2});
+    if (avx512_kernels()) forms.push_back({"AVX-512", kernels::lab_row_to_rgb_avx512});
+#endif
+    return forms;
+}
 
 constexpr Profile kProfiles[] = {Profile::sRGB, Profile::AdobeRGB, Profile::ProPhoto};
 
-// Row lengths in pixels: empty, one, odd; both sides of the AVX2 groups (four
-// pixels read as 16 bytes, so a group needs six pixels left, on the way to Lab;
-// eight on the way back) and of the baseline's blocks of 128; long rows.
-constexpr int kLengths[] = {0,   1,   2,   3,   4,   5,   6,    7,    8,    9,   10, 11,
-                            12,  13,  15,  16,  17,  23,  24,   25,   31,   32,  33, 127,
-                            128, 129, 130, 255, 256, 257, 1023, 1024, 1025, 4097};
+// Row lengths in pixels: empty, one, odd; both sides of the vector groups (on
+// the way to Lab, AVX-512 groups of eight, then AVX2 groups of four for what is
+// left; on the way back, sixteen, then eight) and of the baseline's blocks of
+// 128; long rows.
+constexpr int kLengths[] = {0,  1,  2,   3,   4,   5,   6,   7,   8,   9,    10,   11,   12,
+                            13, 15, 16,  17,  23,  24,  25,  31,  32,  33,   39,   40,   47,
+                            48, 49, 127, 128, 129, 130, 255, 256, 257, 1023, 1024, 1025, 4097};
 
 // Where the rows start, in elements past a 32-byte boundary: bytes of RGB, floats of Lab.
 struct Placement {
@@ -105,25 +130,29 @@ std::vector<float> lab_channel(int offset, int n, int channel, std::uint32_t see
 
 TEST(LabKernels, RgbToLabFormsAgreeAtEveryLengthAndPlacement) {
     LUMARIX_SKIP_WITHOUT_AVX2_KERNELS();
-    for (const Profile profile : kProfiles) {
-        for (const int n : kLengths) {
-            for (const Placement at : kPlacements) {
-                const std::vector<std::uint8_t> rgb = rgb_row(at.rgb, n, static_cast<unsigned>(n));
-                std::vector<test::GuardedRow<float>> base, avx2;
-                for (int c = 0; c < 3; ++c) {
-                    base.emplace_back(at.lab, n, test::float_sentinel());
-                    avx2.emplace_back(at.lab, n, test::float_sentinel());
-                }
-                kernels::rgb_row_to_lab_baseline(rgb.data() + at.rgb, n, profile, base[0].data(),
-                                                 base[1].data(), base[2].data());
-                kToLabAvx2(rgb.data() + at.rgb, n, profile, avx2[0].data(), avx2[1].data(),
-                           avx2[2].data());
-                for (int c = 0; c < 3; ++c) {
-                    ASSERT_TRUE(test::same_bits(base[c].data(), avx2[c].data(), n))
-                        << "Lab channel " << c << ", " << where(profile, n, at);
-                    ASSERT_TRUE(base[c].guards_kept() && avx2[c].guards_kept())
-                        << "a write outside the row, channel " << c << ", "
-                        << where(profile, n, at);
+    for (const ToLabForm& form : to_lab_forms()) {
+        for (const Profile profile : kProfiles) {
+            for (const int n : kLengths) {
+                for (const Placement at : kPlacements) {
+                    const std::vector<std::uint8_t> rgb =
+                        rgb_row(at.rgb, n, static_cast<unsigned>(n));
+                    std::vector<test::GuardedRow<float>> base, vec;
+                    for (int c = 0; c < 3; ++c) {
+                        base.emplace_back(at.lab, n, test::float_sentinel());
+                        vec.emplace_back(at.lab, n, test::float_sentinel());
+                    }
+                    kernels::rgb_row_to_lab_baseline(rgb.data() + at.rgb, n, profile,
+                                                     base[0].data(), base[1].data(),
+                                                     base[2].data());
+                    form.to_lab(rgb.data() + at.rgb, n, profile, vec[0].data(), vec[1].data(),
+                                vec[2].data());
+                    for (int c = 0; c < 3; ++c) {
+                        ASSERT_TRUE(test::same_bits(base[c].data(), vec[c].data(), n))
+                            << form.name << ", Lab channel " << c << ", " << where(profile, n, at);
+                        ASSERT_TRUE(base[c].guards_kept() && vec[c].guards_kept())
+                            << form.name << ", a write outside the row, channel " << c << ", "
+                            << where(profile, n, at);
+                    }
                 }
             }
         }
@@ -132,18 +161,22 @@ TEST(LabKernels, RgbToLabFormsAgreeAtEveryLengthAndPlacement) {
 
 TEST(LabKernels, RgbToLightnessFormsAgreeAtEveryLengthAndPlacement) {
     LUMARIX_SKIP_WITHOUT_AVX2_KERNELS();
-    for (const Profile profile : kProfiles) {
-        for (const int n : kLengths) {
-            for (const Placement at : kPlacements) {
-                const std::vector<std::uint8_t> rgb = rgb_row(at.rgb, n, static_cast<unsigned>(n));
-                test::GuardedRow<float> base(at.lab, n, test::float_sentinel()),
-                    avx2(at.lab, n, test::float_sentinel());
-                kernels::rgb_row_to_lightness_baseline(rgb.data() + at.rgb, n, profile,
-                                                       base.data());
-                kToLightnessAvx2(rgb.data() + at.rgb, n, profile, avx2.data());
-                ASSERT_TRUE(test::same_bits(base.data(), avx2.data(), n)) << where(profile, n, at);
-                ASSERT_TRUE(base.guards_kept() && avx2.guards_kept())
-                    << "a write outside the row, " << where(profile, n, at);
+    for (const ToLabForm& form : to_lab_forms()) {
+        for (const Profile profile : kProfiles) {
+            for (const int n : kLengths) {
+                for (const Placement at : kPlacements) {
+                    const std::vector<std::uint8_t> rgb =
+                        rgb_row(at.rgb, n, static_cast<unsigned>(n));
+                    test::GuardedRow<float> base(at.lab, n, test::float_sentinel()),
+                        vec(at.lab, n, test::float_sentinel());
+                    kernels::rgb_row_to_lightness_baseline(rgb.data() + at.rgb, n, profile,
+                                                           base.data());
+                    form.to_lightness(rgb.data() + at.rgb, n, profile, vec.data());
+                    ASSERT_TRUE(test::same_bits(base.data(), vec.data(), n))
+                        << form.name << ", " << where(profile, n, at);
+                    ASSERT_TRUE(base.guards_kept() && vec.guards_kept())
+                        << form.name << ", a write outside the row, " << where(profile, n, at);
+                }
             }
         }
     }
@@ -151,23 +184,25 @@ TEST(LabKernels, RgbToLightnessFormsAgreeAtEveryLengthAndPlacement) {
 
 TEST(LabKernels, LabToRgbFormsAgreeAtEveryLengthAndPlacement) {
     LUMARIX_SKIP_WITHOUT_AVX2_KERNELS();
-    for (const Profile profile : kProfiles) {
-        for (const int n : kLengths) {
-            for (const Placement at : kPlacements) {
-                std::vector<float> lab[3];
-                for (int c = 0; c < 3; ++c)
-                    lab[c] = lab_channel(at.lab, n, c, static_cast<unsigned>(n));
-                const float* L = lab[0].data() + at.lab;
-                const float* a = lab[1].data() + at.lab;
-                const float* b = lab[2].data() + at.lab;
-                test::GuardedRow<std::uint8_t> base(at.rgb, 3 * n, kByteSentinel),
-                    avx2(at.rgb, 3 * n, kByteSentinel);
-                kernels::lab_row_to_rgb_baseline(L, a, b, n, profile, base.data());
-                kToRgbAvx2(L, a, b, n, profile, avx2.data());
-                ASSERT_TRUE(test::same_bits(base.data(), avx2.data(), 3 * std::size_t(n)))
-                    << "interleaved R, G, B bytes, " << where(profile, n, at);
-                ASSERT_TRUE(base.guards_kept() && avx2.guards_kept())
-                    << "a write outside the row, " << where(profile, n, at);
+    for (const ToRgbForm& form : to_rgb_forms()) {
+        for (const Profile profile : kProfiles) {
+            for (const int n : kLengths) {
+                for (const Placement at : kPlacements) {
+                    std::vector<float> lab[3];
+                    for (int c = 0; c < 3; ++c)
+                        lab[c] = lab_channel(at.lab, n, c, static_cast<unsigned>(n));
+                    const float* L = lab[0].data() + at.lab;
+                    const float* a = lab[1].data() + at.lab;
+                    const float* b = lab[2].data() + at.lab;
+                    test::GuardedRow<std::uint8_t> base(at.rgb, 3 * n, kByteSentinel),
+                        vec(at.rgb, 3 * n, kByteSentinel);
+                    kernels::lab_row_to_rgb_baseline(L, a, b, n, profile, base.data());
+                    form.to_rgb(L, a, b, n, profile, vec.data());
+                    ASSERT_TRUE(test::same_bits(base.data(), vec.data(), 3 * std::size_t(n)))
+                        << form.name << ", interleaved R, G, B bytes, " << where(profile, n, at);
+                    ASSERT_TRUE(base.guards_kept() && vec.guards_kept())
+                        << form.name << ", a write outside the row, " << where(profile, n, at);
+                }
             }
         }
     }
@@ -189,6 +224,7 @@ TEST_P(EveryColour, FormsAgreeThereAndBack) {
 #endif
     constexpr int kRow = 1 << 16;
     const Profile profile = GetParam();
+    const std::vector<ToLabForm> forms = to_lab_forms();
     std::vector<std::uint8_t> rgb(3 * kRow), base_rgb(3 * kRow), avx2_rgb(3 * kRow);
     std::vector<float> base[3], avx2[3], lightness[2];
     for (int c = 0; c < 3; ++c) base[c].resize(kRow), avx2[c].resize(kRow);
@@ -204,23 +240,28 @@ TEST_P(EveryColour, FormsAgreeThereAndBack) {
                                     std::to_string(row * kRow + kRow - 1);
         kernels::rgb_row_to_lab_baseline(rgb.data(), kRow, profile, base[0].data(), base[1].data(),
                                          base[2].data());
-        kToLabAvx2(rgb.data(), kRow, profile, avx2[0].data(), avx2[1].data(), avx2[2].data());
-        for (int c = 0; c < 3; ++c) {
-            ASSERT_TRUE(test::same_bits(base[c].data(), avx2[c].data(), kRow))
-                << "to Lab, channel " << c << ", " << colours;
-        }
         kernels::rgb_row_to_lightness_baseline(rgb.data(), kRow, profile, lightness[0].data());
-        kToLightnessAvx2(rgb.data(), kRow, profile, lightness[1].data());
-        ASSERT_TRUE(test::same_bits(lightness[0].data(), lightness[1].data(), kRow))
-            << "lightness, " << colours;
+        for (const ToLabForm& form : forms) {
+            form.to_lab(rgb.data(), kRow, profile, avx2[0].data(), avx2[1].data(), avx2[2].data());
+            for (int c = 0; c < 3; ++c) {
+                ASSERT_TRUE(test::same_bits(base[c].data(), avx2[c].data(), kRow))
+                    << form.name << ", to Lab, channel " << c << ", " << colours;
+            }
+            form.to_lightness(rgb.data(), kRow, profile, lightness[1].data());
+            ASSERT_TRUE(test::same_bits(lightness[0].data(), lightness[1].data(), kRow))
+                << form.name << ", lightness, " << colours;
+        }
         // The lightness kernels promise the L of the whole conversion.
         ASSERT_TRUE(test::same_bits(base[0].data(), lightness[0].data(), kRow))
             << "lightness against the baseline's L, " << colours;
         kernels::lab_row_to_rgb_baseline(base[0].data(), base[1].data(), base[2].data(), kRow,
                                          profile, base_rgb.data());
-        kToRgbAvx2(base[0].data(), base[1].data(), base[2].data(), kRow, profile, avx2_rgb.data());
-        ASSERT_TRUE(test::same_bits(base_rgb.data(), avx2_rgb.data(), 3 * kRow))
-            << "back to RGB, " << colours;
+        for (const ToRgbForm& form : to_rgb_forms()) {
+            form.to_rgb(base[0].data(), base[1].data(), base[2].data(), kRow, profile,
+                        avx2_rgb.data());
+            ASSERT_TRUE(test::same_bits(base_rgb.data(), avx2_rgb.data(), 3 * kRow))
+                << form.name << ", back to RGB, " << colours;
+        }
     }
 }
 

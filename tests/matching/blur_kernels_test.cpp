@@ -1,5 +1,6 @@
-// The two forms of each blur kernel (matching/blur_kernels.hpp), the baseline
-// and AVX2, run side by side in this binary and compared bit for bit: both
+// The forms of each blur kernel (matching/blur_kernels.hpp), the baseline, AVX2
+// and, where the processor has it, AVX-512, run side by side in this binary and
+// compared bit for bit: both
 // structure kernels and two of other reaches, rows of every length the loops
 // treat apart, unaligned rows, mirrored and wrapped edges (also on images
 // smaller than a kernel's reach) and spans inside a longer row.
@@ -21,13 +22,25 @@ namespace {
 using RowBlur = void (*)(const float*, int, int, const float*, float*);
 using ColumnBlur = void (*)(const float* const*, int, int, int, const float*, float* const*);
 
+// The vector forms this processor runs, each compared with the baseline.
+struct BlurForm {
+    const char* name;
+    RowBlur row;
+    ColumnBlur column;
+};
+std::vector<BlurForm> blur_forms() {
+    std::vector<BlurForm> forms;
 #if LUMARIX_HAVE_AVX2_KERNELS
-constexpr RowBlur kRowAvx2 = kernels::blur_padded_row_avx2;
-constexpr ColumnBlur kColumnAvx2 = kernels::blur_column_rows_avx2;
-#else
-constexpr RowBlur kRowAvx2 = nullptr;
-constexpr ColumnBlur kColumnAvx2 = nullptr;
+    if (avx2_kernels()) {
+        forms.push_back({"AVX2", kernels::blur_padded_row_avx2, kernels::blur_column_rows_avx2});
+    }
+    if (avx512_kernels()) {
+        forms.push_back(
+            {"AVX-512", kernels::blur_padded_row_avx512, kernels::blur_column_rows_avx512});
+    }
 #endif
+    return forms;
+}
 
 struct Kernel {
     const char* name;
@@ -82,34 +95,37 @@ std::vector<float> padded_row(int offset, int n, int reach, Ends ends) {
 }
 
 // Row lengths: empty, one, odd; both sides of the AVX2 blocks of 8 and 32, of
-// a reach of 40, of the baseline's chunks of 512; a column tile with its
-// margins (1104); long rows.
-constexpr int kRowLengths[] = {0,  1,   2,   3,   5,    7,    8,    9,    15,  16,
-                               17, 31,  32,  33,  39,   40,   41,   63,   64,  65,
-                               81, 511, 512, 513, 1023, 1024, 1025, 1104, 4099};
+// the AVX-512 blocks of 16 and 64 (and 64 + 16 + 8 + 7), of a reach of 40, of
+// the baseline's chunks of 512; a column tile with its margins (1104); long rows.
+constexpr int kRowLengths[] = {0,   1,   2,   3,   5,   7,   8,    9,    15,   16,   17,  31,
+                               32,  33,  39,  40,  41,  63,  64,   65,   79,   80,   81,  95,
+                               127, 128, 129, 511, 512, 513, 1023, 1024, 1025, 1104, 4099};
 
 TEST(BlurKernels, RowFormsAgreeAtEveryLengthPlacementAndEnd) {
     LUMARIX_SKIP_WITHOUT_AVX2_KERNELS();
-    for (int k = 0; k < kKernels; ++k) {
-        const int reach = kernel(k).k.reach();
-        const float* weights = kernel(k).k.weights();
-        for (const int n : kRowLengths) {
-            for (const Ends ends : kEnds) {
-                if (n == 0 && ends != Ends::span) continue;  // nothing to mirror or wrap
-                for (const Placement at : kPlacements) {
-                    const std::vector<float> padded = padded_row(at.in, n, reach, ends);
-                    test::GuardedRow<float> base(at.out, n, test::float_sentinel()),
-                        avx2(at.out, n, test::float_sentinel());
-                    kernels::blur_padded_row_baseline(padded.data() + at.in, n, reach, weights,
-                                                      base.data());
-                    kRowAvx2(padded.data() + at.in, n, reach, weights, avx2.data());
-                    const std::string where = std::string(kernel(k).name) + " kernel, " +
-                                              std::to_string(n) + " values, " + name_of(ends) +
-                                              " ends, in at +" + std::to_string(at.in) +
-                                              ", out at +" + std::to_string(at.out);
-                    ASSERT_TRUE(test::same_bits(base.data(), avx2.data(), std::size_t(n))) << where;
-                    ASSERT_TRUE(base.guards_kept() && avx2.guards_kept())
-                        << "a write outside the row, " << where;
+    for (const BlurForm& form : blur_forms()) {
+        for (int k = 0; k < kKernels; ++k) {
+            const int reach = kernel(k).k.reach();
+            const float* weights = kernel(k).k.weights();
+            for (const int n : kRowLengths) {
+                for (const Ends ends : kEnds) {
+                    if (n == 0 && ends != Ends::span) continue;  // nothing to mirror or wrap
+                    for (const Placement at : kPlacements) {
+                        const std::vector<float> padded = padded_row(at.in, n, reach, ends);
+                        test::GuardedRow<float> base(at.out, n, test::float_sentinel()),
+                            avx2(at.out, n, test::float_sentinel());
+                        kernels::blur_padded_row_baseline(padded.data() + at.in, n, reach, weights,
+                                                          base.data());
+                        form.row(padded.data() + at.in, n, reach, weights, avx2.data());
+                        const std::string where =
+                            std::string(form.name) + ", " + kernel(k).name + " kernel, " +
+                            std::to_string(n) + " values, " + name_of(ends) + " ends, in at +" +
+                            std::to_string(at.in) + ", out at +" + std::to_string(at.out);
+                        ASSERT_TRUE(test::same_bits(base.data(), avx2.data(), std::size_t(n)))
+                            << where;
+                        ASSERT_TRUE(base.guards_kept() && avx2.guards_kept())
+                            << "a write outside the row, " << where;
+                    }
                 }
             }
         }
@@ -128,59 +144,64 @@ constexpr Columns kColumnCases[] = {
     {200, 60, 8, Ends::span},    {200, 80, 13, Ends::span},   {200, 40, 4, Ends::span},
 };
 
-// Widths: empty, one, odd; both sides of the AVX2 blocks of 8 and 16 columns
-// and of the baseline's chunks of 512.
-constexpr int kWidths[] = {0, 1, 3, 7, 8, 9, 15, 16, 17, 24, 31, 33, 511, 512, 513, 1025};
+// Widths: empty, one, odd; both sides of the AVX2 blocks of 8 and 16 columns,
+// of the AVX-512 blocks of 16 and 32 (and 32 + 16 + 8 + 7), and of the
+// baseline's chunks of 512.
+constexpr int kWidths[] = {0,  1,  3,  7,  8,  9,  15, 16,  17,  24,  31,  32,
+                           33, 47, 48, 49, 63, 64, 65, 511, 512, 513, 1025};
 
 TEST(BlurKernels, ColumnFormsAgreeAtEveryWidthPlacementAndEdge) {
     LUMARIX_SKIP_WITHOUT_AVX2_KERNELS();
-    for (int k = 0; k < kKernels; ++k) {
-        const int reach = kernel(k).k.reach();
-        const float* weights = kernel(k).k.weights();
-        for (const Columns& c : kColumnCases) {
-            if (c.ends == Ends::span && (c.first < reach || c.first + c.count + reach > c.rows))
-                continue;  // the span needs its reach of rows inside the image
-            for (const int w : kWidths) {
-                for (const Placement at : kPlacements) {
-                    // Each row in a buffer that ends with it.
-                    std::vector<std::vector<float>> image(static_cast<std::size_t>(c.rows));
-                    for (int y = 0; y < c.rows; ++y) {
-                        image[y].resize(static_cast<std::size_t>(at.in + w));
-                        for (int x = 0; x < w; ++x)
-                            image[y][at.in + x] = value(static_cast<std::uint32_t>(y), x);
-                    }
-                    const EdgeMode edges =
-                        c.ends == Ends::wrapped ? EdgeMode::wrapped : EdgeMode::mirrored;
-                    std::vector<const float*> taps;
-                    for (int i = 0; i < c.count + 2 * reach; ++i) {
-                        const int y = edge_index(c.first - reach + i, c.rows, edges);
-                        taps.push_back(image[y].data() + at.in);
-                    }
-                    std::vector<test::GuardedRow<float>> base, avx2;
-                    std::vector<float*> base_rows, avx2_rows;
-                    for (int g = 0; g < c.count; ++g) {
-                        base.emplace_back(at.out, w, test::float_sentinel());
-                        avx2.emplace_back(at.out, w, test::float_sentinel());
-                    }
-                    for (int g = 0; g < c.count; ++g) {
-                        base_rows.push_back(base[g].data());
-                        avx2_rows.push_back(avx2[g].data());
-                    }
-                    kernels::blur_column_rows_baseline(taps.data(), c.count, w, reach, weights,
-                                                       base_rows.data());
-                    kColumnAvx2(taps.data(), c.count, w, reach, weights, avx2_rows.data());
-                    for (int g = 0; g < c.count; ++g) {
-                        const std::string where =
-                            std::string(kernel(k).name) + " kernel, output row " +
-                            std::to_string(c.first + g) + " of " + std::to_string(c.count) +
-                            " from " + std::to_string(c.first) + " in " + std::to_string(c.rows) +
-                            " rows, " + name_of(c.ends) + " edges, " + std::to_string(w) +
-                            " columns, in at +" + std::to_string(at.in) + ", out at +" +
-                            std::to_string(at.out);
-                        ASSERT_TRUE(test::same_bits(base[g].data(), avx2[g].data(), std::size_t(w)))
-                            << where;
-                        ASSERT_TRUE(base[g].guards_kept() && avx2[g].guards_kept())
-                            << "a write outside the row, " << where;
+    for (const BlurForm& form : blur_forms()) {
+        for (int k = 0; k < kKernels; ++k) {
+            const int reach = kernel(k).k.reach();
+            const float* weights = kernel(k).k.weights();
+            for (const Columns& c : kColumnCases) {
+                if (c.ends == Ends::span && (c.first < reach || c.first + c.count + reach > c.rows))
+                    continue;  // the span needs its reach of rows inside the image
+                for (const int w : kWidths) {
+                    for (const Placement at : kPlacements) {
+                        // Each row in a buffer that ends with it.
+                        std::vector<std::vector<float>> image(static_cast<std::size_t>(c.rows));
+                        for (int y = 0; y < c.rows; ++y) {
+                            image[y].resize(static_cast<std::size_t>(at.in + w));
+                            for (int x = 0; x < w; ++x)
+                                image[y][at.in + x] = value(static_cast<std::uint32_t>(y), x);
+                        }
+                        const EdgeMode edges =
+                            c.ends == Ends::wrapped ? EdgeMode::wrapped : EdgeMode::mirrored;
+                        std::vector<const float*> taps;
+                        for (int i = 0; i < c.count + 2 * reach; ++i) {
+                            const int y = edge_index(c.first - reach + i, c.rows, edges);
+                            taps.push_back(image[y].data() + at.in);
+                        }
+                        std::vector<test::GuardedRow<float>> base, avx2;
+                        std::vector<float*> base_rows, avx2_rows;
+                        for (int g = 0; g < c.count; ++g) {
+                            base.emplace_back(at.out, w, test::float_sentinel());
+                            avx2.emplace_back(at.out, w, test::float_sentinel());
+                        }
+                        for (int g = 0; g < c.count; ++g) {
+                            base_rows.push_back(base[g].data());
+                            avx2_rows.push_back(avx2[g].data());
+                        }
+                        kernels::blur_column_rows_baseline(taps.data(), c.count, w, reach, weights,
+                                                           base_rows.data());
+                        form.column(taps.data(), c.count, w, reach, weights, avx2_rows.data());
+                        for (int g = 0; g < c.count; ++g) {
+                            const std::string where =
+                                std::string(form.name) + ", " + kernel(k).name +
+                                " kernel, output row " + std::to_string(c.first + g) + " of " +
+                                std::to_string(c.count) + " from " + std::to_string(c.first) +
+                                " in " + std::to_string(c.rows) + " rows, " + name_of(c.ends) +
+                                " edges, " + std::to_string(w) + " columns, in at +" +
+                                std::to_string(at.in) + ", out at +" + std::to_string(at.out);
+                            ASSERT_TRUE(
+                                test::same_bits(base[g].data(), avx2[g].data(), std::size_t(w)))
+                                << where;
+                            ASSERT_TRUE(base[g].guards_kept() && avx2[g].guards_kept())
+                                << "a write outside the row, " << where;
+                        }
                     }
                 }
             }

@@ -1,5 +1,6 @@
-// The transfer and grain loops (matching/row_transfer.hpp) are cloned for
-// AVX2, and the loader runs that clone wherever the processor has AVX2. Here
+// The transfer, grain and structure loops (matching/row_transfer.hpp) are
+// cloned for AVX2 and AVX-512, and the loader runs the widest clone the
+// processor has. Here
 // it is compared bit for bit with the per-value functions they are made of
 // (matching/pixel_ops.hpp), applied one value at a time in this binary's
 // baseline code: rows of every length, unaligned rows, values inside and far
@@ -72,7 +73,7 @@ TEST(RowTransferClones, TransferEqualsTheValueByValueTransfer) {
                                             std::size_t(n)))
                     << "transfer (" << move.target_mean << ", " << move.ratio << ", "
                     << move.reference_mean << "), " << n << " values at +" << offset
-                    << "; the AVX2 clone against the baseline's value-by-value transfer";
+                    << "; the widest clone against the baseline's value-by-value transfer";
             }
         }
     }
@@ -93,7 +94,36 @@ TEST(RowTransferClones, GrainEqualsTheValueByValueGrain) {
                 ASSERT_TRUE(test::same_bits(reference.data() + offset, clone.data() + offset,
                                             std::size_t(n)))
                     << "grain of strength " << strength << ", " << n << " values at +" << offset
-                    << "; the AVX2 clone against the baseline's value-by-value grain";
+                    << "; the widest clone against the baseline's value-by-value grain";
+            }
+        }
+    }
+}
+
+TEST(RowTransferClones, StructureEqualsTheValueByValueStructure) {
+    LUMARIX_SKIP_WITHOUT_AVX2_CLONES();
+    // As structure_weights makes them, and the two steps alone.
+    const StructureWeights weights[] = {structure_weights(0.0), structure_weights(1.0),
+                                        structure_weights(2.0), structure_weights(7.5),
+                                        {0.0f, 0.9f},           {1.3f, 0.0f}};
+    for (const StructureWeights& w : weights) {
+        for (const int n : kLengths) {
+            for (const int offset : kOffsets) {
+                const std::vector<float> L = row_values(offset, n, static_cast<std::uint32_t>(n));
+                const std::vector<float> coarse =
+                    row_values(offset, n, static_cast<std::uint32_t>(n) + 7u);
+                const std::vector<float> fine =
+                    row_values(offset, n, static_cast<std::uint32_t>(n) + 13u);
+                std::vector<float> reference(L.size()), clone(L.size());
+                for (int i = offset; i < offset + n; ++i)
+                    reference[i] = structure_value(L[i], coarse[i], fine[i], w);
+                structure_values(L.data() + offset, coarse.data() + offset, fine.data() + offset, w,
+                                 clone.data() + offset, n);
+                ASSERT_TRUE(test::same_bits(reference.data() + offset, clone.data() + offset,
+                                            std::size_t(n)))
+                    << "structure with weights (" << w.coarse << ", " << w.fine << "), " << n
+                    << " values at +" << offset
+                    << "; the widest clone against the baseline's value-by-value structure";
             }
         }
     }

@@ -1,0 +1,123 @@
+// The AVX-512 forms of the blur kernels: the AVX2 forms' blocks
+// (gaussian_blur_avx2.cpp) sixteen columns wide, each output summed in the
+// baseline's order (centre first, then the mirrored pairs from the outside in);
+// blocks of eight and single columns finish a row as there.
+
+#include "matching/internal/blur_kernels.hpp"
+
+#if LUMARIX_HAVE_AVX2_KERNELS
+
+#include <immintrin.h>
+
+namespace lumarix::kernels {
+namespace {
+
+// The two register widths the blocks come in.
+struct Wide {
+    using V = __m512;
+    static constexpr int kLanes = 16;
+    LUMARIX_AVX512 static V load(const float* p) { return _mm512_loadu_ps(p); }
+    LUMARIX_AVX512 static void store(float* p, V v) { _mm512_storeu_ps(p, v); }
+    LUMARIX_AVX512 static V splat(float v) { return _mm512_set1_ps(v); }
+    LUMARIX_AVX512 static V add(V a, V b) { return _mm512_add_ps(a, b); }
+    LUMARIX_AVX512 static V mul(V a, V b) { return _mm512_mul_ps(a, b); }
+};
+struct Narrow {
+    using V = __m256;
+    static constexpr int kLanes = 8;
+    LUMARIX_AVX512 static V load(const float* p) { return _mm256_loadu_ps(p); }
+    LUMARIX_AVX512 static void store(float* p, V v) { _mm256_storeu_ps(p, v); }
+    LUMARIX_AVX512 static V splat(float v) { return _mm256_set1_ps(v); }
+    LUMARIX_AVX512 static V add(V a, V b) { return _mm256_add_ps(a, b); }
+    LUMARIX_AVX512 static V mul(V a, V b) { return _mm256_mul_ps(a, b); }
+};
+
+// Outputs [x, x + 16 B) of a padded row.
+template <int B>
+LUMARIX_AVX512 inline void row_block(const float* p, int x, int reach, const float* kw,
+                                     float* out) {
+    using W = Wide;
+    W::V acc[B];
+    const W::V centre = W::splat(kw[reach]);
+    for (int b = 0; b < B; ++b) acc[b] = W::mul(centre, W::load(p + x + reach + W::kLanes * b));
+    for (int i = 0; i < reach; ++i) {
+        const W::V wi = W::splat(kw[i]);
+        const float* left = p + x + i;
+        const float* right = p + x + 2 * reach - i;
+        for (int b = 0; b < B; ++b) {
+            const W::V pair = W::add(W::load(left + W::kLanes * b), W::load(right + W::kLanes * b));
+            acc[b] = W::add(acc[b], W::mul(wi, pair));
+        }
+    }
+    for (int b = 0; b < B; ++b) W::store(out + x + W::kLanes * b, acc[b]);
+}
+
+// Columns [x, x + lanes B) of output rows [g0, g0 + G).
+template <class W, int G, int B>
+LUMARIX_AVX512 inline void column_block(const float* const* rows, int g0, int x, int reach,
+                                        const float* kw, float* const* out) {
+    typename W::V acc[G][B];
+    const typename W::V centre = W::splat(kw[reach]);
+    for (int g = 0; g < G; ++g) {
+        const float* c = rows[g0 + g + reach] + x;
+        for (int b = 0; b < B; ++b) acc[g][b] = W::mul(centre, W::load(c + W::kLanes * b));
+    }
+    for (int i = 0; i < reach; ++i) {
+        const typename W::V wi = W::splat(kw[i]);
+        for (int g = 0; g < G; ++g) {
+            const float* top = rows[g0 + g + i] + x;
+            const float* bottom = rows[g0 + g + 2 * reach - i] + x;
+            for (int b = 0; b < B; ++b) {
+                const typename W::V pair =
+                    W::add(W::load(top + W::kLanes * b), W::load(bottom + W::kLanes * b));
+                acc[g][b] = W::add(acc[g][b], W::mul(wi, pair));
+            }
+        }
+    }
+    for (int g = 0; g < G; ++g) {
+        for (int b = 0; b < B; ++b) W::store(out[g0 + g] + x + W::kLanes * b, acc[g][b]);
+    }
+}
+
+template <int G>
+LUMARIX_AVX512 inline int column_blocks(const float* const* rows, int g0, int w, int reach,
+                                        const float* kw, float* const* out) {
+    int x = 0;
+    for (; x + 32 <= w; x += 32) column_block<Wide, G, 2>(rows, g0, x, reach, kw, out);
+    for (; x + 16 <= w; x += 16) column_block<Wide, G, 1>(rows, g0, x, reach, kw, out);
+    for (; x + 8 <= w; x += 8) column_block<Narrow, G, 1>(rows, g0, x, reach, kw, out);
+    return x;
+}
+
+}  // namespace
+
+LUMARIX_AVX512
+void blur_padded_row_avx512(const float* padded, int n, int reach, const float* weights,
+                            float* out) {
+    int x = 0;
+    for (; x + 64 <= n; x += 64) row_block<4>(padded, x, reach, weights, out);
+    for (; x + 16 <= n; x += 16) row_block<1>(padded, x, reach, weights, out);
+    blur_padded_row_avx2(padded + x, n - x, reach, weights, out + x);
+}
+
+LUMARIX_AVX512
+void blur_column_rows_avx512(const float* const* rows, int count, int w, int reach,
+                             const float* weights, float* const* out) {
+    int g0 = 0, x = 0;
+    for (; g0 + 4 <= count; g0 += 4) x = column_blocks<4>(rows, g0, w, reach, weights, out);
+    for (; g0 < count; ++g0) x = column_blocks<1>(rows, g0, w, reach, weights, out);
+    // The last columns, fewer than 8, one value at a time in the same order.
+    for (; x < w; ++x) {
+        for (int g = 0; g < count; ++g) {
+            float o = weights[reach] * rows[g + reach][x];
+            for (int i = 0; i < reach; ++i) {
+                o = o + weights[i] * (rows[g + i][x] + rows[g + 2 * reach - i][x]);
+            }
+            out[g][x] = o;
+        }
+    }
+}
+
+}  // namespace lumarix::kernels
+
+#endif
