@@ -122,18 +122,36 @@ struct Run {
     std::array<double, 3> cross{};
 };
 
-std::array<double, 3> cross_deviations(const float* L, const float* a, const float* b, int n,
-                                       const RowMoments& m) {
-    const double count = static_cast<double>(n);
-    const double mL = m.sum[0] / count, ma = m.sum[1] / count, mb = m.sum[2] / count;
-    std::array<double, 3> c{};
+// The products of blocks of pixels are made on vectors; their sums are then
+// taken one pixel after another, in the order of the pixels, as always.
+LUMARIX_SIMD_CLONES
+void deviation_products(const float* L, const float* a, const float* b, int n, double mL, double ma,
+                        double mb, double* La, double* Lb, double* ab) {
     for (int x = 0; x < n; ++x) {
         const double dL = static_cast<double>(L[x]) - mL;
         const double da = static_cast<double>(a[x]) - ma;
         const double db = static_cast<double>(b[x]) - mb;
-        c[0] += dL * da;
-        c[1] += dL * db;
-        c[2] += da * db;
+        La[x] = dL * da;
+        Lb[x] = dL * db;
+        ab[x] = da * db;
+    }
+}
+
+std::array<double, 3> cross_deviations(const float* L, const float* a, const float* b, int n,
+                                       const RowMoments& m) {
+    constexpr int kBlock = 128;
+    const double count = static_cast<double>(n);
+    const double mL = m.sum[0] / count, ma = m.sum[1] / count, mb = m.sum[2] / count;
+    double La[kBlock], Lb[kBlock], ab[kBlock];
+    std::array<double, 3> c{};
+    for (int x0 = 0; x0 < n; x0 += kBlock) {
+        const int k = std::min(kBlock, n - x0);
+        deviation_products(L + x0, a + x0, b + x0, k, mL, ma, mb, La, Lb, ab);
+        for (int x = 0; x < k; ++x) {
+            c[0] += La[x];
+            c[1] += Lb[x];
+            c[2] += ab[x];
+        }
     }
     return c;
 }
