@@ -33,6 +33,11 @@ void linear_every_channel(const LinearMap& map, float* L, float* a, float* b, in
 }
 
 LUMARIX_SIMD_CLONES
+void linear_lightness(const LinearMap& map, float* L, float* a, float* b, int n) {
+    linear_pixels<true, false, false>(map, L, a, b, n);
+}
+
+LUMARIX_SIMD_CLONES
 void linear_colour(const LinearMap& map, float* L, float* a, float* b, int n) {
     linear_pixels<false, true, true>(map, L, a, b, n);
 }
@@ -54,6 +59,8 @@ void linear_values(const LinearMap& map, std::array<bool, 3> moved, float* L, fl
         linear_every_channel(map, L, a, b, n);
     } else if (!moved[0] && moved[1] && moved[2]) {
         linear_colour(map, L, a, b, n);
+    } else if (moved[0] && !moved[1] && !moved[2]) {
+        linear_lightness(map, L, a, b, n);
     } else {
         float* ch[3] = {L, a, b};
         for (int x = 0; x < n; ++x) {
