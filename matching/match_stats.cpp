@@ -58,9 +58,9 @@ class HistogramCounter {
                 most = std::max(most, steps[x]);
             }
             hold(least >> kOffsetBits, most >> kOffsetBits);
-            std::array<std::uint64_t, 3>* const bins = sums_.data() - first_;
+            std::array<std::uint64_t, 3>* const bins = sums_.data();
             for (int x = 0; x < k; ++x) {
-                std::array<std::uint64_t, 3>& b = bins[steps[x] >> kOffsetBits];
+                std::array<std::uint64_t, 3>& b = bins[(steps[x] >> kOffsetBits) - first_];
                 const auto offset = static_cast<std::uint64_t>(steps[x] & mask);
                 b[0] += 1;
                 b[1] += offset;
