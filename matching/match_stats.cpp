@@ -34,29 +34,33 @@ void steps_of(const float* v, int n, double low, double last_step, std::int32_t*
 }
 
 // One channel's histogram as it is being counted: each bin's count, sum of
-// offsets and sum of squared offsets side by side, in pages of bins made when
-// a value first falls in them, so that a worker holds (and its caches see)
-// only the part of the range its pixels fill.
+// offsets and sum of squared offsets side by side, over the range of bins the
+// worker's pixels have filled so far (widened as new values arrive), so that
+// it holds, and its caches see, only that part of the channel's bins.
 class HistogramCounter {
   public:
     explicit HistogramCounter(int channel)
         : low_(channel == 0 ? 0.0 : -256.0),
-          bins_(static_cast<std::int64_t>(((channel == 0 ? 100.0 : 256.0) - low_) * kBinsPerUnit)),
-          pages_(static_cast<std::size_t>((bins_ + kPageBins - 1) / kPageBins)) {}
+          bins_(static_cast<std::int32_t>(((channel == 0 ? 100.0 : 256.0) - low_) * kBinsPerUnit)) {
+    }
 
     void add(const float* v, int n) {
         constexpr std::int32_t mask = (std::int32_t{1} << kOffsetBits) - 1;
-        const double last_step = static_cast<double>((bins_ << kOffsetBits) - 1);
+        const double last_step =
+            static_cast<double>((static_cast<std::int64_t>(bins_) << kOffsetBits) - 1);
         std::int32_t steps[kStepsAtOnce];
         for (int x0 = 0; x0 < n; x0 += kStepsAtOnce) {
             const int k = std::min(kStepsAtOnce, n - x0);
             steps_of(v + x0, k, low_, last_step, steps);
+            std::int32_t least = steps[0], most = steps[0];
+            for (int x = 1; x < k; ++x) {
+                least = std::min(least, steps[x]);
+                most = std::max(most, steps[x]);
+            }
+            hold(least >> kOffsetBits, most >> kOffsetBits);
+            std::array<std::uint64_t, 3>* const bins = sums_.data();
             for (int x = 0; x < k; ++x) {
-                const std::int32_t bin = steps[x] >> kOffsetBits;
-                std::unique_ptr<Page>& page = pages_[static_cast<std::size_t>(bin / kPageBins)];
-                if (!page) page = std::make_unique<Page>();
-                std::array<std::uint64_t, 3>& b =
-                    (*page)[static_cast<std::size_t>(bin % kPageBins)];
+                std::array<std::uint64_t, 3>& b = bins[(steps[x] >> kOffsetBits) - first_];
                 const auto offset = static_cast<std::uint64_t>(steps[x] & mask);
                 b[0] += 1;
                 b[1] += offset;
@@ -65,26 +69,36 @@ class HistogramCounter {
         }
     }
     void add_to(ChannelHistogram& h) const {
-        for (std::size_t p = 0; p < pages_.size(); ++p) {
-            if (!pages_[p]) continue;
-            const std::size_t first = p * kPageBins;
-            const std::size_t end = std::min(h.counts.size(), first + kPageBins);
-            for (std::size_t i = first; i < end; ++i) {
-                const std::array<std::uint64_t, 3>& b = (*pages_[p])[i - first];
-                h.counts[i] += b[0];
-                h.offset_sums[i] += b[1];
-                h.offset_squares[i] += b[2];
-            }
+        for (std::size_t i = 0; i < sums_.size(); ++i) {
+            const std::size_t j = static_cast<std::size_t>(first_) + i;
+            h.counts[j] += sums_[i][0];
+            h.offset_sums[j] += sums_[i][1];
+            h.offset_squares[j] += sums_[i][2];
         }
     }
 
   private:
-    static constexpr std::int32_t kPageBins = 256;
+    // Widens the range held to take in bins [least, most], with some room
+    // either side so that it seldom widens again.
+    void hold(std::int32_t least, std::int32_t most) {
+        const auto end = first_ + static_cast<std::int32_t>(sums_.size());
+        if (!sums_.empty() && least >= first_ && most < end) return;
+        const std::int32_t from =
+            std::max(0, (sums_.empty() ? least : std::min(least, first_)) - kRoom);
+        const std::int32_t to =
+            std::min(bins_, (sums_.empty() ? most + 1 : std::max(most + 1, end)) + kRoom);
+        std::vector<std::array<std::uint64_t, 3>> wider(static_cast<std::size_t>(to - from));
+        if (!sums_.empty()) std::copy(sums_.begin(), sums_.end(), wider.begin() + (first_ - from));
+        sums_.swap(wider);
+        first_ = from;
+    }
+
     static constexpr int kStepsAtOnce = 256;
-    using Page = std::array<std::array<std::uint64_t, 3>, kPageBins>;
+    static constexpr std::int32_t kRoom = 256;
     double low_;
-    std::int64_t bins_;
-    std::vector<std::unique_ptr<Page>> pages_;
+    std::int32_t bins_;
+    std::int32_t first_ = 0;  // the bin of sums_[0]
+    std::vector<std::array<std::uint64_t, 3>> sums_;
 };
 
 void add_histogram(const ChannelHistogram& from, ChannelHistogram& to) {
@@ -108,18 +122,36 @@ struct Run {
     std::array<double, 3> cross{};
 };
 
-std::array<double, 3> cross_deviations(const float* L, const float* a, const float* b, int n,
-                                       const RowMoments& m) {
-    const double count = static_cast<double>(n);
-    const double mL = m.sum[0] / count, ma = m.sum[1] / count, mb = m.sum[2] / count;
-    std::array<double, 3> c{};
+// The products of blocks of pixels are made on vectors; their sums are then
+// taken one pixel after another, in the order of the pixels, as always.
+LUMARIX_SIMD_CLONES
+void deviation_products(const float* L, const float* a, const float* b, int n, double mL, double ma,
+                        double mb, double* La, double* Lb, double* ab) {
     for (int x = 0; x < n; ++x) {
         const double dL = static_cast<double>(L[x]) - mL;
         const double da = static_cast<double>(a[x]) - ma;
         const double db = static_cast<double>(b[x]) - mb;
-        c[0] += dL * da;
-        c[1] += dL * db;
-        c[2] += da * db;
+        La[x] = dL * da;
+        Lb[x] = dL * db;
+        ab[x] = da * db;
+    }
+}
+
+std::array<double, 3> cross_deviations(const float* L, const float* a, const float* b, int n,
+                                       const RowMoments& m) {
+    constexpr int kBlock = 128;
+    const double count = static_cast<double>(n);
+    const double mL = m.sum[0] / count, ma = m.sum[1] / count, mb = m.sum[2] / count;
+    double La[kBlock], Lb[kBlock], ab[kBlock];
+    std::array<double, 3> c{};
+    for (int x0 = 0; x0 < n; x0 += kBlock) {
+        const int k = std::min(kBlock, n - x0);
+        deviation_products(L + x0, a + x0, b + x0, k, mL, ma, mb, La, Lb, ab);
+        for (int x = 0; x < k; ++x) {
+            c[0] += La[x];
+            c[1] += Lb[x];
+            c[2] += ab[x];
+        }
     }
     return c;
 }

@@ -3,6 +3,46 @@
 #include "colour/simd_clones.hpp"
 
 namespace lumarix {
+namespace {
+
+// The linear map over n pixels, storing the channels marked; the three
+// results of a pixel are made from its three inputs before any is stored.
+template <bool kL, bool kA, bool kB>
+[[gnu::always_inline]] inline void linear_pixels(const LinearMap& map, float* __restrict L,
+                                                 float* __restrict a, float* __restrict b, int n) {
+    const std::array<float, 9> m = map.m;
+    const std::array<float, 3> t = map.target_mean, r = map.reference_mean;
+    for (int x = 0; x < n; ++x) {
+        const float d0 = L[x] - t[0], d1 = a[x] - t[1], d2 = b[x] - t[2];
+        float out[3];
+        for (int i = 0; i < 3; ++i) {
+            float v = m[3 * i] * d0;
+            v = v + m[3 * i + 1] * d1;
+            v = v + m[3 * i + 2] * d2;
+            out[i] = v + r[i];
+        }
+        if (kL) L[x] = out[0];
+        if (kA) a[x] = out[1];
+        if (kB) b[x] = out[2];
+    }
+}
+
+LUMARIX_SIMD_CLONES
+void linear_every_channel(const LinearMap& map, float* L, float* a, float* b, int n) {
+    linear_pixels<true, true, true>(map, L, a, b, n);
+}
+
+LUMARIX_SIMD_CLONES
+void linear_lightness(const LinearMap& map, float* L, float* a, float* b, int n) {
+    linear_pixels<true, false, false>(map, L, a, b, n);
+}
+
+LUMARIX_SIMD_CLONES
+void linear_colour(const LinearMap& map, float* L, float* a, float* b, int n) {
+    linear_pixels<false, true, true>(map, L, a, b, n);
+}
+
+}  // namespace
 
 LUMARIX_SIMD_CLONES
 void transfer_values(ChannelTransfer move, float* v, int n) {
@@ -15,12 +55,20 @@ void map_values(const ChannelMap& map, float* v, int n) {
 
 void linear_values(const LinearMap& map, std::array<bool, 3> moved, float* L, float* a, float* b,
                    int n) {
-    float* ch[3] = {L, a, b};
-    for (int x = 0; x < n; ++x) {
-        float out[3];
-        map(L[x], a[x], b[x], out);
-        for (int c = 0; c < 3; ++c) {
-            if (moved[c]) ch[c][x] = out[c];
+    if (moved[0] && moved[1] && moved[2]) {
+        linear_every_channel(map, L, a, b, n);
+    } else if (!moved[0] && moved[1] && moved[2]) {
+        linear_colour(map, L, a, b, n);
+    } else if (moved[0] && !moved[1] && !moved[2]) {
+        linear_lightness(map, L, a, b, n);
+    } else {
+        float* ch[3] = {L, a, b};
+        for (int x = 0; x < n; ++x) {
+            float out[3];
+            map(L[x], a[x], b[x], out);
+            for (int c = 0; c < 3; ++c) {
+                if (moved[c]) ch[c][x] = out[c];
+            }
         }
     }
 }

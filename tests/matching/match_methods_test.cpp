@@ -86,6 +86,63 @@ float quantile(const cv::Mat& plane, double q) {
     return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1))];
 }
 
+// Each worker counts into a range of bins it widens as values arrive: rows
+// whose values leap from one end of the channels to the other, and past both
+// ends, count as the histogram's definition says, however the rows are shared
+// out and whichever part of each row an area holds.
+TEST(MatchStatistics, HistogramsCountEveryValueInItsBinForAnyWorkerCount) {
+    constexpr int kRows = 37, kCols = 301;
+    const double low[3] = {0.0, -256.0, -256.0}, high[3] = {100.0, 256.0, 256.0};
+    cv::Mat planes[3];
+    std::mt19937 gen(18);
+    for (int c = 0; c < 3; ++c) {
+        planes[c].create(kRows, kCols, CV_32F);
+        for (int y = 0; y < kRows; ++y) {
+            // Rows alternately near the low end, near the high end, spread over
+            // everything, and beyond either end.
+            const double from = y % 4 == 0 ? low[c] : y % 4 == 1 ? high[c] - 2.0 : low[c] - 30.0;
+            const double to = y % 4 == 0 ? low[c] + 2.0 : high[c] + (y % 4 == 3 ? 30.0 : 0.0);
+            std::uniform_real_distribution<double> value(from, to);
+            for (int x = 0; x < kCols; ++x) {
+                planes[c].at<float>(y, x) = static_cast<float>(value(gen));
+            }
+        }
+    }
+    const LabImage lab(std::move(planes[0]), std::move(planes[1]), std::move(planes[2]));
+    StatsArea area;
+    area.mask = left_half_mask(kRows, kCols);
+    for (const bool masked : {false, true}) {
+        const StatsArea& used = masked ? area : StatsArea{};
+        for (int c = 0; c < 3; ++c) {
+            ChannelHistogram expected = empty_histogram(c);
+            const auto bins = static_cast<std::int64_t>(expected.counts.size());
+            const double steps_per_bin = std::ldexp(1.0, expected.offset_bits);
+            for (int y = 0; y < kRows; ++y) {
+                for (int x = 0; x < (masked ? kCols / 2 : kCols); ++x) {
+                    const double t = std::clamp((lab.at(y, x, c) - expected.low) / expected.width,
+                                                0.0, static_cast<double>(bins) - 0x1p-20);
+                    const auto bin = static_cast<std::size_t>(t);
+                    const auto offset =
+                        static_cast<std::uint64_t>((t - static_cast<double>(bin)) * steps_per_bin);
+                    expected.counts[bin] += 1;
+                    expected.offset_sums[bin] += offset;
+                    expected.offset_squares[bin] += offset * offset;
+                }
+            }
+            for (const int workers : {1, 3, 8, 37}) {
+                const MatchStats s = match_stats_of_lab(lab, used, {false, true}, workers);
+                ASSERT_TRUE(s.has_histograms);
+                EXPECT_EQ(s.histograms[c].counts, expected.counts)
+                    << "channel " << c << ", " << workers << " workers, masked " << masked;
+                EXPECT_EQ(s.histograms[c].offset_sums, expected.offset_sums)
+                    << "channel " << c << ", " << workers << " workers, masked " << masked;
+                EXPECT_EQ(s.histograms[c].offset_squares, expected.offset_squares)
+                    << "channel " << c << ", " << workers << " workers, masked " << masked;
+            }
+        }
+    }
+}
+
 TEST(MatchMethods, TheHistogramMethodGivesTheReferencesDistribution) {
     // A reference with a skewed, two-peaked distribution that no shift and scale can reach.
     std::mt19937 gen(5);

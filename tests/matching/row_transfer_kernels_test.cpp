@@ -1,6 +1,5 @@
-// The transfer, grain and structure loops (matching/row_transfer.hpp) are
-// cloned for AVX2 and AVX-512, and the loader runs the widest clone the
-// processor has. Here
+// The transfer, grain, structure and linear-map loops (matching/row_transfer.hpp) are
+// cloned for AVX2 and AVX-512, and the loader runs the widest clone the processor has. Here
 // it is compared bit for bit with the per-value functions they are made of
 // (matching/pixel_ops.hpp), applied one value at a time in this binary's
 // baseline code: rows of every length, unaligned rows, values inside and far
@@ -8,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -124,6 +125,63 @@ TEST(RowTransferClones, StructureEqualsTheValueByValueStructure) {
                     << "structure with weights (" << w.coarse << ", " << w.fine << "), " << n
                     << " values at +" << offset
                     << "; the widest clone against the baseline's value-by-value structure";
+            }
+        }
+    }
+}
+
+TEST(RowTransferClones, LinearMapEqualsTheValueByValueMap) {
+    LUMARIX_SKIP_WITHOUT_AVX2_CLONES();
+    // A map that mixes every channel into every other, one that is nearly the
+    // identity, and one with a huge entry, each over the three sets of
+    // channels a run can move.
+    LinearMap mixing;
+    mixing.m = {1.2f, -0.3f, 0.05f, 0.7f, 0.9f, -1.4f, -0.02f, 2.5f, 0.8f};
+    mixing.target_mean = {48.5f, -3.25f, 12.0f};
+    mixing.reference_mean = {61.0f, 7.5f, -20.125f};
+    LinearMap near_identity;
+    near_identity.m = {1.0f, 1e-7f, 0.0f, 0.0f, 1.0f, -1e-7f, 0.0f, 0.0f, 1.0f};
+    LinearMap huge = mixing;
+    huge.m[4] = 3.2e8f;
+    const std::array<bool, 3> moved_sets[] = {
+        {true, true, true}, {false, true, true}, {true, false, false}};
+    int case_number = 0;
+    for (const LinearMap* map : {&mixing, &near_identity, &huge}) {
+        for (const std::array<bool, 3>& moved : moved_sets) {
+            ++case_number;
+            for (const int n : kLengths) {
+                for (const int offset : kOffsets) {
+                    const auto seed = static_cast<std::uint32_t>(n + 7919 * case_number);
+                    std::vector<float> ch[3], expected[3];
+                    for (int c = 0; c < 3; ++c) {
+                        ch[c] = row_values(offset, n, seed + static_cast<std::uint32_t>(c) * 131u);
+                        expected[c] = ch[c];
+                    }
+                    for (int i = offset; i < offset + n; ++i) {
+                        float out[3];
+                        (*map)(ch[0][i], ch[1][i], ch[2][i], out);
+                        for (int c = 0; c < 3; ++c) {
+                            if (moved[c]) expected[c][i] = out[c];
+                        }
+                    }
+                    linear_values(*map, moved, ch[0].data() + offset, ch[1].data() + offset,
+                                  ch[2].data() + offset, n);
+                    for (int c = 0; c < 3; ++c) {
+                        // Where two terms of a sum are not numbers, which one's sign the
+                        // result carries depends on the order the vector code adds in:
+                        // not a number either way, and only the bits of numbers compared.
+                        for (std::vector<float>* v : {&expected[c], &ch[c]}) {
+                            for (float& x : *v) {
+                                if (std::isnan(x)) x = std::numeric_limits<float>::quiet_NaN();
+                            }
+                        }
+                        ASSERT_TRUE(test::same_bits(expected[c].data() + offset,
+                                                    ch[c].data() + offset, std::size_t(n)))
+                            << "linear map case " << case_number << ", channel " << c << ", " << n
+                            << " values at +" << offset
+                            << "; the AVX2 clone against the baseline's value-by-value map";
+                    }
+                }
             }
         }
     }
