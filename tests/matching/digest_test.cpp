@@ -68,6 +68,56 @@ TEST(ResultDigests, FullRunsOfWideTargets) {
     expect_full_run_digests(reference, target, cases);
 }
 
+// Each method with the controls over it: strength, channels and the gamut's handling, on any
+// worker count.
+TEST(ResultDigests, MethodsAndControls) {
+    const RgbImage reference = test::hashed_texture_rgb(210, 330, 8);
+    const RgbImage target = test::hashed_texture_rgb(800, 600, 9);
+    struct MethodCase {
+        MatchMethod method;
+        GamutHandling gamut;
+        double strength;
+        MatchChannels channels;
+        const char* cs;
+        int workers;
+        std::uint64_t digest;
+    };
+    const MethodCase cases[] = {
+        {MatchMethod::histogram, GamutHandling::clip, 1.0, MatchChannels::all, "sRGB", 1,
+         0x3dbd9f84330aee32},
+        {MatchMethod::histogram, GamutHandling::clip, 1.0, MatchChannels::all, "sRGB", 5,
+         0x3dbd9f84330aee32},
+        {MatchMethod::histogram, GamutHandling::fit, 0.6, MatchChannels::colour, "AdobeRGB", 3,
+         0xbfcc98c8f03abe89},
+        {MatchMethod::histogram, GamutHandling::clip, 0.8, MatchChannels::lightness, "ProPhoto", 2,
+         0xf1b6cabd652be01e},
+        {MatchMethod::linear, GamutHandling::clip, 1.0, MatchChannels::all, "sRGB", 1,
+         0x2dfb4255a1f246d4},
+        {MatchMethod::linear, GamutHandling::clip, 1.0, MatchChannels::all, "sRGB", 4,
+         0x2dfb4255a1f246d4},
+        {MatchMethod::linear, GamutHandling::fit, 1.0, MatchChannels::all, "ProPhoto", 3,
+         0x5b390926572a1dd7},
+        {MatchMethod::linear, GamutHandling::clip, 0.5, MatchChannels::colour, "AdobeRGB", 2,
+         0xaae2abcdf90abd9d},
+        {MatchMethod::mean_deviation, GamutHandling::fit, 1.0, MatchChannels::all, "sRGB", 3,
+         0x7d09ba5a2a5fa984},
+        {MatchMethod::mean_deviation, GamutHandling::clip, 0.3, MatchChannels::lightness,
+         "AdobeRGB", 1, 0x058c7873eb8a5378},
+    };
+    for (const MethodCase& c : cases) {
+        MatchParams p = test::params(c.cs, 1.0, 2.0);
+        p.method = c.method;
+        p.gamut = c.gamut;
+        p.strength = c.strength;
+        p.channels = c.channels;
+        const RgbImage out = process_multicore(reference, target, p, c.workers);
+        EXPECT_EQ(test::hex(test::digest_of(out)), test::hex(c.digest))
+            << "method " << static_cast<int>(c.method) << " gamut " << static_cast<int>(c.gamut)
+            << " strength " << c.strength << " channels " << static_cast<int>(c.channels) << " "
+            << c.cs << " on " << c.workers << " workers";
+    }
+}
+
 // Row sums and squared deviations, whose every bit the statistics carry on.
 TEST(ResultDigests, RowMoments) {
     std::vector<float> L(9000), a(9000), b(9000);
