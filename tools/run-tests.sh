@@ -50,7 +50,9 @@ cmake --build "$dir" -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp:halt_on_error=1"
+# die_after_fork=0: tests start lumarix-match and the application as children, which exec at
+# once; the thread checker would otherwise end any child forked once the test has threads.
+export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp:halt_on_error=1:die_after_fork=0"
 tools/check-fp-contract.sh "$dir"
 tools/check-public-headers.sh
 ctest --test-dir "$dir" --output-on-failure -j "$jobs" ${LUMARIX_CTEST_ARGS:-}
