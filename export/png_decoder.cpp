@@ -159,6 +159,57 @@ std::optional<RgbImage> png_rows_to_rgb(const PngRows& rows, int workers) {
     return RgbImage::adopt(std::move(rgb));
 }
 
+namespace {
+
+inline std::uint16_t be16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
+}
+
+// One row of 16-bit samples (of colour type 0, 2, 4 or 6) into R,G,B.
+void convert_deep_row(const PngLayout& layout, const std::uint8_t* in, std::uint16_t* out) {
+    const std::uint32_t width = layout.width;
+    switch (layout.colour_type) {
+        case 0:
+        case 4: {
+            const std::uint32_t step = layout.colour_type == 0 ? 2 : 4;
+            for (std::uint32_t x = 0; x < width; ++x) {
+                out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = be16(in + step * x);
+            }
+            return;
+        }
+        default: {
+            const std::uint32_t step = layout.colour_type == 2 ? 6 : 8;
+            for (std::uint32_t x = 0; x < width; ++x) {
+                for (std::uint32_t c = 0; c < 3; ++c) out[3 * x + c] = be16(in + step * x + 2 * c);
+            }
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+std::optional<DeepImage> png_rows_to_deep(const PngRows& rows, int workers) {
+    const PngLayout& layout = rows.layout();
+    if (layout.bit_depth != 16 || layout.colour_type == 3) return std::nullopt;
+    cv::Mat rgb(static_cast<int>(layout.height), static_cast<int>(layout.width), CV_16UC3);
+    parallel_rows(rgb.rows, workers, [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            convert_deep_row(layout, rows.row(static_cast<std::uint32_t>(y)),
+                             rgb.ptr<std::uint16_t>(y));
+        }
+    });
+    return DeepImage::adopt(std::move(rgb));
+}
+
+std::optional<DeepImage> decode_deep_png(std::span<const std::uint8_t> bytes, int workers) {
+    const std::optional<PngLayout> layout = read_png_layout(bytes);
+    if (!layout || layout->bit_depth != 16) return std::nullopt;
+    const std::optional<PngRows> rows = read_png_rows(bytes, workers);
+    if (!rows) return std::nullopt;
+    return png_rows_to_deep(*rows, workers);
+}
+
 std::optional<RgbImage> decode_png(std::span<const std::uint8_t> bytes, int workers) {
     // 8-bit R,G,B cut by flushes (our encoder's files): the rows are unfiltered straight into the
     // image as the parts come, on one worker; the parts are inflated in order on another when
