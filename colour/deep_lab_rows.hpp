@@ -22,9 +22,14 @@ void deep_row_to_lab(const float* rgb, int n, Profile profile, float* L, float* 
 void deep_row_to_lightness(const std::uint16_t* rgb, int n, Profile profile, float* L);
 void deep_row_to_lightness(const float* rgb, int n, Profile profile, float* L);
 
-// `rgb` receives n interleaved 16-bit R,G,B samples: the encoded value that the 8-bit kernel
-// truncates to its code (0 to 255, in single precision), scaled by 257 and rounded to the
-// nearest 16-bit value.
+// `rgb` receives n interleaved 16-bit R,G,B samples: the encode curve (the 8-bit kernels' own,
+// which they scale to 255 and truncate) scaled to 65535 and rounded, read from a table of
+// parabolas within 0.01 of a step of the curve (so within one step of sample16_of).
+// The 16-bit sample of one linear value from the curve evaluated directly: round(65535 curve(x)).
+std::uint16_t sample16_of(Profile profile, double linear);
+// The same of n values from the table that lab_row_to_rgb16 reads.
+void samples16_from_table(Profile profile, const double* linear, int n, std::uint16_t* out);
+
 void lab_row_to_rgb16(const float* L, const float* a, const float* b, int n, Profile profile,
                       std::uint16_t* rgb);
 

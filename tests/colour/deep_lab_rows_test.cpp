@@ -12,6 +12,7 @@
 
 #include "colour/deep_lab_rows.hpp"
 #include "colour/lab_rows.hpp"
+#include "colour/transfer_curves.hpp"
 
 namespace lumarix {
 namespace {
@@ -105,13 +106,51 @@ TEST(DeepLabRows, SixteenBitsLieWithinTheStepOfTheEightBitCode) {
         lab_row_to_rgb16(L.data(), a.data(), b.data(), n, p, rgb16.data());
         int outside = 0, on_steps = 0;
         for (int i = 0; i < 3 * n; ++i) {
+            // Rounded from the curve's table, so up to a step past either end.
             const int low = 257 * rgb8[i], v = rgb16[i];
-            outside += v < low || v > low + 257;
+            outside += v < low - 1 || v > low + 258;
             on_steps += v % 257 == 0;
         }
         EXPECT_EQ(outside, 0) << profile_key(p);
         // Not the 8-bit result scaled: few values fall on a multiple of 257 (clipped ones do).
         EXPECT_LT(on_steps, 3 * n / 5) << profile_key(p);
+    }
+}
+
+TEST(DeepLabRows, TheSixteenBitTableFollowsTheCurve) {
+    std::mt19937_64 gen(11);
+    std::uniform_real_distribution<double> exponent(-45.0, 1.5);
+    for (const Profile p : kProfiles) {
+        std::vector<double> values = {
+            0.0,     -1.0,      1.0,      2.0,
+            0x1p-40, 0.0031308, 0.001953, std::numeric_limits<double>::quiet_NaN()};
+        for (int i = 0; i < 300000; ++i) values.push_back(std::exp2(exponent(gen)));
+        // Either side of where the samples change: the decode curve halfway between samples.
+        for (int k = 0; k < 65535; k += 3) {
+            const double x = decode(p, (k + 0.5) / 65535.0);
+            values.push_back(std::nextafter(x, 0.0));
+            values.push_back(std::nextafter(x, 2.0));
+        }
+        int far = 0, differ = 0;
+        std::vector<std::uint16_t> table(values.size());
+        samples16_from_table(p, values.data(), static_cast<int>(values.size()), table.data());
+        int forms_differ = 0;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            // One value at a time takes the baseline form; a row, the AVX2 one where it runs.
+            std::uint16_t alone;
+            samples16_from_table(p, &values[i], 1, &alone);
+            forms_differ += alone != table[i];
+            const int want = sample16_of(p, values[i]), got = table[i];
+            far += std::abs(want - got) > 1;
+            // Off by one only where the curve lies within a hundredth of a step of a half:
+            // rarely, but for half of the values chosen to lie there.
+            if (i < 300008) differ += want != got;
+        }
+        EXPECT_EQ(far, 0) << profile_key(p);
+        EXPECT_EQ(forms_differ, 0) << profile_key(p);
+        EXPECT_LT(differ, 300000 / 100) << profile_key(p) << ": " << differ;
+        RecordProperty(std::string(profile_key(p)) + "_off_by_one",
+                       std::to_string(differ) + " of 300008");
     }
 }
 

@@ -218,7 +218,7 @@ TEST(DeepRun, SixteenBitsOfAnEightBitImageComeFromTheFloatResult) {
     for (int y = 0; y < wide.rows; ++y) {
         for (int i = 0; i < 3 * wide.cols; ++i) {
             const int low = 257 * narrow.row(y)[i], v = wide.ptr<std::uint16_t>(y)[i];
-            outside += v < low || v > low + 257;
+            outside += v < low - 1 || v > low + 258;
         }
     }
     EXPECT_EQ(outside, 0);
