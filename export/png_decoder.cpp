@@ -202,9 +202,46 @@ std::optional<DeepImage> png_rows_to_deep(const PngRows& rows, int workers) {
     return DeepImage::adopt(std::move(rgb));
 }
 
+namespace {
+
+// R,G,B or R,G,B,A of 16 bits (a pixel as stored at least as large as its R,G,B) read within
+// the image's own memory: the rows are inflated and unfiltered there, then moved down over
+// their filter bytes (and alpha) into R,G,B samples in the machine's order, row after row, each
+// pixel read before it is written. Nothing of the rows' size is held besides the image.
+std::optional<DeepImage> deep_rgb_in_place(const PngLayout& layout, int workers) {
+    const std::uint64_t row_bytes = layout.row_bytes();
+    const std::uint64_t stored = layout.height * (row_bytes + 1);
+    const std::uint64_t image_row = std::uint64_t{layout.width} * 6;
+    const std::uint64_t rows = (stored + image_row - 1) / image_row;
+    cv::Mat image(static_cast<int>(rows), static_cast<int>(layout.width), CV_16UC3);
+    std::uint8_t* data = image.data;
+    if (!inflate_png_data(layout.data, {data, static_cast<std::size_t>(stored)}, workers)) {
+        return std::nullopt;
+    }
+    if (!unfilter_png_rows(data, layout.height, row_bytes, layout.pixel_bytes())) {
+        return std::nullopt;
+    }
+    const std::uint32_t step = layout.colour_type == 2 ? 6 : 8;
+    for (std::uint64_t y = 0; y < layout.height; ++y) {
+        const std::uint8_t* from = data + y * (row_bytes + 1) + 1;
+        std::uint8_t* to = data + y * image_row;
+        for (std::uint32_t x = 0; x < layout.width; ++x, from += step, to += 6) {
+            const std::uint16_t px[3] = {be16(from), be16(from + 2), be16(from + 4)};
+            std::memcpy(to, px, 6);
+        }
+    }
+    return DeepImage::adopt(image.rowRange(0, static_cast<int>(layout.height)));
+}
+
+}  // namespace
+
 std::optional<DeepImage> decode_deep_png(std::span<const std::uint8_t> bytes, int workers) {
     const std::optional<PngLayout> layout = read_png_layout(bytes);
     if (!layout || layout->bit_depth != 16) return std::nullopt;
+    if (!layout->interlaced && !layout->has_exif &&
+        (layout->colour_type == 2 || layout->colour_type == 6)) {
+        return deep_rgb_in_place(*layout, workers);
+    }
     const std::optional<PngRows> rows = read_png_rows(bytes, workers);
     if (!rows) return std::nullopt;
     return png_rows_to_deep(*rows, workers);
