@@ -178,6 +178,11 @@ TEST(DeepRun, ATwelveBitRampKeepsTheLevelsOfAFullPrecisionMatch) {
     RecordProperty("reference_levels", static_cast<int>(expected.size()));
     RecordProperty("kept_levels", static_cast<int>(kept));
     RecordProperty("cut_levels", static_cast<int>(cut_levels));
+    // The deep target to an 8-bit result: quantised once, it keeps more than the cut file.
+    const std::size_t once = distinct_colours<std::uint8_t>(
+        process_samples(ImageSamples{ref, {}}, target, plain_match(), 8, 3));
+    RecordProperty("deep_to_8_bit_levels", static_cast<int>(once));
+    EXPECT_GT(once, cut_levels);
     EXPECT_GE(static_cast<double>(kept), 0.9 * static_cast<double>(expected.size()))
         << kept << " of " << expected.size();
     EXPECT_LT(static_cast<double>(cut_levels), 0.25 * static_cast<double>(expected.size()))
