@@ -92,7 +92,11 @@ void linear_of(const float* rgb, int n, Profile profile, Linear& out) {
 // so every clone gives the same bits).
 LUMARIX_SIMD_CLONES
 void lab_of_linear(const Linear& lin, int count, const Matrix3& m, float* L, float* a, float* b) {
-    alignas(32) double x[kBlock], y[kBlock], z[kBlock];
+    if (count <= 0) return;
+    Linear t;  // x, y and z over the white
+    double* x = t.r;
+    double* y = t.g;
+    double* z = t.b;
     alignas(32) double fx[kBlock], fy[kBlock], fz[kBlock];
     for (int i = 0; i < count; ++i) {
         x[i] = (m[0][0] * lin.r[i] + m[0][1] * lin.g[i] + m[0][2] * lin.b[i]) / kWhiteX;
@@ -111,7 +115,10 @@ void lab_of_linear(const Linear& lin, int count, const Matrix3& m, float* L, flo
 
 LUMARIX_SIMD_CLONES
 void lightness_of_linear(const Linear& lin, int count, const Matrix3& m, float* L) {
-    alignas(32) double y[kBlock], fy[kBlock];
+    if (count <= 0) return;
+    Linear t;  // y in t.g
+    double* y = t.g;
+    alignas(32) double fy[kBlock];
     for (int i = 0; i < count; ++i) {
         y[i] = m[1][0] * lin.r[i] + m[1][1] * lin.g[i] + m[1][2] * lin.b[i];  // white Y is 1
     }
