@@ -118,9 +118,22 @@ QString App::suggested_save() const {
 void App::write_save(const RgbImage& image, const SaveTarget& target) {
     const std::optional<ResultOrigin> origin =
         &image == &images().full_res_result() ? images().full_result_origin() : std::nullopt;
+    // A full result saved at 16 bits is made again at 16 bits from the same images and
+    // settings, quantised from the float values; the one shown stays 8-bit.
+    std::optional<RunInputs> deep;
+    if (origin && target.choice.want_16bit && target.choice.record->supports_16bit) {
+        std::optional<MatchStats> look_stats;
+        if (images().look()) look_stats = images().look()->reference;
+        deep = RunInputs{images().src(), images().tgt(), origin->params, look_stats};
+    }
     save_job_ = files_.start(
-        [this, image, target, origin](const std::stop_token& stop) -> BackgroundJobs::Delivery {
-            WriteAttempt attempt = attempt_write(image, target, std::cerr, stop);
+        [this, image, target, origin,
+         deep = std::move(deep)](const std::stop_token& stop) -> BackgroundJobs::Delivery {
+            WriteAttempt attempt =
+                deep ? attempt_write_16bit(
+                           [&deep](const std::stop_token& s) { return match_at_16_bits(*deep, s); },
+                           image, target, std::cerr, stop)
+                     : attempt_write(image, target, std::cerr, stop);
             return [this, attempt = std::move(attempt), origin, path = target.path] {
                 take_save(attempt, origin, path);
             };

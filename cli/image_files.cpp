@@ -64,11 +64,12 @@ std::string_view unwritable_image_format(std::string_view extension) {
     return {};
 }
 
-RgbImage read_image(const std::string& path, Profile working, int workers, std::string* note) {
-    DecodeNotes decoding;
-    DecodedImage read = decode_in_profile(path, working, {}, workers, &decoding);
-    if (!note) return std::move(read.image);
-    const InputColour& c = read.colour;
+namespace {
+
+// The lines for standard error of what reading the file said and of its profile.
+void note_reading(const std::string& path, Profile working, const DecodeNotes& decoding,
+                  const InputColour& c, std::string* note) {
+    if (!note) return;
     const std::string key(profile_key(working));
     note->clear();
     for (const std::string& line : decoding.lines())
@@ -84,6 +85,22 @@ RgbImage read_image(const std::string& path, Profile working, int workers, std::
         *note += "lumarix-match: " + path + ": carries " + c.carried +
                  ", the same as the working " + key + "; read as it is\n";
     }
+}
+
+}  // namespace
+
+RgbImage read_image(const std::string& path, Profile working, int workers, std::string* note) {
+    DecodeNotes decoding;
+    DecodedImage read = decode_in_profile(path, working, {}, workers, &decoding);
+    note_reading(path, working, decoding, read.colour, note);
+    return std::move(read.image);
+}
+
+ImageSamples read_samples(const std::string& path, Profile working, int workers,
+                          std::string* note) {
+    DecodeNotes decoding;
+    DecodedSamples read = decode_samples_in_profile(path, working, {}, workers, &decoding);
+    note_reading(path, working, decoding, read.colour, note);
     return std::move(read.image);
 }
 
@@ -99,6 +116,12 @@ void write_image(const std::string& path, const RgbImage& image, const OutputFor
                  int workers, Profile profile, std::ostream& console) {
     lumarix::write_image(image, path, *format.record, format.bits == 16, format.quality, console,
                          workers, profile);
+}
+
+void write_16bit_image(const std::string& path, const cv::Mat& rgb16, const OutputFormat& format,
+                       int workers, Profile profile, std::ostream& console) {
+    lumarix::write_16bit_image(rgb16, path, *format.record, format.quality, console, workers,
+                               profile);
 }
 
 }  // namespace lumarix::cli

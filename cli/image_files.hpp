@@ -8,6 +8,7 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include "colour/deep_image.hpp"
 #include "colour/profiles.hpp"
 #include "colour/rgb_image.hpp"
 #include "export/formats.hpp"
@@ -39,6 +40,10 @@ std::string_view unwritable_image_format(std::string_view extension);
 // Throws std::runtime_error with the reason when the file cannot be read or decoded.
 RgbImage read_image(const std::string& path, Profile working, int workers,
                     std::string* note = nullptr);
+// The same at the file's own precision (export/image_decoding.hpp's decode_samples_*): a deep
+// image for a 16-bit PNG or TIFF or a float TIFF, else read_image's 8-bit image.
+ImageSamples read_samples(const std::string& path, Profile working, int workers,
+                          std::string* note = nullptr);
 // A statistics mask: the image at `path` as grey (its levels as stored, through no profile), in
 // (255) where it is at least half and out (0) elsewhere. Throws as read_image does.
 std::shared_ptr<const cv::Mat> read_mask(const std::string& path);
@@ -49,5 +54,9 @@ std::shared_ptr<const cv::Mat> read_mask(const std::string& path);
 // PNG, JPEG and TIFF carry `profile`, the working profile the image was made in.
 void write_image(const std::string& path, const RgbImage& image, const OutputFormat& format,
                  int workers, Profile profile, std::ostream& console = std::cerr);
+// The same for a 16-bit result (CV_16UC3), written at 16 bits (export/image_writing.hpp's
+// write_16bit_image).
+void write_16bit_image(const std::string& path, const cv::Mat& rgb16, const OutputFormat& format,
+                       int workers, Profile profile, std::ostream& console = std::cerr);
 
 }  // namespace lumarix::cli

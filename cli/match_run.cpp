@@ -17,6 +17,7 @@
 #include "export/profile_embedding.hpp"
 #include "looks/cube_lut.hpp"
 #include "looks/look_file.hpp"
+#include "matching/deep_run.hpp"
 #include "matching/full_resolution.hpp"
 #include "matching/match_stats.hpp"
 #include "matching/preview.hpp"
@@ -76,8 +77,7 @@ OutputFormat choose_format(const MatchOptions& o, bool several, bool output_is_f
 }
 
 // Refuses, before processing, a result the chosen format cannot hold.
-void check_result_size(const MatchOptions& o, const RgbImage& target, const OutputFormat& format) {
-    int width = target.cols(), height = target.rows();
+void check_result_size(const MatchOptions& o, int width, int height, const OutputFormat& format) {
     if (o.preview_size) {
         const PreviewSize size = preview_working_size(width, height, *o.preview_size);
         width = size.width;
@@ -107,7 +107,9 @@ namespace {
 // The reference's side of a run: its image, or the look that stands for it, and the settings
 // that hold for every target (a look's own, with those given on the command line over them).
 struct ReferenceSide {
-    RgbImage image;
+    RgbImage image;  // in 8 bits, as the preview, looks and LUTs read it
+    // At the precision of its file, for the full runs: `image` itself for an 8-bit file.
+    ImageSamples samples;
     std::optional<Look> look;
     MatchParams params;
 };
@@ -134,7 +136,10 @@ std::optional<ReferenceSide> read_reference_side(const MatchOptions& o, std::ost
         side.params.target_area = o.params.target_area;
     } else if (!read_input(err, o.reference, [&] {
                    std::string note;
-                   side.image = read_image(o.reference, side.params.profile, workers, &note);
+                   side.samples = read_samples(o.reference, side.params.profile, workers, &note);
+                   side.image = side.samples.is_deep()
+                                    ? read_image(o.reference, side.params.profile, workers)
+                                    : side.samples.rgb;
                    err << note;
                })) {
         return {};
@@ -239,8 +244,8 @@ int run_match(const MatchOptions& given, std::ostream& err, bool show_progress) 
     if (side->look) {
         reference_stats = side->look->reference;
     } else if (o.pooled || !o.save_lut.empty()) {
-        reference_stats =
-            match_stats_of_rgb(side->image, params.profile, params.reference_area, needs, workers);
+        reference_stats = match_stats_of_samples(side->samples, params.profile,
+                                                 params.reference_area, needs, workers);
     }
     std::optional<MatchStats> pooled;
     std::vector<bool> unreadable(o.targets.size(), false);
@@ -248,9 +253,9 @@ int run_match(const MatchOptions& given, std::ostream& err, bool show_progress) 
         std::vector<MatchStats> each;
         for (std::size_t i = 0; i < o.targets.size(); ++i) {
             try {
-                each.push_back(match_stats_of_rgb(read_image(o.targets[i], params.profile, workers),
-                                                  params.profile, params.target_area, needs,
-                                                  workers));
+                each.push_back(
+                    match_stats_of_samples(read_samples(o.targets[i], params.profile, workers),
+                                           params.profile, params.target_area, needs, workers));
             } catch (const std::exception& e) {
                 fail(o.targets[i], e.what());
                 unreadable[i] = true;
@@ -317,11 +322,50 @@ int run_match(const MatchOptions& given, std::ostream& err, bool show_progress) 
         try {
             auto start = std::chrono::steady_clock::now();
             std::string note;
-            RgbImage target = read_image(target_path, params.profile, workers, &note);
+            // The preview reads 8 bits; a full run reads the file at its own precision.
+            ImageSamples samples =
+                o.preview_size
+                    ? ImageSamples{read_image(target_path, params.profile, workers, &note), {}}
+                    : read_samples(target_path, params.profile, workers, &note);
             if (!note.empty()) err << (show_progress ? "\n" : "") << note;
             const long long decode_ms = ms_since(start);
-            check_result_size(o, target, format);
+            check_result_size(o, samples.cols(), samples.rows(), format);
             start = std::chrono::steady_clock::now();
+            // A deep input, or a 16-bit result, is matched from the samples as read, and the
+            // result quantised once from the float values.
+            if (!o.preview_size &&
+                (samples.is_deep() || side->samples.is_deep() || format.bits == 16)) {
+                std::cout << full_run_line(workers, params) << std::endl;
+                const MatchStats reference =
+                    reference_stats ? *reference_stats
+                                    : match_stats_of_samples(side->samples, params.profile,
+                                                             params.reference_area, needs, workers);
+                const MatchStats own =
+                    pooled ? *pooled
+                           : match_stats_of_samples(samples, params.profile, params.target_area,
+                                                    needs, workers);
+                cv::Mat deep_result = process_samples_with_stats(reference, own, samples, params,
+                                                                 format.bits, workers);
+                const long long process_ms = ms_since(start);
+                samples = ImageSamples();  // the write needs only the result
+                start = std::chrono::steady_clock::now();
+                if (format.bits == 16) {
+                    write_16bit_image(outputs[i].string(), deep_result, format, workers,
+                                      params.profile, err);
+                } else {
+                    write_image(outputs[i].string(), RgbImage::adopt(std::move(deep_result)),
+                                format, workers, params.profile, err);
+                }
+                if (o.timings) {
+                    if (show_progress) err << "\n";
+                    err << "decode: " << decode_ms << " ms\nprocess: " << process_ms
+                        << " ms\nencode: " << ms_since(start) << " ms\n";
+                }
+                record(failure);
+                continue;
+            }
+            RgbImage target = std::move(samples.rgb);
+            samples = ImageSamples();
             RgbImage result;
             if (o.preview_size) {
                 result =

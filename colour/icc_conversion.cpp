@@ -290,6 +290,37 @@ RgbImage convert(const RgbImage& image, cmsHTRANSFORM t, bool grey, int workers)
     return RgbImage::adopt(std::move(out));
 }
 
+// A deep image through the transform: float samples in and out, 16-bit ones rounded back to
+// 16 bits, float ones clipped to [0, 1].
+DeepImage convert(const DeepImage& image, cmsHTRANSFORM t, bool grey, int workers) {
+    cv::Mat out(image.rows(), image.cols(), image.mat().type());
+    const int w = image.cols();
+    parallel_rows(
+        image.rows(), workers > 0 ? workers : logical_processor_count(), [&](int begin, int end) {
+            std::vector<float> in(static_cast<std::size_t>(w) * (grey ? 1 : 3));
+            std::vector<float> converted(static_cast<std::size_t>(w) * 3);
+            for (int y = begin; y < end; ++y) {
+                for (std::size_t i = 0; i < in.size(); ++i) {
+                    const std::size_t at = grey ? 3 * i : i;
+                    in[i] = image.is_float() ? image.row_float(y)[at]
+                                             : static_cast<float>(image.row16(y)[at] / 65535.0);
+                }
+                cmsDoTransform(t, in.data(), converted.data(), static_cast<cmsUInt32Number>(w));
+                for (std::size_t i = 0; i < converted.size(); ++i) {
+                    const float v = converted[i];
+                    const float clamped = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;  // NaN too
+                    if (image.is_float()) {
+                        out.ptr<float>(y)[i] = clamped;
+                    } else {
+                        out.ptr<std::uint16_t>(y)[i] =
+                            static_cast<std::uint16_t>(std::lround(clamped * 65535.0f));
+                    }
+                }
+            }
+        });
+    return DeepImage::adopt(std::move(out));
+}
+
 // The header's signatures are read as plain numbers: a profile may hold any value there, which
 // an enumeration of Little CMS does not.
 std::uint32_t header_field(cmsHPROFILE h, cmsColorSpaceSignature (*get)(cmsHPROFILE)) {
@@ -355,12 +386,14 @@ std::optional<std::string> icc_structure_problem(Bytes icc) {
     return std::nullopt;
 }
 
-ImageInProfile into_working_profile(RgbImage image, const CarriedProfile& carried, Profile working,
-                                    int workers) {
-    ImageInProfile result{std::move(image), {}};
+namespace {
+
+template <class Result, class Image>
+Result through_carried(Image image, const CarriedProfile& carried, Profile working, int workers) {
+    Result result{std::move(image), {}};
     InputColour& colour = result.colour;
     if (!carried.carried()) return result;
-    const auto ignore = [&](std::string why) -> ImageInProfile {
+    const auto ignore = [&](std::string why) -> Result {
         colour.ignored = std::move(why);
         colour.same_as.reset();
         return std::move(result);
@@ -406,6 +439,18 @@ ImageInProfile into_working_profile(RgbImage image, const CarriedProfile& carrie
     result.image = convert(result.image, into_working.get(), grey, workers);
     colour.converted = true;
     return result;
+}
+
+}  // namespace
+
+ImageInProfile into_working_profile(RgbImage image, const CarriedProfile& carried, Profile working,
+                                    int workers) {
+    return through_carried<ImageInProfile>(std::move(image), carried, working, workers);
+}
+
+DeepInProfile into_working_profile(DeepImage image, const CarriedProfile& carried, Profile working,
+                                   int workers) {
+    return through_carried<DeepInProfile>(std::move(image), carried, working, workers);
 }
 
 std::vector<std::uint8_t> icc_of_gamma_and_chromaticities(std::uint32_t gamma,

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "colour/deep_image.hpp"
 #include "colour/profiles.hpp"
 #include "colour/rgb_image.hpp"
 
@@ -88,6 +89,14 @@ struct ImageInProfile {
 };
 ImageInProfile into_working_profile(RgbImage image, const CarriedProfile& carried, Profile working,
                                     int workers = 0);
+// The same for a deep image, converted at float precision: 16-bit samples are rounded back to
+// 16 bits, float ones clipped to [0, 1].
+struct DeepInProfile {
+    DeepImage image;
+    InputColour colour;
+};
+DeepInProfile into_working_profile(DeepImage image, const CarriedProfile& carried, Profile working,
+                                   int workers = 0);
 
 // A profile for a PNG's gAMA and cHRM chunks: the gamma as stored (times 100,000; the image
 // gamma, so the curve is its inverse) and the white, red, green and blue chromaticities (x, y

@@ -193,6 +193,72 @@ RgbImage decode_checked(std::span<const std::uint8_t> bytes, const DecodeLimits&
     return RgbImage::adopt(std::move(rgb));
 }
 
+// Whether the file holds samples of more than 8 bits: a PNG whose header says 16, a TIFF of
+// 16-bit or 32-bit floating-point samples.
+bool holds_deep_samples(std::span<const std::uint8_t> bytes, FileType kind) {
+    if (kind == FileType::PNG) {
+        // IHDR's bit depth, right after the signature, the chunk's length and type, and its
+        // width and height.
+        constexpr std::size_t kBitDepthAt = 8 + 8 + 8;
+        return bytes.size() > kBitDepthAt && bytes[kBitDepthAt] == 16;
+    }
+    return kind == FileType::TIFF && tiff_is_deep(bytes);
+}
+
+// The file read at 16 bits by OpenCV, for the deep files our readers leave; `flat` is its
+// 8-bit reading, which has checked it.
+DeepImage deep_with_opencv(std::span<const std::uint8_t> bytes, const RgbImage& flat) {
+    silence_opencv_messages();
+    cv::Mat bgr;
+    try {
+        const cv::Mat buffer(1, static_cast<int>(bytes.size()), CV_8UC1,
+                             const_cast<std::uint8_t*>(bytes.data()));
+        bgr = cv::imdecode(buffer, cv::IMREAD_COLOR | cv::IMREAD_ANYDEPTH);
+    } catch (const cv::Exception& e) {
+        throw ImageDecodeError("the image could not be decoded: " +
+                               (e.err.empty() ? std::string(e.what()) : e.err));
+    }
+    if (bgr.type() != CV_16UC3 || bgr.rows != flat.rows() || bgr.cols != flat.cols()) {
+        throw ImageDecodeError("decoder gave an unexpected pixel type");
+    }
+    cv::Mat rgb;
+    cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    return DeepImage::adopt(std::move(rgb));
+}
+
+ImageSamples decode_samples_checked(std::span<const std::uint8_t> bytes, const DecodeLimits& limits,
+                                    int workers, DecodeNotes* notes) {
+    const std::optional<FileType> kind =
+        bytes.empty() || bytes.size() > INT32_MAX ? std::nullopt : signature_kind(bytes);
+    if (!kind || !holds_deep_samples(bytes, *kind)) {
+        return {decode_checked(bytes, limits, workers, notes), {}};
+    }
+    const std::optional<ImageSize> declared = read_image_size(bytes);
+    if (!declared) throw ImageDecodeError("the image size cannot be read from the file's header");
+    // The deep result (6 bytes a pixel, 12 for floats) besides what the 8-bit reading holds.
+    check_limits(*declared, kOpenCvBytesPerPixel + 12, bytes.size(), limits);
+    check_side_limit(*declared, *kind);
+    if (*kind == FileType::TIFF) {
+        const int pages = count_tiff_pages(bytes);
+        if (pages > 1 && notes) notes->pages = pages;
+    }
+    // Our readers, when what they hold at once fits: the file, the rows as stored (at most 8
+    // bytes a pixel, twice while strips are joined), the result.
+    const std::uint64_t needed =
+        static_cast<std::uint64_t>(declared->pixels()) * (8 + 8 + 12) + 2 * bytes.size();
+    const std::optional<std::uint64_t> free = memory_free(limits);
+    if (!free || needed <= *free) {
+        std::optional<DeepImage> ours = *kind == FileType::PNG ? decode_deep_png(bytes, workers)
+                                                               : decode_deep_tiff(bytes, workers);
+        if (ours) {
+            check_pixel_cap(ImageSize{ours->cols(), ours->rows()}, limits);
+            return {{}, std::move(*ours)};
+        }
+    }
+    const RgbImage flat = decode_checked(bytes, limits, workers, notes);
+    return {{}, deep_with_opencv(bytes, flat)};
+}
+
 }  // namespace
 
 RgbImage decode_image_bytes(std::span<const std::uint8_t> bytes, const DecodeLimits& limits,
@@ -272,6 +338,46 @@ DecodedImage decode_bytes_in_profile(std::span<const std::uint8_t> bytes, Profil
     } catch (const std::bad_alloc&) {
         throw ImageDecodeError("not enough memory to convert the image into the working profile");
     }
+}
+
+ImageSamples decode_samples_bytes(std::span<const std::uint8_t> bytes, const DecodeLimits& limits,
+                                  int workers, DecodeNotes* notes) {
+    try {
+        return decode_samples_checked(bytes, limits,
+                                      workers > 0 ? workers : logical_processor_count(), notes);
+    } catch (const std::bad_alloc&) {
+        throw ImageDecodeError("not enough memory to decode the image");
+    }
+}
+
+ImageSamples decode_samples_file(const std::filesystem::path& path, const DecodeLimits& limits,
+                                 int workers, DecodeNotes* notes) {
+    return decode_samples_bytes(read_regular_file(path), limits, workers, notes);
+}
+
+DecodedSamples decode_samples_bytes_in_profile(std::span<const std::uint8_t> bytes, Profile working,
+                                               const DecodeLimits& limits, int workers,
+                                               DecodeNotes* notes) {
+    ImageSamples image = decode_samples_bytes(bytes, limits, workers, notes);
+    try {
+        const CarriedProfile carried = read_carried_profile(bytes);
+        if (!image.is_deep()) {
+            ImageInProfile read =
+                into_working_profile(std::move(image.rgb), carried, working, workers);
+            return {{std::move(read.image), {}}, std::move(read.colour)};
+        }
+        DeepInProfile read = into_working_profile(std::move(image.deep), carried, working, workers);
+        return {{{}, std::move(read.image)}, std::move(read.colour)};
+    } catch (const std::bad_alloc&) {
+        throw ImageDecodeError("not enough memory to convert the image into the working profile");
+    }
+}
+
+DecodedSamples decode_samples_in_profile(const std::filesystem::path& path, Profile working,
+                                         const DecodeLimits& limits, int workers,
+                                         DecodeNotes* notes) {
+    return decode_samples_bytes_in_profile(read_regular_file(path), working, limits, workers,
+                                           notes);
 }
 
 DecodedImage decode_in_profile(const std::filesystem::path& path, Profile working,

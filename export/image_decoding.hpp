@@ -17,11 +17,21 @@
 // colour/icc_conversion.hpp): a file that carries none, or one the same as the working
 // profile, gives the same numbers as decode_image_file, bit for bit; another is converted and
 // rounded back to 8 bits.
+//
+// decode_samples_* read a file at the precision it holds: a PNG or TIFF of 16-bit samples, or a
+// TIFF of 32-bit floating-point ones, gives a DeepImage (grey repeated, alpha dropped, colours
+// as stored, no sample reduced); any other file gives what decode_image_* give, bit for bit.
+// The same limits hold and the same damage is refused with the same messages; a deep file that
+// our readers leave (interlaced, an EXIF orientation, TIFF layouts they do not take) is checked
+// by the 8-bit reading and then read at 16 bits by OpenCV, its orientation applied.
+// decode_samples_in_profile converts a deep image through a carried profile at float
+// precision, back to its own kind of samples.
 
 #include <cstdint>
 #include <filesystem>
 #include <span>
 
+#include "colour/deep_image.hpp"
 #include "colour/icc_conversion.hpp"
 #include "colour/profiles.hpp"
 #include "colour/rgb_image.hpp"
@@ -54,5 +64,22 @@ DecodedImage decode_in_profile(const std::filesystem::path& path, Profile workin
 DecodedImage decode_bytes_in_profile(std::span<const std::uint8_t> bytes, Profile working,
                                      const DecodeLimits& limits = {}, int workers = 0,
                                      DecodeNotes* notes = nullptr);
+
+ImageSamples decode_samples_file(const std::filesystem::path& path, const DecodeLimits& limits = {},
+                                 int workers = 0, DecodeNotes* notes = nullptr);
+ImageSamples decode_samples_bytes(std::span<const std::uint8_t> bytes,
+                                  const DecodeLimits& limits = {}, int workers = 0,
+                                  DecodeNotes* notes = nullptr);
+
+struct DecodedSamples {
+    ImageSamples image;
+    InputColour colour;
+};
+DecodedSamples decode_samples_in_profile(const std::filesystem::path& path, Profile working,
+                                         const DecodeLimits& limits = {}, int workers = 0,
+                                         DecodeNotes* notes = nullptr);
+DecodedSamples decode_samples_bytes_in_profile(std::span<const std::uint8_t> bytes, Profile working,
+                                               const DecodeLimits& limits = {}, int workers = 0,
+                                               DecodeNotes* notes = nullptr);
 
 }  // namespace lumarix

@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <exception>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "colour/deep_image.hpp"
 #include "export/bit_depth.hpp"
 #include "export/encode_limits.hpp"
 #include "export/image_encoding.hpp"
@@ -65,6 +67,36 @@ void write_image(const RgbImage& image, const std::filesystem::path& path,
     const std::vector<std::uint8_t> bytes =
         bytes_of_save(image, record, want_16bit, quality, console, workers, profile);
     // The last moment at which the file that was there stays untouched.
+    if (stop.stop_requested()) throw WriteStopped();
+    write_file_safely(path, bytes);
+}
+
+void write_16bit_image(const cv::Mat& rgb16, const std::filesystem::path& path,
+                       const FormatRecord& record, double quality, std::ostream& console,
+                       int workers, EmbeddedProfile profile, const std::stop_token& stop) {
+    if (rgb16.type() != CV_16UC3) throw std::invalid_argument("a 16-bit RGB image is needed");
+    if (rgb16.empty()) throw EncodeError("there is no image to encode");
+    const auto at_8_bits = [&] {
+        cv::Mat shared = rgb16;  // the same pixels, not a copy
+        return encode_8bit(rounded_to_8bit(DeepImage::adopt(std::move(shared))), record.type,
+                           quality, workers, profile);
+    };
+    std::vector<std::uint8_t> bytes;
+    if (!record.supports_16bit) {
+        bytes = at_8_bits();
+    } else {
+        check_encodable_size(record.type, 16, rgb16.cols, rgb16.rows);
+        if (record.type != FileType::PNG) {
+            bytes = encode_16bit(rgb16, record.type, workers, profile);
+        } else {
+            try {
+                bytes = encode_16bit(rgb16, record.type, workers, profile);
+            } catch (const std::exception& e) {
+                console << fallback_line(e.what()) << std::endl;
+            }
+            if (bytes.empty()) bytes = at_8_bits();
+        }
+    }
     if (stop.stop_requested()) throw WriteStopped();
     write_file_safely(path, bytes);
 }

@@ -7,6 +7,8 @@
 #include <stop_token>
 #include <string_view>
 
+#include <opencv2/core/mat.hpp>
+
 #include "colour/rgb_image.hpp"
 #include "export/formats.hpp"
 #include "export/profile_embedding.hpp"
@@ -36,6 +38,16 @@ void save_img(const RgbImage& image, const std::filesystem::path& path, const Fo
 void write_image(const RgbImage& image, const std::filesystem::path& path,
                  const FormatRecord& record, bool want_16bit, double quality, std::ostream& console,
                  int workers = 0, EmbeddedProfile profile = {}, const std::stop_token& stop = {});
+
+// The write of a save of a 16-bit result (CV_16UC3 R,G,B, quantised from the matching's float
+// values): written as it is where the record supports 16 bits, with write_image's fallback for a
+// PNG that cannot be made; otherwise, and in that fallback, at 8 bits, each sample rounded to
+// the nearest 8-bit value. Throws as write_image does, and std::invalid_argument for another
+// type.
+void write_16bit_image(const cv::Mat& rgb16, const std::filesystem::path& path,
+                       const FormatRecord& record, double quality, std::ostream& console,
+                       int workers = 0, EmbeddedProfile profile = {},
+                       const std::stop_token& stop = {});
 
 // A write that was asked to stop before it touched the file.
 class WriteStopped : public std::runtime_error {

@@ -159,6 +159,94 @@ std::optional<RgbImage> png_rows_to_rgb(const PngRows& rows, int workers) {
     return RgbImage::adopt(std::move(rgb));
 }
 
+namespace {
+
+inline std::uint16_t be16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
+}
+
+// One row of 16-bit samples (of colour type 0, 2, 4 or 6) into R,G,B.
+void convert_deep_row(const PngLayout& layout, const std::uint8_t* in, std::uint16_t* out) {
+    const std::uint32_t width = layout.width;
+    switch (layout.colour_type) {
+        case 0:
+        case 4: {
+            const std::uint32_t step = layout.colour_type == 0 ? 2 : 4;
+            for (std::uint32_t x = 0; x < width; ++x) {
+                out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = be16(in + step * x);
+            }
+            return;
+        }
+        default: {
+            const std::uint32_t step = layout.colour_type == 2 ? 6 : 8;
+            for (std::uint32_t x = 0; x < width; ++x) {
+                for (std::uint32_t c = 0; c < 3; ++c) out[3 * x + c] = be16(in + step * x + 2 * c);
+            }
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+std::optional<DeepImage> png_rows_to_deep(const PngRows& rows, int workers) {
+    const PngLayout& layout = rows.layout();
+    if (layout.bit_depth != 16 || layout.colour_type == 3) return std::nullopt;
+    cv::Mat rgb(static_cast<int>(layout.height), static_cast<int>(layout.width), CV_16UC3);
+    parallel_rows(rgb.rows, workers, [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            convert_deep_row(layout, rows.row(static_cast<std::uint32_t>(y)),
+                             rgb.ptr<std::uint16_t>(y));
+        }
+    });
+    return DeepImage::adopt(std::move(rgb));
+}
+
+namespace {
+
+// R,G,B or R,G,B,A of 16 bits (a pixel as stored at least as large as its R,G,B) read within
+// the image's own memory: the rows are inflated and unfiltered there, then moved down over
+// their filter bytes (and alpha) into R,G,B samples in the machine's order, row after row, each
+// pixel read before it is written. Nothing of the rows' size is held besides the image.
+std::optional<DeepImage> deep_rgb_in_place(const PngLayout& layout, int workers) {
+    const std::uint64_t row_bytes = layout.row_bytes();
+    const std::uint64_t stored = layout.height * (row_bytes + 1);
+    const std::uint64_t image_row = std::uint64_t{layout.width} * 6;
+    const std::uint64_t rows = (stored + image_row - 1) / image_row;
+    cv::Mat image(static_cast<int>(rows), static_cast<int>(layout.width), CV_16UC3);
+    std::uint8_t* data = image.data;
+    if (!inflate_png_data(layout.data, {data, static_cast<std::size_t>(stored)}, workers)) {
+        return std::nullopt;
+    }
+    if (!unfilter_png_rows(data, layout.height, row_bytes, layout.pixel_bytes())) {
+        return std::nullopt;
+    }
+    const std::uint32_t step = layout.colour_type == 2 ? 6 : 8;
+    for (std::uint64_t y = 0; y < layout.height; ++y) {
+        const std::uint8_t* from = data + y * (row_bytes + 1) + 1;
+        std::uint8_t* to = data + y * image_row;
+        for (std::uint32_t x = 0; x < layout.width; ++x, from += step, to += 6) {
+            const std::uint16_t px[3] = {be16(from), be16(from + 2), be16(from + 4)};
+            std::memcpy(to, px, 6);
+        }
+    }
+    return DeepImage::adopt(image.rowRange(0, static_cast<int>(layout.height)));
+}
+
+}  // namespace
+
+std::optional<DeepImage> decode_deep_png(std::span<const std::uint8_t> bytes, int workers) {
+    const std::optional<PngLayout> layout = read_png_layout(bytes);
+    if (!layout || layout->bit_depth != 16) return std::nullopt;
+    if (!layout->interlaced && !layout->has_exif &&
+        (layout->colour_type == 2 || layout->colour_type == 6)) {
+        return deep_rgb_in_place(*layout, workers);
+    }
+    const std::optional<PngRows> rows = read_png_rows(bytes, workers);
+    if (!rows) return std::nullopt;
+    return png_rows_to_deep(*rows, workers);
+}
+
 std::optional<RgbImage> decode_png(std::span<const std::uint8_t> bytes, int workers) {
     // 8-bit R,G,B cut by flushes (our encoder's files): the rows are unfiltered straight into the
     // image as the parts come, on one worker; the parts are inflated in order on another when

@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 
+#include "colour/deep_image.hpp"
 #include "colour/rgb_image.hpp"
 #include "export/png_layout.hpp"
 
@@ -42,5 +43,12 @@ std::optional<RgbImage> png_rows_to_rgb(const PngRows& rows, int workers);
 
 // Both steps.
 std::optional<RgbImage> decode_png(std::span<const std::uint8_t> bytes, int workers);
+
+// The 16-bit R,G,B image of rows of 16-bit samples, at full precision: grey repeated, alpha
+// dropped; nullopt for rows of fewer bits a sample.
+std::optional<DeepImage> png_rows_to_deep(const PngRows& rows, int workers);
+
+// Both steps for a file of 16-bit samples; nullopt for any other, and as read_png_rows.
+std::optional<DeepImage> decode_deep_png(std::span<const std::uint8_t> bytes, int workers);
 
 }  // namespace lumarix

@@ -20,8 +20,9 @@ namespace {
 struct TiffLayout {
     std::uint32_t width = 0, height = 0;
     int bits = 8;
-    int samples = 3;    // a pixel, extra samples among them
-    bool grey = false;  // black-is-zero grey, else R,G,B
+    bool floating = false;  // 32-bit floating-point samples
+    int samples = 3;        // a pixel, extra samples among them
+    bool grey = false;      // black-is-zero grey, else R,G,B
     bool tiled = false;
     std::uint32_t unit_width = 0, unit_height = 0;  // a strip's or tile's
     std::uint32_t units = 0;
@@ -36,7 +37,8 @@ T field(TIFF* tif, ttag_t tag, T otherwise) {
     return TIFFGetField(tif, tag, &value) == 1 ? value : otherwise;
 }
 
-std::optional<TiffLayout> read_layout(TIFF* tif) {
+// With `floats`, 32-bit floating-point samples are taken too.
+std::optional<TiffLayout> read_layout(TIFF* tif, bool floats = false) {
     TiffLayout l;
     l.width = field<std::uint32_t>(tif, TIFFTAG_IMAGEWIDTH, 0);
     l.height = field<std::uint32_t>(tif, TIFFTAG_IMAGELENGTH, 0);
@@ -44,8 +46,12 @@ std::optional<TiffLayout> read_layout(TIFF* tif) {
     l.samples = field<std::uint16_t>(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
     const std::uint16_t photometric = field<std::uint16_t>(tif, TIFFTAG_PHOTOMETRIC, 0xffff);
     const std::uint16_t compression = field<std::uint16_t>(tif, TIFFTAG_COMPRESSION, 1);
-    if (l.width == 0 || l.height == 0 || (l.bits != 8 && l.bits != 16)) return std::nullopt;
-    if (field<std::uint16_t>(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT) != SAMPLEFORMAT_UINT ||
+    const std::uint16_t format = field<std::uint16_t>(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
+    l.floating = floats && l.bits == 32 && format == SAMPLEFORMAT_IEEEFP;
+    if (l.width == 0 || l.height == 0 || (l.bits != 8 && l.bits != 16 && !l.floating)) {
+        return std::nullopt;
+    }
+    if ((format != SAMPLEFORMAT_UINT && !l.floating) ||
         field<std::uint16_t>(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) !=
             PLANARCONFIG_CONTIG ||
         field<std::uint16_t>(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) !=
@@ -140,18 +146,52 @@ tmsize_t unit_bytes_needed(const TiffLayout& l, std::uint32_t unit) {
                                  static_cast<std::uint64_t>(l.samples * l.bits / 8));
 }
 
-}  // namespace
-
-std::optional<RgbImage> decode_tiff(std::span<const std::uint8_t> bytes, int workers) {
-    TiffLayout layout;
-    {
-        const TiffMemoryReader first(bytes);
-        if (first.handle() == nullptr) return std::nullopt;
-        const std::optional<TiffLayout> l = read_layout(first.handle());
-        if (!l) return std::nullopt;
-        layout = *l;
+// Samples of a deep pixel as stored: grey repeated, an extra sample dropped.
+template <class Sample>
+void copy_deep_pixels(const TiffLayout& l, const std::uint8_t* from, std::uint32_t count,
+                      Sample* to) {
+    const Sample* in = reinterpret_cast<const Sample*>(from);
+    const auto n = static_cast<std::uint32_t>(l.samples);
+    for (std::uint32_t x = 0; x < count; ++x, in += n, to += 3) {
+        if (l.grey) {
+            to[0] = to[1] = to[2] = in[0];
+        } else {
+            to[0] = in[0], to[1] = in[1], to[2] = in[2];
+        }
     }
-    cv::Mat rgb(static_cast<int>(layout.height), static_cast<int>(layout.width), CV_8UC3);
+}
+
+// Copies decoded strip or tile `unit` of 16-bit or float samples into the image at full
+// precision.
+void place_deep_unit(const TiffLayout& l, std::uint32_t unit, const std::uint8_t* data,
+                     cv::Mat& rgb) {
+    const std::uint32_t x0 = (unit % l.units_across()) * l.unit_width;
+    const std::uint32_t y0 = (unit / l.units_across()) * l.unit_height;
+    const std::uint32_t w = std::min(l.unit_width, l.width - x0);
+    const std::uint32_t h = std::min(l.unit_height, l.height - y0);
+    const std::size_t pitch =
+        std::size_t{l.unit_width} * static_cast<std::size_t>(l.samples * l.bits / 8);
+    for (std::uint32_t y = 0; y < h; ++y) {
+        const std::uint8_t* from = data + y * pitch;
+        if (l.floating) {
+            copy_deep_pixels(l, from, w, rgb.ptr<float>(static_cast<int>(y0 + y)) + 3 * x0);
+        } else {
+            copy_deep_pixels(l, from, w, rgb.ptr<std::uint16_t>(static_cast<int>(y0 + y)) + 3 * x0);
+        }
+    }
+}
+
+std::optional<TiffLayout> first_layout(std::span<const std::uint8_t> bytes, bool floats) {
+    const TiffMemoryReader first(bytes);
+    if (first.handle() == nullptr) return std::nullopt;
+    return read_layout(first.handle(), floats);
+}
+
+// Decodes every strip or tile into `rgb` with `place`, on up to `workers` threads; false when
+// one cannot be decoded whole.
+template <class Place>
+bool read_units(std::span<const std::uint8_t> bytes, const TiffLayout& layout, int workers,
+                cv::Mat& rgb, Place place) {
     std::atomic<std::uint32_t> next{0};
     std::atomic<bool> failed{false};
     // Each worker opens the file for itself: a libtiff handle is not shared between threads.
@@ -172,13 +212,41 @@ std::optional<RgbImage> decode_tiff(std::span<const std::uint8_t> bytes, int wor
                 failed = true;
                 return;
             }
-            place_unit(layout, u, buffer.data(), rgb);
+            place(layout, u, buffer.data(), rgb);
         }
     };
     const int threads = std::max(1, std::min<int>(workers, static_cast<int>(layout.units)));
     run_task_pool(std::vector<std::function<void()>>(static_cast<std::size_t>(threads), work));
-    if (failed) return std::nullopt;
+    return !failed;
+}
+
+}  // namespace
+
+std::optional<RgbImage> decode_tiff(std::span<const std::uint8_t> bytes, int workers) {
+    const std::optional<TiffLayout> layout = first_layout(bytes, false);
+    if (!layout) return std::nullopt;
+    cv::Mat rgb(static_cast<int>(layout->height), static_cast<int>(layout->width), CV_8UC3);
+    if (!read_units(bytes, *layout, workers, rgb, place_unit)) return std::nullopt;
     return RgbImage::adopt(std::move(rgb));
+}
+
+std::optional<DeepImage> decode_deep_tiff(std::span<const std::uint8_t> bytes, int workers) {
+    const std::optional<TiffLayout> layout = first_layout(bytes, true);
+    if (!layout || layout->bits == 8) return std::nullopt;
+    cv::Mat rgb(static_cast<int>(layout->height), static_cast<int>(layout->width),
+                layout->floating ? CV_32FC3 : CV_16UC3);
+    if (!read_units(bytes, *layout, workers, rgb, place_deep_unit)) return std::nullopt;
+    return DeepImage::adopt(std::move(rgb));
+}
+
+bool tiff_is_deep(std::span<const std::uint8_t> bytes) {
+    const TiffMemoryReader reader(bytes);
+    TIFF* tif = reader.handle();
+    if (tif == nullptr) return false;
+    const auto bits = field<std::uint16_t>(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    const auto format = field<std::uint16_t>(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
+    return (bits == 16 && format == SAMPLEFORMAT_UINT) ||
+           (bits == 32 && format == SAMPLEFORMAT_IEEEFP);
 }
 
 int count_tiff_pages(std::span<const std::uint8_t> bytes) {

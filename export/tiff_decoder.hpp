@@ -14,12 +14,21 @@
 #include <span>
 #include <string>
 
+#include "colour/deep_image.hpp"
 #include "colour/rgb_image.hpp"
 
 namespace lumarix {
 
 // The image of the first directory, or nullopt when this reader leaves the file to another.
 std::optional<RgbImage> decode_tiff(std::span<const std::uint8_t> bytes, int workers);
+
+// The same kinds of file of 16-bit samples, and of 32-bit floating-point ones, at full
+// precision: grey repeated, the extra sample dropped, colours as stored. Nullopt for a file of
+// 8-bit samples and for any this reader leaves to another.
+std::optional<DeepImage> decode_deep_tiff(std::span<const std::uint8_t> bytes, int workers);
+
+// True when the first directory's samples are 16-bit unsigned or 32-bit floating-point numbers.
+bool tiff_is_deep(std::span<const std::uint8_t> bytes);
 
 // The number of directories (pages) of the file, 0 when libtiff cannot open it.
 int count_tiff_pages(std::span<const std::uint8_t> bytes);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "colour/failures.hpp"
+#include "matching/deep_run.hpp"
 #include "matching/internal/gamut_fit.hpp"
 #include "matching/internal/prepared_match.hpp"
 #include "matching/internal/strip_runner.hpp"
@@ -49,25 +50,11 @@ RgbImage process_multicore(const RgbImage& src_rgb, const RgbImage& tgt_rgb,
 RgbImage process_with_stats(const MatchStats& reference_stats, const MatchStats& target_stats,
                             const RgbImage& tgt_rgb, const MatchParams& params, int workers,
                             const std::stop_token& stop, RunReport* report, RunProgress* progress) {
-    workers = std::max(1, workers);
     if (tgt_rgb.empty()) throw InputError("no target image");
-    const auto start = std::chrono::steady_clock::now();
-    PreparedMatch match = prepare_match(params, reference_stats, target_stats);
-    if (params.gamut == GamutHandling::fit) {
-        // Fitted on the target at the preview's working size, so that both agree.
-        const RgbImage small = at_working_size(tgt_rgb, kInteractivePreviewSize);
-        fit_gamut_of(match, rgb_to_lab_planes(small, params.profile, workers),
-                     scaled_area(params.target_area, {tgt_rgb.cols(), tgt_rgb.rows()},
-                                 {small.cols(), small.rows()}),
-                     workers);
-    }
-    StripSharing sharing;
-    RgbImage result = match_in_strips(tgt_rgb, match, plan_strips(tgt_rgb.rows(), workers), stop,
-                                      workers, &sharing, progress);
-    if (report) {
-        *report = {workers, sharing.strips, sharing.column_shares, {}, since(start)};
-    }
-    return result;
+    // The run at either depth, with an 8-bit target and result.
+    return RgbImage::adopt(process_samples_with_stats(reference_stats, target_stats,
+                                                      ImageSamples{tgt_rgb, {}}, params, 8, workers,
+                                                      stop, report, progress));
 }
 
 }  // namespace lumarix

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "colour/deep_lab_rows.hpp"
 #include "colour/failures.hpp"
 #include "colour/lab_rows.hpp"
 #include "colour/simd_clones.hpp"
@@ -378,6 +379,25 @@ MatchStats match_stats_of_rgb(const RgbImage& rgb, Profile profile, const StatsA
                       [&](int y, int x0, int n, float* L, float* a, float* b) {
                           rgb_row_to_lab(rgb.row(y) + 3 * x0, n, profile, L, a, b);
                       });
+}
+
+MatchStats match_stats_of_deep(const DeepImage& rgb, Profile profile, const StatsArea& area,
+                               StatsNeeds needs, int workers, const std::stop_token& stop) {
+    return stats_over(rgb.rows(), rgb.cols(), area, needs, workers, stop,
+                      [&](int y, int x0, int n, float* L, float* a, float* b) {
+                          if (rgb.is_float()) {
+                              deep_row_to_lab(rgb.row_float(y) + 3 * x0, n, profile, L, a, b);
+                          } else {
+                              deep_row_to_lab(rgb.row16(y) + 3 * x0, n, profile, L, a, b);
+                          }
+                      });
+}
+
+MatchStats match_stats_of_samples(const ImageSamples& image, Profile profile, const StatsArea& area,
+                                  StatsNeeds needs, int workers, const std::stop_token& stop) {
+    if (image.is_deep())
+        return match_stats_of_deep(image.deep, profile, area, needs, workers, stop);
+    return match_stats_of_rgb(image.rgb, profile, area, needs, workers, stop);
 }
 
 MatchStats match_stats_of_lab(const LabImage& lab, const StatsArea& area, StatsNeeds needs,

@@ -13,6 +13,7 @@
 #include <stop_token>
 #include <vector>
 
+#include "colour/deep_image.hpp"
 #include "colour/lab_image.hpp"
 #include "colour/profiles.hpp"
 #include "colour/rgb_image.hpp"
@@ -72,6 +73,14 @@ MatchStats match_stats_of_rgb(const RgbImage& rgb, Profile profile, const StatsA
 // The statistics of several images' areas taken together, as if they were
 // one image; images in the order given. Each must hold what `needs` asks.
 MatchStats pool_stats(std::span<const MatchStats> images, StatsNeeds needs);
+
+// The same of an image of more than 8 bits a sample, converted sample by
+// sample (colour/deep_lab_rows.hpp).
+MatchStats match_stats_of_deep(const DeepImage& rgb, Profile profile, const StatsArea& area,
+                               StatsNeeds needs, int workers, const std::stop_token& stop = {});
+// Of an image at its own depth: match_stats_of_rgb or match_stats_of_deep.
+MatchStats match_stats_of_samples(const ImageSamples& image, Profile profile, const StatsArea& area,
+                                  StatsNeeds needs, int workers, const std::stop_token& stop = {});
 
 MatchStats match_stats_of_lab(const LabImage& lab, const StatsArea& area, StatsNeeds needs,
                               int workers);

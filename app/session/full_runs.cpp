@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "matching/deep_run.hpp"
 #include "matching/full_resolution.hpp"
 
 namespace lumarix {
@@ -22,6 +23,20 @@ RgbImage match_at_full_resolution(const RunInputs& inputs, const std::stop_token
     }
     return process_multicore(inputs.reference, inputs.target, inputs.params, workers, stop, nullptr,
                              inputs.progress.get());
+}
+
+cv::Mat match_at_16_bits(const RunInputs& inputs, const std::stop_token& stop) {
+    const int workers = logical_processor_count();
+    const MatchParams& p = inputs.params;
+    const ImageSamples target{inputs.target, {}};
+    if (inputs.reference_stats) {
+        const MatchStats target_stats = match_stats_of_rgb(inputs.target, p.profile, p.target_area,
+                                                           stats_needed(p.method), workers, stop);
+        return process_samples_with_stats(*inputs.reference_stats, target_stats, target, p, 16,
+                                          workers, stop, nullptr, inputs.progress.get());
+    }
+    return process_samples(ImageSamples{inputs.reference, {}}, target, p, 16, workers, stop,
+                           nullptr, inputs.progress.get());
 }
 
 FullRuns::FullRuns(NoticeHandler on_notice, RunWork work)

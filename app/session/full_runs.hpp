@@ -18,9 +18,11 @@
 #include <string>
 #include <thread>
 
+#include <opencv2/core/mat.hpp>
 #include "app/session/failure_report.hpp"
 #include "app/session/image_session.hpp"
 #include "app/toolkit/ui_mailbox.hpp"
+
 #include "colour/rgb_image.hpp"
 #include "matching/match_stats.hpp"
 #include "matching/run_progress.hpp"
@@ -50,6 +52,9 @@ using RunWork = std::function<RgbImage(const RunInputs&, const std::stop_token& 
 // The full-resolution pipeline on every logical processor; with a look's
 // statistics, as lumarix-match --look applies them.
 RgbImage match_at_full_resolution(const RunInputs& inputs, const std::stop_token& stop);
+// The same run with a 16-bit result (CV_16UC3), quantised from the float values rather than
+// scaled from the 8-bit result: what a save at 16 bits writes. Prints nothing.
+cv::Mat match_at_16_bits(const RunInputs& inputs, const std::stop_token& stop);
 
 class FullRuns {
   public:

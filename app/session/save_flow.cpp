@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <ostream>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +12,11 @@
 
 #include "app/session/failure_report.hpp"
 #include "app/toolkit/busy_cursor.hpp"
+#include "export/encode_limits.hpp"
+#include "export/image_encoding.hpp"
 #include "export/image_writing.hpp"
+#include "matching/run_stop.hpp"
+#include "output/safe_file_write.hpp"
 
 namespace lumarix {
 
@@ -89,6 +95,42 @@ WriteAttempt attempt_write(const RgbImage& image, const SaveTarget& target, std:
                     *target.choice.record, target.choice.want_16bit, target.choice.quality, console,
                     0, target.choice.profile, stop);
     } catch (const WriteStopped&) {
+        attempt.stopped = true;
+    } catch (...) {
+        attempt.failure = describe_current_failure();
+    }
+    return attempt;
+}
+
+WriteAttempt attempt_write_16bit(const std::function<cv::Mat(const std::stop_token&)>& make,
+                                 const RgbImage& shown, const SaveTarget& target,
+                                 std::ostream& console, const std::stop_token& stop) {
+    WriteAttempt attempt{QFileInfo(target.path).fileName(), false, std::nullopt};
+    const std::filesystem::path path(QFile::encodeName(target.path).toStdString());
+    const FormatRecord& record = *target.choice.record;
+    try {
+        std::vector<std::uint8_t> bytes;
+        try {
+            const cv::Mat rgb16 = make(stop);
+            check_encodable_size(record.type, 16, rgb16.cols, rgb16.rows);
+            bytes = encode_16bit(rgb16, record.type, 0, target.choice.profile);
+        } catch (const RunStopped&) {
+            throw;
+        } catch (const std::exception& e) {
+            // As write_image does for a 16-bit PNG that cannot be made: the 8-bit one shown.
+            if (record.type != FileType::PNG) throw;
+            const std::size_t at = kPngFallbackLine.find("{}");
+            console << kPngFallbackLine.substr(0, at) << e.what() << kPngFallbackLine.substr(at + 2)
+                    << std::endl;
+            write_image(shown, path, record, false, target.choice.quality, console, 0,
+                        target.choice.profile, stop);
+            return attempt;
+        }
+        if (stop.stop_requested()) throw WriteStopped();
+        write_file_safely(path, bytes);
+    } catch (const WriteStopped&) {
+        attempt.stopped = true;
+    } catch (const RunStopped&) {
         attempt.stopped = true;
     } catch (...) {
         attempt.failure = describe_current_failure();

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include <QString>
+#include <opencv2/core/mat.hpp>
 
 #include "app/session/failure_report.hpp"
 #include "app/toolkit/platform_services.hpp"
@@ -65,6 +66,13 @@ struct WriteAttempt {
 // that was there as it was. Throws nothing.
 WriteAttempt attempt_write(const RgbImage& image, const SaveTarget& target, std::ostream& console,
                            const std::stop_token& stop = {});
+// The same for a result made at 16 bits (CV_16UC3) by `make`, written as it is; a stop while it
+// is made leaves the file untouched too. A 16-bit PNG that cannot be made (the result or its
+// encoding) is written at 8 bits from `shown`, the 8-bit result, with write_image's fallback
+// line on `console`.
+WriteAttempt attempt_write_16bit(const std::function<cv::Mat(const std::stop_token&)>& make,
+                                 const RgbImage& shown, const SaveTarget& target,
+                                 std::ostream& console, const std::stop_token& stop = {});
 
 class SaveFlow {
   public:

@@ -25,7 +25,7 @@ void match_rows_without_structure(const RowSource& source, RowRegion region,
         if (y % kStopCheckRows == 0) throw_if_stopped(stop);
         source.lab(region.top + y, x0, n, L, a, b);
         match.transfer(L, a, b, n);
-        match.finish(L, a, b, n, out.ptr<std::uint8_t>(y) + 3 * x0);
+        match.finish_into(L, a, b, n, out.depth(), out.ptr(y) + x0 * out.elemSize());
     }
 }
 
@@ -40,8 +40,10 @@ void match_rows(const RowSource& source, RowRegion region, const PreparedMatch& 
     }
     // `out` is usually a view of the assembled result: reallocating it would
     // leave the result unwritten, so a wrong size or type is refused.
-    if (out.rows != region.count || out.cols != source.cols() || out.type() != CV_8UC3) {
-        throw std::invalid_argument("the output of a region must be its rows x the width, CV_8UC3");
+    if (out.rows != region.count || out.cols != source.cols() ||
+        (out.type() != CV_8UC3 && out.type() != CV_16UC3)) {
+        throw std::invalid_argument(
+            "the output of a region must be its rows x the width, CV_8UC3 or CV_16UC3");
     }
     if (!match.structure) {
         match_rows_without_structure(source, region, match, out, stop);

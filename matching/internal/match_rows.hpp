@@ -26,12 +26,12 @@ struct RowRegion {
 inline constexpr int kTileColumns = 1024;
 
 // Writes the matched pixels of `region` to the same columns of `out`, which
-// holds region.count rows of the source's full width (CV_8UC3; a view of a
-// larger image serves). The structure blurs read the rows and columns around
-// the region that they reach: within the source, mirrored at its edges, or
-// round them when the match wraps its edges. Looks at `stop` between groups of
-// rows and throws RunStopped once it is requested. A region outside the source
-// or an `out` of another size throws std::invalid_argument and writes nothing.
+// holds region.count rows of the source's full width (CV_8UC3, or CV_16UC3 for
+// 16-bit samples from the same float values; a view of a larger image serves). The structure blurs
+// read the rows and columns around the region that they reach: within the source, mirrored at its
+// edges, or round them when the match wraps its edges. Looks at `stop` between groups of rows and
+// throws RunStopped once it is requested. A region outside the source or an `out` of another size
+// throws std::invalid_argument and writes nothing.
 void match_rows(const RowSource& source, RowRegion region, const PreparedMatch& match, cv::Mat& out,
                 const std::stop_token& stop = {}, int tile_columns = kTileColumns);
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include <opencv2/core/hal/interface.h>
+
+#include "colour/deep_lab_rows.hpp"
 #include "colour/failures.hpp"
 #include "colour/lab_rows.hpp"
 #include "matching/internal/row_transfer.hpp"
@@ -117,6 +120,20 @@ void PreparedMatch::transfer_lightness(float* L, int n) const {
 void PreparedMatch::finish(const float* L, const float* a, const float* b, int n,
                            std::uint8_t* rgb) const {
     lab_row_to_rgb(L, a, b, n, profile, rgb);
+}
+
+void PreparedMatch::finish(const float* L, const float* a, const float* b, int n,
+                           std::uint16_t* rgb) const {
+    lab_row_to_rgb16(L, a, b, n, profile, rgb);
+}
+
+void PreparedMatch::finish_into(const float* L, const float* a, const float* b, int n, int depth,
+                                std::uint8_t* row) const {
+    if (depth == CV_16U) {
+        finish(L, a, b, n, reinterpret_cast<std::uint16_t*>(row));
+    } else {
+        finish(L, a, b, n, row);
+    }
 }
 
 }  // namespace lumarix

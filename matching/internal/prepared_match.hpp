@@ -44,6 +44,11 @@ struct PreparedMatch {
     // The end of every row: back to RGB (the structure step has already been
     // applied to L where it acts).
     void finish(const float* L, const float* a, const float* b, int n, std::uint8_t* rgb) const;
+    // The same at 16 bits, quantised from the same float values.
+    void finish(const float* L, const float* a, const float* b, int n, std::uint16_t* rgb) const;
+    // Into a row of a CV_8UC3 or CV_16UC3 output (`depth` CV_8U or CV_16U), at pixel 0 of `row`.
+    void finish_into(const float* L, const float* a, const float* b, int n, int depth,
+                     std::uint8_t* row) const;
 };
 
 // Throws InputError for a strength outside [0, 1], std::logic_error for

@@ -12,6 +12,14 @@ namespace lumarix {
 RgbImage match_in_strips(const RgbImage& target, const PreparedMatch& match,
                          const std::vector<StripSpan>& plan, const std::stop_token& stop,
                          int workers, StripSharing* sharing, RunProgress* progress) {
+    return RgbImage::adopt(match_samples_in_strips(ImageSamples{target, {}}, match, plan, CV_8UC3,
+                                                   stop, workers, sharing, progress));
+}
+
+cv::Mat match_samples_in_strips(const ImageSamples& target, const PreparedMatch& match,
+                                const std::vector<StripSpan>& plan, int out_type,
+                                const std::stop_token& stop, int workers, StripSharing* sharing,
+                                RunProgress* progress) {
     std::vector<StripTask> tasks;
     tasks.reserve(plan.size());
     for (const StripSpan& s : plan) {
@@ -24,7 +32,7 @@ RgbImage match_in_strips(const RgbImage& target, const PreparedMatch& match,
         std::max(1, std::min(workers / std::max(1, strips), target.cols() / kMinSharedColumns));
     if (sharing) *sharing = {strips, shares};
     // Every job writes its own rows and columns of the result and nothing else.
-    cv::Mat result(target.rows(), target.cols(), CV_8UC3);
+    cv::Mat result(target.rows(), target.cols(), out_type);
     prefer_huge_pages(result.data, result.total() * result.elemSize());
     std::vector<std::function<void()>> jobs;
     jobs.reserve(plan.size() * static_cast<std::size_t>(shares));
@@ -50,7 +58,7 @@ RgbImage match_in_strips(const RgbImage& target, const PreparedMatch& match,
         }
     }
     run_task_pool(jobs);
-    return RgbImage::adopt(std::move(result));
+    return result;
 }
 
 }  // namespace lumarix

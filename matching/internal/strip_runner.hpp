@@ -7,6 +7,7 @@
 #include <stop_token>
 #include <vector>
 
+#include "colour/deep_image.hpp"
 #include "colour/rgb_image.hpp"
 #include "matching/internal/prepared_match.hpp"
 #include "matching/run_progress.hpp"
@@ -28,5 +29,12 @@ RgbImage match_in_strips(const RgbImage& target, const PreparedMatch& match,
                          const std::vector<StripSpan>& plan, const std::stop_token& stop = {},
                          int workers = 0, StripSharing* sharing = nullptr,
                          RunProgress* progress = nullptr);
+// The same over a target of either depth, into a result of `out_type`
+// (CV_8UC3 or CV_16UC3); match_in_strips is this with an 8-bit target and
+// result.
+cv::Mat match_samples_in_strips(const ImageSamples& target, const PreparedMatch& match,
+                                const std::vector<StripSpan>& plan, int out_type,
+                                const std::stop_token& stop = {}, int workers = 0,
+                                StripSharing* sharing = nullptr, RunProgress* progress = nullptr);
 
 }  // namespace lumarix

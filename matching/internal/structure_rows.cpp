@@ -20,7 +20,7 @@ StructureRowFinisher::StructureRowFinisher(int max_width, const PreparedMatch& m
 
 void StructureRowFinisher::finish(int count, int width, const float* const* coarse_taps,
                                   const float* const* fine_taps, const float* const* L,
-                                  const float* const* a, const float* const* b,
+                                  const float* const* a, const float* const* b, int depth,
                                   std::uint8_t* const* out) {
     if (count > kGroupRows || width > max_width_) {
         throw std::logic_error("more rows or columns than the finisher holds");
@@ -32,7 +32,7 @@ void StructureRowFinisher::finish(int count, int width, const float* const* coar
         const float* c = coarse_[g];
         const float* f = fine_[g];
         structure_values(l, c, f, match_.weights, L_out_, width);
-        match_.finish(L_out_, a[g], b[g], width, out[g]);
+        match_.finish_into(L_out_, a[g], b[g], width, depth, out[g]);
     }
 }
 

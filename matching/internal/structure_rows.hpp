@@ -21,10 +21,10 @@ class StructureRowFinisher {
     // Finishes `count` (at most kGroupRows) output rows of `width` values. Output
     // row g reads the row-blurred tap rows coarse_taps[g .. g + 80] and
     // fine_taps[g .. g + 4] (centred on the row itself), its matched L[g], a[g],
-    // b[g], and writes out[g].
+    // b[g], and writes out[g]: 8-bit or 16-bit samples as `depth` is CV_8U or CV_16U.
     void finish(int count, int width, const float* const* coarse_taps,
                 const float* const* fine_taps, const float* const* L, const float* const* a,
-                const float* const* b, std::uint8_t* const* out);
+                const float* const* b, int depth, std::uint8_t* const* out);
 
   private:
     int max_width_;

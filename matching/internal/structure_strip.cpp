@@ -173,10 +173,10 @@ void match_rows_with_structure(const RowSource& source, RowRegion region,
                 L_rows[g] = made.L(g0 + g);
                 a_rows[g] = made.a(g0 + g);
                 b_rows[g] = made.b(g0 + g);
-                out_rows[g] = out.ptr<std::uint8_t>(g0 + g - top) + 3 * x0;
+                out_rows[g] = out.ptr(g0 + g - top) + x0 * out.elemSize();
             }
             finisher.finish(n, x1 - x0, coarse_taps.data(), fine_taps.data(), L_rows, a_rows,
-                            b_rows, out_rows);
+                            b_rows, out.depth(), out_rows);
         }
     }
 }

@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "app/session/app_settings.hpp"
 #include "app/session/save_flow.hpp"
@@ -28,6 +29,7 @@
 #include "export/carried_profile.hpp"
 #include "export/image_decoding.hpp"
 #include "export/image_encoding.hpp"
+#include "matching/deep_run.hpp"
 #include "matching/full_resolution.hpp"
 #include "support/match_params.hpp"
 #include "support/test_images.hpp"
@@ -267,7 +269,18 @@ TEST_F(Saving, SixteenBitsWhereTheFormatTakesThem) {
         save_as(path);
         const cv::Mat file = cv::imread(path.toStdString(), cv::IMREAD_UNCHANGED);
         EXPECT_EQ(file.depth(), c.depth) << c.name;
-        EXPECT_TRUE(decoded(path) == flow.images().full_res_result()) << c.name;
+        if (c.depth == CV_8U) {
+            EXPECT_TRUE(decoded(path) == flow.images().full_res_result()) << c.name;
+            continue;
+        }
+        // 16 bits from the float values of the same match, not the 8-bit result scaled.
+        const cv::Mat want = process_samples(ImageSamples{reference, {}}, ImageSamples{target, {}},
+                                             flow.settings().match_params(), 16);
+        cv::Mat rgb;
+        cv::cvtColor(file, rgb, cv::COLOR_BGR2RGB);
+        EXPECT_EQ(cv::norm(rgb, want, cv::NORM_INF), 0.0) << c.name;
+        EXPECT_GT(cv::norm(rgb, to_16bit(flow.images().full_res_result()), cv::NORM_INF), 0.0)
+            << c.name;
     }
     ::testing::internal::GetCapturedStdout();
 }

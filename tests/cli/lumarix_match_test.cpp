@@ -26,6 +26,7 @@
 #include "export/image_writing.hpp"
 #include "export/tiff_encoder.hpp"
 #include "match_folder.hpp"
+#include "matching/deep_run.hpp"
 #include "matching/full_resolution.hpp"
 #include "matching/preview.hpp"
 #include "support/match_params.hpp"
@@ -713,6 +714,54 @@ TEST_F(LumarixMatch, ReadsTgaTargetsAndReferences) {
     const cv::Mat out = cv::imread(path("out.png"));
     EXPECT_EQ(out.cols, 33);
     EXPECT_EQ(out.rows, 21);
+}
+
+}  // namespace
+}  // namespace lumarix
+
+namespace lumarix {
+namespace {
+
+// A deep input, or a 16-bit result, is matched from the samples as read and quantised once: the
+// file written is the engine's deep run of both files as read at their own precision.
+TEST_F(LumarixMatch, DeepInputsAndSixteenBitResultsAreMatchedAtFullPrecision) {
+    cv::Mat ramp(16, 256, CV_16UC3);
+    for (int y = 0; y < ramp.rows; ++y) {
+        for (int x = 0; x < ramp.cols; ++x) {
+            const auto v = static_cast<std::uint16_t>(16 * x);
+            ramp.at<cv::Vec<std::uint16_t, 3>>(y, x) = {v, static_cast<std::uint16_t>(v / 2),
+                                                        static_cast<std::uint16_t>(y * 200)};
+        }
+    }
+    const std::vector<std::uint8_t> png = encode_16bit(ramp, FileType::PNG, 1);
+    std::ofstream(path("ramp.png"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    const ImageSamples reference = decode_samples_file(path("ref.png"));
+    const MatchParams params = test::params("sRGB", 0.0, 2.0);
+    struct Case {
+        std::string target, options;
+        int bits;
+    };
+    const Case cases[] = {
+        {"ramp.png", "--bits 16", 16},
+        {"ramp.png", "", 8},  // deep in, 8 bits out: quantised once from the float values
+        {"tgt.png", "--bits 16", 16},
+        {"ramp.png", "-f tiff --bits 16", 16},
+    };
+    for (const Case& c : cases) {
+        const std::string out = path(
+            "deep-out." + std::string(c.options.find("tiff") == std::string::npos ? "png" : "tif"));
+        const Result r = run("-r " + path("ref.png") + " -o " + out + " -s 2.0 -g 0 " + c.options +
+                             " " + path(c.target));
+        ASSERT_EQ(r.status, 0) << c.target << " " << c.options << ": " << r.err;
+        const cv::Mat want =
+            process_samples(reference, decode_samples_file(path(c.target)), params, c.bits);
+        const cv::Mat got = cv::imread(out, cv::IMREAD_UNCHANGED);
+        ASSERT_EQ(got.type(), want.type()) << c.target << " " << c.options;
+        cv::Mat got_rgb;
+        cv::cvtColor(got, got_rgb, cv::COLOR_BGR2RGB);
+        EXPECT_EQ(cv::norm(got_rgb, want, cv::NORM_INF), 0.0) << c.target << " " << c.options;
+    }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Fuzz target: the whole decoder (our JPEG reader, OpenCV's other formats and TGA) and the
-// reading of the colour profile the file carries into a working profile. A decode may fail with
-// ImageDecodeError; any other exception, a crash or a sanitizer report is a finding. A JPEG that
-// decodes is decoded again in bands of a few rows on three threads (from its restart intervals
-// when it has them), which must give the same samples.
+// reading of the colour profile the file carries into a working profile, at 8 bits and at the
+// file's own precision. A decode may fail with ImageDecodeError; any other exception, a crash or a
+// sanitizer report is a finding. A JPEG that decodes is decoded again in bands of a few rows on
+// three threads (from its restart intervals when it has them), which must give the same samples.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -50,6 +50,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A profile is either used (taken as one, or converted) or ignored with its reason.
         const lumarix::InputColour& c = read.colour;
         if (!c.ignored.empty() && (c.converted || c.same_as)) __builtin_trap();
+    } catch (const lumarix::ImageDecodeError&) {
+    }
+    try {
+        // At full precision too, held to the same cap.
+        const auto working = static_cast<lumarix::Profile>(size == 0 ? 0 : data[size - 1] % 3);
+        const lumarix::DecodedSamples read =
+            lumarix::decode_samples_bytes_in_profile({data, size}, working, kLimits, 2);
+        if (read.image.empty()) __builtin_trap();
+        if (read.image.is_deep() &&
+            static_cast<long long>(read.image.rows()) * read.image.cols() > kLimits.max_pixels) {
+            __builtin_trap();
+        }
     } catch (const lumarix::ImageDecodeError&) {
     }
     check_jpeg_bands(data, size);

@@ -163,7 +163,8 @@ TEST(StripWorker, WritesIntoAViewOfTheRightSizeAndRefusesAnyOther) {
         {"too narrow", parent(cv::Rect(0, 0, 69, 120))},
         {"too wide", parent(cv::Rect(0, 0, 71, 120))},
         {"four channels", cv::Mat(120, 70, CV_8UC4, cv::Scalar::all(7))},
-        {"sixteen bits", cv::Mat(120, 70, CV_16UC3, cv::Scalar::all(7))},
+        {"float samples", cv::Mat(120, 70, CV_32FC3, cv::Scalar::all(7))},
+        {"sixteen bits, four channels", cv::Mat(120, 70, CV_16UC4, cv::Scalar::all(7))},
         {"empty", cv::Mat()},
     };
     for (Wrong& w : wrong) {
