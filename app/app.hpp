@@ -99,8 +99,10 @@ class App {
 
     // The preview and full runs. A change of any setting that changes the result
     // (either image, the profile, a strength, the edges) schedules a preview and
-    // leaves a held full result out of date.
+    // leaves a held full result out of date. A newly loaded image has its preview
+    // at once: no further change is to be waited for.
     void _on_slider_change();
+    void _on_image_loaded();
     void _update_preview();
     void _run_full_process();
     void _on_full_done(const RunTicket& run, RgbImage result);

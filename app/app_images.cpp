@@ -89,7 +89,7 @@ void App::show_loaded(bool reference, LoadedImage loaded, const QString& path, L
         }
     }
     _check_ready();
-    _on_slider_change();
+    _on_image_loaded();
     label_panels();
 }
 

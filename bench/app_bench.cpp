@@ -18,6 +18,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QWheelEvent>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "app/app.hpp"
@@ -31,6 +33,7 @@
 #include "export/image_writing.hpp"
 #include "matching/match_params.hpp"
 #include "matching/preview.hpp"
+#include "parallel/thread_limits.hpp"
 
 namespace lumarix {
 namespace {
@@ -323,6 +326,83 @@ void BM_LoadBlocking_48MP(benchmark::State& state) {
     }
 }
 
+// OpenCV on the calling thread alone while it lives, as the application runs it.
+class OpenCvAsInTheApplication {
+  public:
+    OpenCvAsInTheApplication() { keep_opencv_on_the_calling_thread(); }
+    ~OpenCvAsInTheApplication() { cv::setNumThreads(threads_); }
+    OpenCvAsInTheApplication(const OpenCvAsInTheApplication&) = delete;
+    OpenCvAsInTheApplication& operator=(const OpenCvAsInTheApplication&) = delete;
+
+  private:
+    int threads_ = cv::getNumThreads();
+};
+
+// The 12 MP reference as a PNG file, written once.
+const QString& reference_png() {
+    static const QTemporaryDir folder;
+    static const QString path = [] {
+        const QString file = folder.filePath(QStringLiteral("reference.png"));
+        save_img(reference12(), std::filesystem::path(file.toStdString()), FORMATS[0].record, 95);
+        return file;
+    }();
+    return path;
+}
+
+// A 48 MP PNG target loaded beside a 12 MP reference, from the call until the
+// first preview of it is on the target panel: decoding, the loaded picture
+// shown, the preview scheduled, prepared and shown.
+void BM_LoadToFirstPreview_48MP(benchmark::State& state) {
+    const OpenCvAsInTheApplication opencv;
+    png48();
+    ShownWindow shown;
+    shown.app.load_src_from(reference_png());
+    shown.wait_for_files();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        shown.app.load_tgt_from(png48());
+        shown.wait_for_files();  // the load is shown: the preview before it is gone
+        while (shown.model.images.res().empty() && seconds_since(start) < 60.0) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        state.SetIterationTime(seconds_since(start));
+        if (shown.model.images.res().empty()) {
+            state.SkipWithError("no preview within a minute");
+            break;
+        }
+    }
+    state.counters["preview_w"] = shown.model.images.res().cols();
+}
+
+// Baseline: the same the old way, all on the interface thread: OpenCV's imread
+// decoding the file, the loaded picture fitted on the panel, then the preview
+// prepared from the two images (working size, Lab, statistics), made and fitted.
+void BM_LoadToFirstPreviewBaseline_48MP(benchmark::State& state) {
+    const OpenCvAsInTheApplication opencv;
+    png48();
+    const AppModel model;
+    const MatchParams params = model.settings.match_params();
+    const RgbImage reference =
+        std::get<LoadedImage>(decode_for_loading(reference_png(), params.profile)).image;
+    QLabel panel;
+    int preview_w = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        cv::Mat read = cv::imread(png48().toStdString(), cv::IMREAD_COLOR);
+        cv::cvtColor(read, read, cv::COLOR_BGR2RGB);
+        ImageSession images;
+        images.load_reference(reference);
+        images.load_target(RgbImage::adopt(std::move(read)));
+        show_fitted(panel, images.tgt(), QSize(670, 590));
+        PreviewPreparation preparation;
+        images.set_preview(preparation.preview(images, params));
+        show_fitted(panel, images.res(), QSize(670, 590));
+        state.SetIterationTime(seconds_since(start));
+        preview_w = images.res().cols();
+    }
+    state.counters["preview_w"] = preview_w;
+}
+
 BENCHMARK(BM_ContactsDuringLoad_48MP)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
@@ -330,6 +410,14 @@ BENCHMARK(BM_ContactsDuringLoad_48MP)
 BENCHMARK(BM_ContactsIdle)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_LoadInBackground_48MP)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_LoadBlocking_48MP)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_LoadToFirstPreview_48MP)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+BENCHMARK(BM_LoadToFirstPreviewBaseline_48MP)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 BENCHMARK(BM_PreviewTimerToPicture_24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PreviewUnprepared_24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PreviewFirstAfterLoad_24MP)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -47,7 +47,9 @@ TEST(Loading, EachLoadShowsItsImageAndSizeAndTheProcessButtonFollowsReadiness) {
     EXPECT_TRUE(flow.images().src() == reference);
     EXPECT_EQ(flow.status(), QString::fromUtf8("\u2705 Reference: 1000\u00D7750 px"));
     EXPECT_TRUE(flow.w().proc_btn->isEnabled());
-    EXPECT_TRUE(flow.app().preview_pending());  // both loaded: the preview of the new reference
+    // Both loaded: the preview of the new reference, at once.
+    ASSERT_TRUE(flow.wait_for_preview());
+    EXPECT_FALSE(flow.images().res().empty());
     const QSize reference_box = flow.w().src_panel->fitting_box();
     EXPECT_EQ(flow.w().src_panel->pixmap().size(), displayed_size({1000, 750}, reference_box));
     EXPECT_LT(flow.w().src_panel->pixmap().width(), 1000);
@@ -60,8 +62,9 @@ TEST(Loading, EachLoadShowsItsImageAndSizeAndTheProcessButtonFollowsReadiness) {
                   QStringLiteral("*.png *.jpg *.jpeg *.tif *.tiff *.tga *.bmp"));
     }
 
-    flow.load_target(target);  // with both loaded, a target load schedules a preview
-    EXPECT_TRUE(flow.app().preview_pending());
+    flow.load_target(target);  // with both loaded, a target load brings its preview
+    ASSERT_TRUE(flow.wait_for_preview());
+    EXPECT_FALSE(flow.images().res().empty());  // the load dropped the one before
 }
 
 // A file of several pages loads its first, and the status line says so.
