@@ -26,6 +26,7 @@
 
 #include "app/app_model.hpp"
 #include "app/session/background_jobs.hpp"
+#include "app/session/background_release.hpp"
 #include "app/session/full_runs.hpp"
 #include "app/session/image_loading.hpp"
 #include "app/session/look_files.hpp"
@@ -282,6 +283,8 @@ class App {
     RememberedPlaces places_;
     // After the services: an open contacts window uses them, so it closes first.
     OpenContactsWindow contacts_window_;
+    // The images a load replaces, let go off the interface thread.
+    BackgroundRelease replaced_images_;
     // Last, so that they go first: no run outlives the state its notice reaches,
     // and a save under way is finished before the application ends.
     BackgroundJobs files_;
