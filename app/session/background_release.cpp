@@ -5,38 +5,23 @@
 
 namespace lumarix {
 
-BackgroundRelease::BackgroundRelease() {
-    try {
-        thread_ = std::jthread([this](const std::stop_token& stop) { run(stop); });
-    } catch (const std::system_error&) {
-        // No thread to be had: images are let go where they are given.
-    }
-}
-
 BackgroundRelease::~BackgroundRelease() {
-    if (thread_.joinable()) {
-        thread_.request_stop();
-        thread_.join();
-    }
+    for (Release& release : releases_) release.thread.join();
 }
 
 void BackgroundRelease::let_go(RgbImage image) {
-    if (!thread_.joinable()) return;  // `image` goes here
-    {
-        const std::lock_guard lock(mutex_);
-        waiting_.push_back(std::move(image));
-    }
-    wake_.notify_one();
-}
-
-void BackgroundRelease::run(const std::stop_token& stop) {
-    std::unique_lock lock(mutex_);
-    while (wake_.wait(lock, stop, [this] { return !waiting_.empty(); })) {
-        std::vector<RgbImage> going;
-        going.swap(waiting_);
-        lock.unlock();
-        going.clear();
-        lock.lock();
+    if (image.empty()) return;
+    // The releases that have ended are joined at once.
+    std::erase_if(releases_, [](const Release& release) { return release.done->load(); });
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    try {
+        std::jthread thread([image = std::move(image), done]() mutable {
+            image = RgbImage();
+            done->store(true);
+        });
+        releases_.push_back({std::move(thread), std::move(done)});
+    } catch (const std::system_error&) {
+        // No thread to be had: the image went here.
     }
 }
 

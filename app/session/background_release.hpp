@@ -3,8 +3,8 @@
 // image back to the system takes some 15 ms, which a load would otherwise spend
 // on the interface thread when the image it replaces goes.
 
-#include <condition_variable>
-#include <mutex>
+#include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -14,23 +14,22 @@ namespace lumarix {
 
 class BackgroundRelease {
   public:
-    BackgroundRelease();
-    // Waits for the release under way; what is still waiting goes here.
+    BackgroundRelease() = default;
+    // Waits for the releases under way.
     ~BackgroundRelease();
     BackgroundRelease(const BackgroundRelease&) = delete;
     BackgroundRelease& operator=(const BackgroundRelease&) = delete;
 
-    // Drops this hold on `image` on the release thread (here when there is no such
-    // thread). Its pixels go there when that is the last hold on them.
+    // Drops this hold on `image` on a thread of its own, which ends then (here when
+    // no thread is to be had). Its pixels go there when that is the last hold on them.
     void let_go(RgbImage image);
 
   private:
-    void run(const std::stop_token& stop);
-
-    std::mutex mutex_;
-    std::condition_variable_any wake_;
-    std::vector<RgbImage> waiting_;
-    std::jthread thread_;  // last: stopped and joined before the rest goes
+    struct Release {
+        std::jthread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Release> releases_;
 };
 
 }  // namespace lumarix

@@ -103,7 +103,7 @@ TEST(BackgroundRelease, ThePixelsGoOnItsThreadWhenItHeldTheLastHold) {
     }
 }
 
-TEST(BackgroundRelease, WhatIsStillWaitingGoesWithIt) {
+TEST(BackgroundRelease, TheReleasesUnderWayEndWithIt) {
     const FreeingThread allocator;
     {
         BackgroundRelease release;

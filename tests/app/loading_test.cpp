@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <QPixmap>
@@ -27,7 +30,9 @@ QImage fitted_picture(const RgbImage& image, QSize box) {
 }
 
 TEST(Loading, EachLoadShowsItsImageAndSizeAndTheProcessButtonFollowsReadiness) {
+    std::vector<QString> said;  // outlives the window that says them
     Workflow flow;
+    flow.shown->model.status.observe([&said](const QString& line) { said.push_back(line); });
     const RgbImage reference = test::veined_rgb(750, 1000, 1);
     const RgbImage target = test::veined_rgb(60, 80, 2);
 
@@ -45,7 +50,10 @@ TEST(Loading, EachLoadShowsItsImageAndSizeAndTheProcessButtonFollowsReadiness) {
 
     flow.load_reference(reference);
     EXPECT_TRUE(flow.images().src() == reference);
-    EXPECT_EQ(flow.status(), QString::fromUtf8("\u2705 Reference: 1000\u00D7750 px"));
+    // Said when it was shown; the preview that follows at once says more.
+    EXPECT_NE(std::find(said.begin(), said.end(),
+                        QString::fromUtf8("\u2705 Reference: 1000\u00D7750 px")),
+              said.end());
     EXPECT_TRUE(flow.w().proc_btn->isEnabled());
     // Both loaded: the preview of the new reference, at once.
     ASSERT_TRUE(flow.wait_for_preview());
