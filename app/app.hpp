@@ -26,6 +26,7 @@
 
 #include "app/app_model.hpp"
 #include "app/session/background_jobs.hpp"
+#include "app/session/background_release.hpp"
 #include "app/session/full_runs.hpp"
 #include "app/session/image_loading.hpp"
 #include "app/session/look_files.hpp"
@@ -99,8 +100,10 @@ class App {
 
     // The preview and full runs. A change of any setting that changes the result
     // (either image, the profile, a strength, the edges) schedules a preview and
-    // leaves a held full result out of date.
+    // leaves a held full result out of date. A newly loaded image has its preview
+    // at once: no further change is to be waited for.
     void _on_slider_change();
+    void _on_image_loaded();
     void _update_preview();
     void _run_full_process();
     void _on_full_done(const RunTicket& run, RgbImage result);
@@ -280,6 +283,8 @@ class App {
     RememberedPlaces places_;
     // After the services: an open contacts window uses them, so it closes first.
     OpenContactsWindow contacts_window_;
+    // The images a load replaces, let go off the interface thread.
+    BackgroundRelease replaced_images_;
     // Last, so that they go first: no run outlives the state its notice reaches,
     // and a save under way is finished before the application ends.
     BackgroundJobs files_;

@@ -61,6 +61,9 @@ void App::show_loaded(bool reference, LoadedImage loaded, const QString& path, L
     // one chosen on another file was in that file's pixels.
     const bool region_holds = kind == LoadKind::again && loaded.image.cols() == before.cols() &&
                               loaded.image.rows() == before.rows();
+    // What this load replaces goes off the interface thread once nothing shows it.
+    RgbImage replaced = before;
+    RgbImage replaced_result = reference ? RgbImage() : images().full_res_result();
     const int pages = loaded.pages;
     (reference ? reference_read_in_ : target_read_in_) = loaded.read_in;
     if (reference) {
@@ -89,8 +92,10 @@ void App::show_loaded(bool reference, LoadedImage loaded, const QString& path, L
         }
     }
     _check_ready();
-    _on_slider_change();
+    _on_image_loaded();
     label_panels();
+    replaced_images_.let_go(std::move(replaced));
+    replaced_images_.let_go(std::move(replaced_result));
 }
 
 void App::open_files(const QString& reference, const QString& target) {

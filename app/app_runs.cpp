@@ -20,6 +20,13 @@ void App::_on_slider_change() {
     previews_.schedule();
 }
 
+void App::_on_image_loaded() {
+    label_save();
+    label_panels();
+    if (!images().both_loaded()) return;
+    previews_.schedule_now();
+}
+
 void App::_update_preview() {
     const MatchParams params = settings().match_params();
     say("status_processing", {one_decimal(params.grain), one_decimal(params.structure)});

@@ -3,14 +3,17 @@
 // image into the panel (done afresh at every resize event of the window), a wheel
 // step on a panel zoomed into a 48-megapixel result to the new picture painted,
 // and how the window answers while a 48 MP PNG loads in the background: a click
-// on Contacts until its window shows, and the load itself until its picture shows.
+// on Contacts until its window shows, the load itself until its picture shows,
+// and a target load until its first preview shows.
 // Each is shown beside a baseline measured in the same run. No timing here is an
 // assertion; read the figures.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <vector>
 
 #include <QApplication>
 #include <QMainWindow>
@@ -18,6 +21,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QWheelEvent>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "app/app.hpp"
@@ -31,6 +36,7 @@
 #include "export/image_writing.hpp"
 #include "matching/match_params.hpp"
 #include "matching/preview.hpp"
+#include "parallel/thread_limits.hpp"
 
 namespace lumarix {
 namespace {
@@ -323,6 +329,131 @@ void BM_LoadBlocking_48MP(benchmark::State& state) {
     }
 }
 
+// OpenCV on the calling thread alone while it lives, as the application runs it.
+class OpenCvAsInTheApplication {
+  public:
+    OpenCvAsInTheApplication() { keep_opencv_on_the_calling_thread(); }
+    ~OpenCvAsInTheApplication() { cv::setNumThreads(threads_); }
+    OpenCvAsInTheApplication(const OpenCvAsInTheApplication&) = delete;
+    OpenCvAsInTheApplication& operator=(const OpenCvAsInTheApplication&) = delete;
+
+  private:
+    int threads_ = cv::getNumThreads();
+};
+
+// The 12 MP reference as a PNG file, written once.
+const QString& reference_png() {
+    static const QTemporaryDir folder;
+    static const QString path = [] {
+        const QString file = folder.filePath(QStringLiteral("reference.png"));
+        save_img(reference12(), std::filesystem::path(file.toStdString()), FORMATS[0].record, 95);
+        return file;
+    }();
+    return path;
+}
+
+double median_of(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Each iteration measures both ways, in turns of which goes first: the time is
+// the new way's; the counters give the medians of both ways and of the ratios of
+// each pair.
+template <typename NewWay, typename OldWay>
+void measure_in_pairs(benchmark::State& state, NewWay new_way, OldWay old_way) {
+    std::vector<double> now, before, ratios;
+    bool new_first = true;
+    for (auto _ : state) {
+        double n = 0, o = 0;
+        if (new_first) {
+            n = new_way();
+            o = old_way();
+        } else {
+            o = old_way();
+            n = new_way();
+        }
+        new_first = !new_first;
+        if (n <= 0 || o <= 0) {
+            state.SkipWithError("a way did not finish");
+            return;
+        }
+        state.SetIterationTime(n);
+        now.push_back(n);
+        before.push_back(o);
+        ratios.push_back(n / o);
+    }
+    state.counters["ms"] = 1000 * median_of(now);
+    state.counters["baseline_ms"] = 1000 * median_of(before);
+    state.counters["ratio"] = median_of(ratios);
+}
+
+// A 48 MP PNG target loaded beside a 12 MP reference, from the call until the
+// first preview of it is on the target panel: decoding, the loaded picture
+// shown, the preview scheduled, prepared and shown. Beside it the old way, all
+// on the interface thread: OpenCV's imread decoding the file, the loaded picture
+// fitted on the panel, then the preview prepared from the two images (working
+// size, Lab, statistics), made and fitted.
+void BM_LoadToFirstPreview_48MP(benchmark::State& state) {
+    const OpenCvAsInTheApplication opencv;
+    png48();
+    ShownWindow shown;
+    shown.app.load_src_from(reference_png());
+    shown.wait_for_files();
+    const MatchParams params = shown.model.settings.match_params();
+    const RgbImage reference =
+        std::get<LoadedImage>(decode_for_loading(reference_png(), params.profile)).image;
+    // Held from one load to the next, as the window holds them: a load lets the
+    // images before it go.
+    ImageSession images;
+    images.load_reference(reference);
+    PreviewPreparation preparation;
+    QLabel panel;
+    const auto new_way = [&]() -> double {
+        const auto start = Clock::now();
+        shown.app.load_tgt_from(png48());
+        shown.wait_for_files();  // the load is shown: the preview before it is gone
+        while (shown.model.images.res().empty() && seconds_since(start) < 60.0) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        return shown.model.images.res().empty() ? 0.0 : seconds_since(start);
+    };
+    const auto old_way = [&]() -> double {
+        const auto start = Clock::now();
+        cv::Mat read = cv::imread(png48().toStdString(), cv::IMREAD_COLOR);
+        cv::cvtColor(read, read, cv::COLOR_BGR2RGB);
+        images.load_target(RgbImage::adopt(std::move(read)));
+        show_fitted(panel, images.tgt(), QSize(670, 590));
+        images.set_preview(preparation.preview(images, params));
+        show_fitted(panel, images.res(), QSize(670, 590));
+        return images.res().cols() == shown.model.images.res().cols() ? seconds_since(start) : 0.0;
+    };
+    measure_in_pairs(state, new_way, old_way);
+}
+
+// The load in the background against the blocking one, in pairs as above.
+void BM_LoadInBackgroundOverBlocking_48MP(benchmark::State& state) {
+    png48();
+    ShownWindow shown;
+    QLabel panel;
+    RgbImage held;  // the target before, let go when the next one is shown
+    const auto background = [&] {
+        const auto start = Clock::now();
+        shown.app.load_tgt_from(png48());
+        shown.wait_for_files();
+        return seconds_since(start);
+    };
+    const auto blocking = [&] {
+        const auto start = Clock::now();
+        LoadOutcome outcome = decode_for_loading(png48(), Profile::sRGB);
+        held = std::move(std::get<LoadedImage>(outcome).image);
+        show_fitted(panel, held, QSize(670, 590));
+        return seconds_since(start);
+    };
+    measure_in_pairs(state, background, blocking);
+}
+
 BENCHMARK(BM_ContactsDuringLoad_48MP)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
@@ -330,6 +461,14 @@ BENCHMARK(BM_ContactsDuringLoad_48MP)
 BENCHMARK(BM_ContactsIdle)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_LoadInBackground_48MP)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_LoadBlocking_48MP)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_LoadInBackgroundOverBlocking_48MP)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
+BENCHMARK(BM_LoadToFirstPreview_48MP)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
 BENCHMARK(BM_PreviewTimerToPicture_24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PreviewUnprepared_24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PreviewFirstAfterLoad_24MP)->Unit(benchmark::kMillisecond)->UseRealTime();

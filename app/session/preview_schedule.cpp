@@ -8,8 +8,16 @@ PreviewSchedule::PreviewSchedule(std::function<void()> due, int delay_ms)
     : due_(std::move(due)), delay_ms_(delay_ms) {}
 
 void PreviewSchedule::schedule() {
+    start(delay_ms_);
+}
+
+void PreviewSchedule::schedule_now() {
+    start(0);
+}
+
+void PreviewSchedule::start(int delay_ms) {
     cancel();
-    preview_update_timer = OneShotTimer::start(delay_ms_, [this] {
+    preview_update_timer = OneShotTimer::start(delay_ms, [this] {
         preview_update_timer.reset();
         due_();
     });

@@ -31,7 +31,10 @@ void ImagePanels::follow(ImagePanel& from, ImagePanel& to) {
 
 void ImagePanels::show_reference(const RgbImage& image) {
     reference_shown_ = image;
+    const QSize before = reference_.view().image();
     reference_.show_picture(image);
+    // An image of another size starts fitted: linked, it shows the part the other shows.
+    if (reference_.view().image() != before) follow(target_, reference_);
 }
 
 void ImagePanels::show_target(const RgbImage& image, const TargetShowing& how) {
@@ -66,8 +69,10 @@ void ImagePanels::refit_target() {
         return;
     }
     if (target_shown_.empty()) return;
+    const QSize before = target_.view().image();
     target_.set_before(target_how_.loaded);
     target_.show_picture(target_shown_, target_how_.full, target_how_.preview);
+    if (target_.view().image() != before) follow(reference_, target_);
 }
 
 void ImagePanels::begin_compare(const RgbImage& loaded) {

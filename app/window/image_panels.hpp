@@ -4,7 +4,8 @@
 // remembers what it shows, so that holding the mouse button on it can show the
 // target as loaded and then put it back, and it offers the split view (the
 // target as loaded beside the result). The views can be linked: zooming or
-// panning one shows the same part, by relative position, on the other.
+// panning one shows the same part, by relative position, on the other, and a
+// new image of another size on one shows the part the other shows.
 
 #include <QMetaObject>
 #include <QToolButton>

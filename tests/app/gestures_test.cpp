@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <QDragEnterEvent>
@@ -55,7 +58,9 @@ QImage fitted(const RgbImage& image, QSize box) {
 }
 
 TEST(Drops, OneImageFileDroppedOnAGroupLoadsItThereAsTheButtonWould) {
+    std::vector<QString> said;  // outlives the window that says them
     Workflow flow;
+    flow.shown->model.status.observe([&said](const QString& line) { said.push_back(line); });
     const RgbImage reference = test::veined_rgb(60, 80, 1);
     const RgbImage target = test::veined_rgb(50, 40, 2);
     struct Case {
@@ -68,17 +73,21 @@ TEST(Drops, OneImageFileDroppedOnAGroupLoadsItThereAsTheButtonWould) {
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(flow.files.png(QString(c.group) + ".png", *c.image))});
         bool lit = false;
+        said.clear();
         drag_and_drop(group(flow, c.group), data, &lit, &group(flow, c.group));
         ASSERT_TRUE(flow.wait_for_files());  // the file is decoded in the background
         EXPECT_TRUE(lit) << c.group;
         EXPECT_FALSE(highlighted(group(flow, c.group))) << c.group;
-        EXPECT_TRUE(flow.status().startsWith(QString::fromUtf8(c.status_prefix)))
-            << flow.status().toStdString();
+        // Said when it was shown; the preview that follows at once may say more.
+        EXPECT_TRUE(std::any_of(said.begin(), said.end(), [&c](const QString& line) {
+            return line.startsWith(QString::fromUtf8(c.status_prefix));
+        })) << flow.status().toStdString();
     }
     EXPECT_TRUE(flow.images().src() == reference);
     EXPECT_TRUE(flow.images().tgt() == target);
     EXPECT_TRUE(flow.w().proc_btn->isEnabled());
-    EXPECT_TRUE(flow.app().preview_pending());  // the target load scheduled the preview
+    ASSERT_TRUE(flow.wait_for_preview());  // the target load brought its preview
+    EXPECT_FALSE(flow.images().res().empty());
     EXPECT_TRUE(flow.dialogs->open_asked.empty());
 }
 
@@ -285,7 +294,9 @@ TEST(CommandLine, EveryArgumentAfterTheEndOfOptionsIsAFileName) {
 }
 
 TEST(CommandLine, FilesOpenAsIfChosenAndADamagedOneLeavesItsSideEmpty) {
+    std::vector<QString> said;  // outlives the window that says them
     Workflow flow;
+    flow.shown->model.status.observe([&said](const QString& line) { said.push_back(line); });
     const RgbImage reference = test::veined_rgb(60, 80, 1);
     const RgbImage target = test::veined_rgb(50, 40, 2);
     const QString ref_path = flow.files.png("r.png", reference);
@@ -296,8 +307,12 @@ TEST(CommandLine, FilesOpenAsIfChosenAndADamagedOneLeavesItsSideEmpty) {
     ASSERT_TRUE(flow.wait_for_files());  // one after the other, in the background
     EXPECT_TRUE(flow.images().src() == reference);
     EXPECT_TRUE(flow.images().tgt() == target);
-    EXPECT_TRUE(flow.app().preview_pending());
-    EXPECT_EQ(flow.status(), QString::fromUtf8("\u2705 Target: 40\u00D750 px. Adjust sliders!"));
+    ASSERT_TRUE(flow.wait_for_preview());
+    EXPECT_FALSE(flow.images().res().empty());
+    // Said when the target was shown, before the preview's own lines.
+    EXPECT_NE(std::find(said.begin(), said.end(),
+                        QString::fromUtf8("\u2705 Target: 40\u00D750 px. Adjust sliders!")),
+              said.end());
 
     Workflow second;
     second.app().open_files(damaged, tgt_path);

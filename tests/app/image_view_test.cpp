@@ -353,6 +353,45 @@ TEST_F(ViewInTheWindow, LinkedViewsShowTheSamePartOfEachImage) {
     EXPECT_EQ(reference_panel().picture_rect(), reference_placed);
 }
 
+TEST_F(ViewInTheWindow, ANewImageOfAnotherSizeShowsThePartTheLinkedViewShows) {
+    struct Case {
+        const char* loaded;
+        bool reference;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"a target", false, 800, 600},
+        {"a reference", true, 1000, 750},
+        {"a target of the same size", false, 800, 600},
+    };
+    flow.w().tgt_panel->findChild<QToolButton*>("link_toggle")->click();
+    int seed = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loaded);
+        // The part seen is chosen on the panel whose image stays.
+        ImagePanel& kept = c.reference ? target_panel() : reference_panel();
+        kept.zoom_about(2.0, kept.rect().center() + QPoint(60, 40));
+        const RelativeView seen = kept.view().relative();
+        const RgbImage image = test::veined_rgb(c.height, c.width, ++seed);
+        if (c.reference) {
+            flow.load_reference(image);
+        } else {
+            flow.load_target(image);
+        }
+        ASSERT_TRUE(flow.wait_for_preview());
+        ImagePanel& loaded = c.reference ? reference_panel() : target_panel();
+        ASSERT_EQ(loaded.view().image(), QSize(c.width, c.height));
+        EXPECT_FALSE(loaded.view().fitted());
+        const RelativeView shown = loaded.view().relative();
+        EXPECT_NEAR(shown.centre_x, seen.centre_x, 0.01);
+        EXPECT_NEAR(shown.centre_y, seen.centre_y, 0.01);
+        EXPECT_NEAR(shown.seen_width, seen.seen_width, 0.01);
+        // The image that stays is still where it was.
+        EXPECT_NEAR(kept.view().relative().centre_x, seen.centre_x, 1e-9);
+        EXPECT_NEAR(kept.view().relative().seen_width, seen.seen_width, 1e-9);
+    }
+}
+
 TEST_F(ViewInTheWindow, TheSplitToggleShowsTheTargetAsLoadedBesideTheResult) {
     QToolButton& split = *flow.w().tgt_panel->findChild<QToolButton*>("split_toggle");
     EXPECT_EQ(split.text(), QString::fromStdString(lookup_text(HINTS, "en", "view_split")));

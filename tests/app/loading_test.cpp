@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <QPixmap>
@@ -27,7 +30,9 @@ QImage fitted_picture(const RgbImage& image, QSize box) {
 }
 
 TEST(Loading, EachLoadShowsItsImageAndSizeAndTheProcessButtonFollowsReadiness) {
+    std::vector<QString> said;  // outlives the window that says them
     Workflow flow;
+    flow.shown->model.status.observe([&said](const QString& line) { said.push_back(line); });
     const RgbImage reference = test::veined_rgb(750, 1000, 1);
     const RgbImage target = test::veined_rgb(60, 80, 2);
 
@@ -45,9 +50,14 @@ TEST(Loading, EachLoadShowsItsImageAndSizeAndTheProcessButtonFollowsReadiness) {
 
     flow.load_reference(reference);
     EXPECT_TRUE(flow.images().src() == reference);
-    EXPECT_EQ(flow.status(), QString::fromUtf8("\u2705 Reference: 1000\u00D7750 px"));
+    // Said when it was shown; the preview that follows at once says more.
+    EXPECT_NE(std::find(said.begin(), said.end(),
+                        QString::fromUtf8("\u2705 Reference: 1000\u00D7750 px")),
+              said.end());
     EXPECT_TRUE(flow.w().proc_btn->isEnabled());
-    EXPECT_TRUE(flow.app().preview_pending());  // both loaded: the preview of the new reference
+    // Both loaded: the preview of the new reference, at once.
+    ASSERT_TRUE(flow.wait_for_preview());
+    EXPECT_FALSE(flow.images().res().empty());
     const QSize reference_box = flow.w().src_panel->fitting_box();
     EXPECT_EQ(flow.w().src_panel->pixmap().size(), displayed_size({1000, 750}, reference_box));
     EXPECT_LT(flow.w().src_panel->pixmap().width(), 1000);
@@ -60,8 +70,9 @@ TEST(Loading, EachLoadShowsItsImageAndSizeAndTheProcessButtonFollowsReadiness) {
                   QStringLiteral("*.png *.jpg *.jpeg *.tif *.tiff *.tga *.bmp"));
     }
 
-    flow.load_target(target);  // with both loaded, a target load schedules a preview
-    EXPECT_TRUE(flow.app().preview_pending());
+    flow.load_target(target);  // with both loaded, a target load brings its preview
+    ASSERT_TRUE(flow.wait_for_preview());
+    EXPECT_FALSE(flow.images().res().empty());  // the load dropped the one before
 }
 
 // A file of several pages loads its first, and the status line says so.

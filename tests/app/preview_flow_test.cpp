@@ -34,6 +34,29 @@ TEST(PreviewSchedule, ChangesCloserThanTheDelayGiveOnePreviewAfterTheLast) {
     EXPECT_EQ(due, 1);
 }
 
+TEST(PreviewSchedule, APreviewDueNowRunsOnTheNextTurnOfTheEventLoop) {
+    struct Case {
+        bool now;
+        int due_after_one_turn;
+    };
+    for (const Case c : {Case{true, 1}, Case{false, 0}}) {
+        SCOPED_TRACE(c.now ? "now" : "after the delay");
+        int due = 0;
+        PreviewSchedule schedule([&] { ++due; }, 10000);
+        schedule.schedule();  // a slider change just before is overtaken
+        if (c.now) {
+            schedule.schedule_now();
+        } else {
+            schedule.schedule();
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(due, c.due_after_one_turn);
+        EXPECT_EQ(schedule.pending(), c.due_after_one_turn == 0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(due, c.due_after_one_turn);  // once
+    }
+}
+
 class PreviewFlow : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -105,12 +128,32 @@ TEST_F(PreviewFlow, TheStatusRoundsTheStrengthsWhileThePreviewUsesThemAsTheyAre)
 TEST_F(PreviewFlow, ANewReferenceSchedulesItsPreview) {
     const RgbImage other = test::veined_rgb(300, 300, 9);
     flow.load_reference(other);
-    ASSERT_TRUE(flow.app().preview_pending());
     ASSERT_TRUE(flow.wait_for_preview());
     EXPECT_EQ(flow.status(), en("status_preview_ready"));
     EXPECT_TRUE(flow.images().res() ==
                 quick_preview_process(other, target, test::params("sRGB", 0.0, 2.0), 900));
     EXPECT_TRUE(flow.w().save_btn->isEnabled());
+}
+
+TEST_F(PreviewFlow, ANewlyLoadedImageHasItsPreviewWithoutTheDelayOfSliderChanges) {
+    for (const bool reference : {true, false}) {
+        SCOPED_TRACE(reference ? "reference" : "target");
+        const RgbImage other = test::veined_rgb(400, 500, reference ? 7 : 8);
+        if (reference) {
+            flow.load_reference(other);
+        } else {
+            flow.load_target(other);
+        }
+        QCoreApplication::processEvents();  // one turn, far shorter than the delay
+        EXPECT_FALSE(flow.app().preview_pending());
+        EXPECT_TRUE(flow.images().res() ==
+                    quick_preview_process(flow.images().src(), flow.images().tgt(),
+                                          test::params("sRGB", 0.0, 2.0), 900));
+    }
+    // A slider still waits for the end of its run of changes.
+    QTest::keyClick(flow.w().grain_slider, Qt::Key_Right);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(flow.app().preview_pending());
 }
 
 TEST(PreviewFailure, ShowsTheCutMessageAndDisablesSaveEvenWithAFullResult) {
