@@ -6,6 +6,8 @@
 #include <cctype>
 #include <iostream>
 
+#include "export/alpha_decoding.hpp"
+#include "export/alpha_encoding.hpp"
 #include "export/image_decoding.hpp"
 #include "export/image_writing.hpp"
 
@@ -64,27 +66,44 @@ std::string_view unwritable_image_format(std::string_view extension) {
     return {};
 }
 
+namespace {
+
+// The lines for standard error about the reading of `path`.
+std::string reading_note(const std::string& path, Profile working, const DecodeNotes& decoding,
+                         const InputColour& c) {
+    const std::string key(profile_key(working));
+    std::string note;
+    for (const std::string& line : decoding.lines())
+        note += "lumarix-match: " + path + ": " + line + "\n";
+    if (!c.ignored.empty()) {
+        note += "lumarix-match: warning: " + path + ": its colour profile (" + c.carried +
+                ") is ignored: " + c.ignored + "; read as " + key + "\n";
+    } else if (c.converted) {
+        note += "lumarix-match: " + path + ": carries " + c.carried +
+                (c.same_as ? " (" + std::string(profile_key(*c.same_as)) + ")" : "") +
+                "; converted into the working " + key + "\n";
+    } else if (!c.carried.empty()) {
+        note += "lumarix-match: " + path + ": carries " + c.carried + ", the same as the working " +
+                key + "; read as it is\n";
+    }
+    return note;
+}
+
+}  // namespace
+
 RgbImage read_image(const std::string& path, Profile working, int workers, std::string* note) {
     DecodeNotes decoding;
     DecodedImage read = decode_in_profile(path, working, {}, workers, &decoding);
-    if (!note) return std::move(read.image);
-    const InputColour& c = read.colour;
-    const std::string key(profile_key(working));
-    note->clear();
-    for (const std::string& line : decoding.lines())
-        *note += "lumarix-match: " + path + ": " + line + "\n";
-    if (!c.ignored.empty()) {
-        *note += "lumarix-match: warning: " + path + ": its colour profile (" + c.carried +
-                 ") is ignored: " + c.ignored + "; read as " + key + "\n";
-    } else if (c.converted) {
-        *note += "lumarix-match: " + path + ": carries " + c.carried +
-                 (c.same_as ? " (" + std::string(profile_key(*c.same_as)) + ")" : "") +
-                 "; converted into the working " + key + "\n";
-    } else if (!c.carried.empty()) {
-        *note += "lumarix-match: " + path + ": carries " + c.carried +
-                 ", the same as the working " + key + "; read as it is\n";
-    }
+    if (note) *note = reading_note(path, working, decoding, read.colour);
     return std::move(read.image);
+}
+
+ImageWithAlpha read_image_with_alpha(const std::string& path, Profile working, int workers,
+                                     std::string* note) {
+    DecodeNotes decoding;
+    DecodedWithAlpha read = decode_in_profile_with_alpha(path, working, {}, workers, &decoding);
+    if (note) *note = reading_note(path, working, decoding, read.colour);
+    return {std::move(read.image), std::move(read.alpha)};
 }
 
 std::shared_ptr<const cv::Mat> read_mask(const std::string& path) {
@@ -99,6 +118,13 @@ void write_image(const std::string& path, const RgbImage& image, const OutputFor
                  int workers, Profile profile, std::ostream& console) {
     lumarix::write_image(image, path, *format.record, format.bits == 16, format.quality, console,
                          workers, profile);
+}
+
+void write_image_with_alpha(const std::string& path, const RgbImage& image, const AlphaPlane& alpha,
+                            const OutputFormat& format, int workers, Profile profile,
+                            std::ostream& console) {
+    lumarix::write_image_with_alpha(image, alpha, path, *format.record, format.bits == 16,
+                                    format.quality, console, workers, profile);
 }
 
 }  // namespace lumarix::cli

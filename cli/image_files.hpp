@@ -10,6 +10,7 @@
 
 #include "colour/profiles.hpp"
 #include "colour/rgb_image.hpp"
+#include "export/alpha_plane.hpp"
 #include "export/formats.hpp"
 
 namespace lumarix::cli {
@@ -39,6 +40,15 @@ std::string_view unwritable_image_format(std::string_view extension);
 // Throws std::runtime_error with the reason when the file cannot be read or decoded.
 RgbImage read_image(const std::string& path, Profile working, int workers,
                     std::string* note = nullptr);
+// An image and its alpha plane (null when it has none).
+struct ImageWithAlpha {
+    RgbImage image;
+    AlphaPlane alpha;
+};
+// read_image, keeping the file's alpha plane beside the colours (export/alpha_decoding.hpp).
+ImageWithAlpha read_image_with_alpha(const std::string& path, Profile working, int workers,
+                                     std::string* note = nullptr);
+
 // A statistics mask: the image at `path` as grey (its levels as stored, through no profile), in
 // (255) where it is at least half and out (0) elsewhere. Throws as read_image does.
 std::shared_ptr<const cv::Mat> read_mask(const std::string& path);
@@ -49,5 +59,11 @@ std::shared_ptr<const cv::Mat> read_mask(const std::string& path);
 // PNG, JPEG and TIFF carry `profile`, the working profile the image was made in.
 void write_image(const std::string& path, const RgbImage& image, const OutputFormat& format,
                  int workers, Profile profile, std::ostream& console = std::cerr);
+
+// write_image with `alpha` (null for none) written where the format holds it
+// (export/alpha_encoding.hpp); without alpha, the bytes of write_image.
+void write_image_with_alpha(const std::string& path, const RgbImage& image, const AlphaPlane& alpha,
+                            const OutputFormat& format, int workers, Profile profile,
+                            std::ostream& console = std::cerr);
 
 }  // namespace lumarix::cli

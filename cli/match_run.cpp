@@ -8,6 +8,7 @@
 #include <optional>
 #include <ostream>
 
+#include "cli/alpha_run.hpp"
 #include "cli/batch_run.hpp"
 #include "cli/image_files.hpp"
 #include "cli/output_plan.hpp"
@@ -20,6 +21,7 @@
 #include "matching/full_resolution.hpp"
 #include "matching/match_stats.hpp"
 #include "matching/preview.hpp"
+#include "matching/transparent_pixels.hpp"
 #include "output/safe_file_write.hpp"
 
 namespace lumarix::cli {
@@ -108,6 +110,7 @@ namespace {
 // that hold for every target (a look's own, with those given on the command line over them).
 struct ReferenceSide {
     RgbImage image;
+    AlphaPlane alpha;  // the reference's, whose transparent pixels its statistics leave out
     std::optional<Look> look;
     MatchParams params;
 };
@@ -134,7 +137,10 @@ std::optional<ReferenceSide> read_reference_side(const MatchOptions& o, std::ost
         side.params.target_area = o.params.target_area;
     } else if (!read_input(err, o.reference, [&] {
                    std::string note;
-                   side.image = read_image(o.reference, side.params.profile, workers, &note);
+                   ImageWithAlpha read =
+                       read_image_with_alpha(o.reference, side.params.profile, workers, &note);
+                   side.image = std::move(read.image);
+                   side.alpha = std::move(read.alpha);
                    err << note;
                })) {
         return {};
@@ -146,6 +152,12 @@ std::optional<ReferenceSide> read_reference_side(const MatchOptions& o, std::ost
     }
     if (!o.target_mask.empty() && !read_input(err, o.target_mask, [&] {
             side.params.target_area.mask = read_mask(o.target_mask);
+        })) {
+        return {};
+    }
+    if (side.alpha && !read_input(err, o.reference, [&] {
+            side.params.reference_area =
+                without_transparent(side.params.reference_area, side.alpha.get());
         })) {
         return {};
     }
@@ -248,9 +260,11 @@ int run_match(const MatchOptions& given, std::ostream& err, bool show_progress) 
         std::vector<MatchStats> each;
         for (std::size_t i = 0; i < o.targets.size(); ++i) {
             try {
-                each.push_back(match_stats_of_rgb(read_image(o.targets[i], params.profile, workers),
-                                                  params.profile, params.target_area, needs,
-                                                  workers));
+                const ImageWithAlpha read =
+                    read_image_with_alpha(o.targets[i], params.profile, workers);
+                each.push_back(match_stats_of_rgb(
+                    read.image, params.profile,
+                    without_transparent(params.target_area, read.alpha.get()), needs, workers));
             } catch (const std::exception& e) {
                 fail(o.targets[i], e.what());
                 unreadable[i] = true;
@@ -265,11 +279,15 @@ int run_match(const MatchOptions& given, std::ostream& err, bool show_progress) 
                    "the LUT; it holds the rest of the match\n";
         }
         const bool written = read_input(err, o.save_lut, [&] {
-            const RgbImage first = read_image(o.targets.front(), params.profile, workers);
+            const ImageWithAlpha read =
+                read_image_with_alpha(o.targets.front(), params.profile, workers);
+            const RgbImage& first = read.image;
             const MatchStats target_stats =
                 pooled
                     ? *pooled
-                    : match_stats_of_rgb(first, params.profile, params.target_area, needs, workers);
+                    : match_stats_of_rgb(first, params.profile,
+                                         without_transparent(params.target_area, read.alpha.get()),
+                                         needs, workers);
             const std::string text = cube_lut(
                 *reference_stats, target_stats, first, params, o.lut_size,
                 "Lumarix " + fs::path(o.look.empty() ? o.reference : o.look).filename().string(),
@@ -317,32 +335,40 @@ int run_match(const MatchOptions& given, std::ostream& err, bool show_progress) 
         try {
             auto start = std::chrono::steady_clock::now();
             std::string note;
-            RgbImage target = read_image(target_path, params.profile, workers, &note);
+            ImageWithAlpha read =
+                read_image_with_alpha(target_path, params.profile, workers, &note);
+            RgbImage target = std::move(read.image);
             if (!note.empty()) err << (show_progress ? "\n" : "") << note;
+            err << alpha_dropped_line(target_path, read.alpha, format.record->type);
+            // The target's transparent pixels take no part in its statistics.
+            MatchParams target_params = params;
+            target_params.target_area = without_transparent(params.target_area, read.alpha.get());
             const long long decode_ms = ms_since(start);
             check_result_size(o, target, format);
             start = std::chrono::steady_clock::now();
             RgbImage result;
             if (o.preview_size) {
-                result =
-                    quick_preview_process(side->image, target, params, *o.preview_size, workers);
+                result = quick_preview_process(side->image, target, target_params, *o.preview_size,
+                                               workers);
             } else {
-                std::cout << full_run_line(workers, params) << std::endl;
+                std::cout << full_run_line(workers, target_params) << std::endl;
                 if (reference_stats) {
                     const MatchStats target_stats =
                         pooled ? *pooled
-                               : match_stats_of_rgb(target, params.profile, params.target_area,
-                                                    needs, workers);
-                    result =
-                        process_with_stats(*reference_stats, target_stats, target, params, workers);
+                               : match_stats_of_rgb(target, params.profile,
+                                                    target_params.target_area, needs, workers);
+                    result = process_with_stats(*reference_stats, target_stats, target,
+                                                target_params, workers);
                 } else {
-                    result = process_multicore(side->image, target, params, workers);
+                    result = process_multicore(side->image, target, target_params, workers);
                 }
             }
             const long long process_ms = ms_since(start);
             target = RgbImage();  // the write needs only the result: the target's memory goes
             start = std::chrono::steady_clock::now();
-            write_image(outputs[i].string(), result, format, workers, params.profile, err);
+            write_image_with_alpha(outputs[i].string(), result,
+                                   alpha_for_result(read.alpha, result), format, workers,
+                                   params.profile, err);
             const long long encode_ms = ms_since(start);
             if (o.timings) {
                 if (show_progress) err << "\n";
