@@ -171,6 +171,8 @@ class App {
     bool read_in_other_profile(bool reference, Profile working) const;
     // The status line says so when the chosen format cannot carry the working profile.
     void warn_if_profile_lost();
+    // The status line says so when the chosen format cannot hold the target's alpha.
+    void warn_if_alpha_lost();
     void handle_run_notice(RunNotice notice);
     RunTicket start_full_run();
     // The status of a full run, "Full processing on N cores...".

@@ -118,9 +118,16 @@ QString App::suggested_save() const {
 void App::write_save(const RgbImage& image, const SaveTarget& target) {
     const std::optional<ResultOrigin> origin =
         &image == &images().full_res_result() ? images().full_result_origin() : std::nullopt;
+    // A result has the target's size and keeps its alpha.
+    const AlphaPlane& target_alpha = images().tgt_alpha().plane;
+    const AlphaPlane alpha =
+        target_alpha && target_alpha->cols == image.cols() && target_alpha->rows == image.rows()
+            ? target_alpha
+            : nullptr;
     save_job_ = files_.start(
-        [this, image, target, origin](const std::stop_token& stop) -> BackgroundJobs::Delivery {
-            WriteAttempt attempt = attempt_write(image, target, std::cerr, stop);
+        [this, image, alpha, target,
+         origin](const std::stop_token& stop) -> BackgroundJobs::Delivery {
+            WriteAttempt attempt = attempt_write(image, alpha, target, std::cerr, stop);
             return [this, attempt = std::move(attempt), origin, path = target.path] {
                 take_save(attempt, origin, path);
             };
@@ -141,7 +148,15 @@ void App::take_save(const WriteAttempt& attempt, const std::optional<ResultOrigi
     const SaveOutcome outcome = save_flow_.report(attempt);
     bool written = false;
     if (const auto* saved = std::get_if<Saved>(&outcome)) {
-        say("status_saved", {saved->file_name});
+        if (attempt.alpha_dropped) {
+            const FormatRecord* record = format_of_extension(path);
+            const std::string_view format = record ? type_name(record->type) : "";
+            say("status_saved_without_alpha",
+                {saved->file_name,
+                 QString::fromUtf8(format.data(), static_cast<qsizetype>(format.size()))});
+        } else {
+            say("status_saved", {saved->file_name});
+        }
         places_.remember_file(FilePlace::save, path);
         written = true;
     } else if (const auto* failed = std::get_if<SaveFailed>(&outcome)) {

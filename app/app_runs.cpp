@@ -25,7 +25,8 @@ void App::_update_preview() {
     say("status_processing", {one_decimal(params.grain), one_decimal(params.structure)});
     paint_status();
     try {
-        images().set_preview(preview_preparation_.preview(images(), params));
+        images().set_preview(
+            preview_preparation_.preview(images(), images().engine_params(params)));
         show_target_result();
         say("status_preview_ready");
         save_allowed_ = true;
@@ -84,7 +85,8 @@ RunTicket App::start_full_run() {
     newest_run_ = ticket;
     std::optional<MatchStats> look_stats;
     if (images().look()) look_stats = images().look()->reference;
-    RunInputs inputs{images().src(), images().tgt(), ticket.origin.params, look_stats};
+    RunInputs inputs{images().src(), images().tgt(),       ticket.origin.params,
+                     look_stats,     images().src_alpha(), images().tgt_alpha()};
     const std::shared_ptr<const RunProgress> progress = inputs.progress;
     const std::uint64_t run = ticket.run;
     run_steps_[run] = begin_step(
