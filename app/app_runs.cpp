@@ -3,6 +3,7 @@
 #include "app/app.hpp"
 #include "app/texts/text_fill.hpp"
 #include "app/toolkit/bindings.hpp"
+#include "app/window/checkerboard.hpp"
 #include "parallel/thread_limits.hpp"
 
 namespace lumarix {
@@ -44,13 +45,18 @@ void App::show_target_result() {
     // Measured in the target's pixels, so that 100% is the full resolution: the
     // full result itself, or the preview's pixels enlarged until it is made.
     const QSize full(images().tgt().cols(), images().tgt().rows());
+    // A target with alpha shows its results, and itself beside them, over a checkerboard.
+    const AlphaPlane& alpha = images().tgt_alpha().plane;
+    const auto shown = [&alpha](const RgbImage& image) {
+        return alpha ? over_checkerboard(image, *alpha) : image;
+    };
     if (images().full_result_current(settings().match_params())) {
-        panels_->show_target(images().full_res_result(),
-                             {.full = full, .preview = false, .loaded = images().tgt()});
+        panels_->show_target(shown(images().full_res_result()),
+                             {.full = full, .preview = false, .loaded = shown(images().tgt())});
         target_shown_ = TargetShown::full;
     } else if (!images().res().empty()) {
-        panels_->show_target(images().res(),
-                             {.full = full, .preview = true, .loaded = images().tgt()});
+        panels_->show_target(shown(images().res()),
+                             {.full = full, .preview = true, .loaded = shown(images().tgt())});
         target_shown_ = TargetShown::preview;
     } else if (!images().tgt().empty()) {
         _show(images().tgt(), *widgets.tgt_panel);
