@@ -11,6 +11,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "app/session/preview_preparation.hpp"
 #include "app/texts/text_fill.hpp"
 #include "app/texts/texts.hpp"
 #include "app/window/checkerboard.hpp"
@@ -105,12 +106,16 @@ TEST_F(AppAlpha, TheMatchLeavesOutTransparentPixelsAndTheResultShowsOverAChecker
     ASSERT_TRUE(flow.images().tgt_alpha().plane);
     EXPECT_EQ(cv::norm(*flow.images().tgt_alpha().plane, alpha, cv::NORM_INF), 0.0);
 
-    flow.process();
-    ASSERT_TRUE(flow.wait_for_runs());
     MatchParams params = flow.settings().match_params();
     cv::Mat shown_mask;
     cv::compare(alpha, 0, shown_mask, cv::CMP_NE);
     params.target_area.mask = std::make_shared<const cv::Mat>(shown_mask);
+    // The preview, from the same images with the shown pixels given as a mask.
+    PreviewPreparation preparation;
+    EXPECT_TRUE(flow.images().res() == preparation.preview(flow.images(), params));
+
+    flow.process();
+    ASSERT_TRUE(flow.wait_for_runs());
     const RgbImage expected = process_multicore(reference, target, params);
     EXPECT_TRUE(flow.images().full_res_result() == expected);
     EXPECT_FALSE(flow.images().full_res_result() ==

@@ -222,6 +222,18 @@ cv::Mat at_bits(const cv::Mat& alpha, int bits) {
     return out;
 }
 
+// Whether the TIFF file's extra sample is marked as unassociated alpha, as libtiff reads it.
+bool marks_unassociated_alpha(const std::string& path) {
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    if (!tif) return false;
+    std::uint16_t count = 0;
+    std::uint16_t* kinds = nullptr;
+    const bool marked = TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &count, &kinds) == 1 &&
+                        count == 1 && kinds[0] == EXTRASAMPLE_UNASSALPHA;
+    TIFFClose(tif);
+    return marked;
+}
+
 class AlphaMatch : public test::MatchFolderTest {
   protected:
     struct Outcome {
@@ -301,6 +313,9 @@ TEST_F(AlphaMatch, AlphaGoesThroughToEveryFormatThatHoldsItToTheBit) {
             const cv::Mat expected = at_bits(alpha, out.bits);
             ASSERT_EQ(back.alpha.type(), expected.type());
             EXPECT_EQ(cv::norm(back.alpha, expected, cv::NORM_INF), 0.0);
+            if (std::string(out.name) == "out.tif") {
+                EXPECT_TRUE(marks_unassociated_alpha(path(out.name)));
+            }
         }
     }
 }
