@@ -10,7 +10,7 @@ DecodedWithAlpha decode_bytes_in_profile_with_alpha(std::span<const std::uint8_t
     DecodedImage colours = decode_bytes_in_profile(bytes, working, limits, workers, notes);
     const cv::Size size(colours.image.cols(), colours.image.rows());
     try {
-        AlphaPlane alpha = decode_alpha_plane(bytes, size);
+        AlphaPlane alpha = decode_alpha_plane(bytes, size, limits);
         return {std::move(colours.image), std::move(colours.colour), std::move(alpha)};
     } catch (const std::bad_alloc&) {
         throw ImageDecodeError("not enough memory to decode the image's alpha");

@@ -44,6 +44,22 @@ std::optional<std::span<const std::uint8_t>> png_chunk(std::span<const std::uint
     return std::nullopt;
 }
 
+// Bytes a pixel held while the alpha is read: every channel of 16 bits (OpenCV's R,G,B,A) and
+// the plane, or stb_image's 8-bit pixels and the plane.
+constexpr std::uint64_t kFullReadBytesPerPixel = 8 + 2;
+constexpr std::uint64_t kStbReadBytesPerPixel = 4 + 1;
+
+void check_memory(cv::Size size, std::uint64_t bytes_per_pixel, const DecodeLimits& limits) {
+    const std::optional<std::uint64_t> free =
+        limits.free_memory ? limits.free_memory : free_memory_now();
+    const std::uint64_t needed = static_cast<std::uint64_t>(size.area()) * bytes_per_pixel;
+    if (free && needed > *free) {
+        throw ImageDecodeError("reading this image's alpha needs about " +
+                               std::to_string(needed / (1024 * 1024) + 1) +
+                               " MiB more, more memory than is free");
+    }
+}
+
 bool png_has_alpha(std::span<const std::uint8_t> bytes) {
     if (bytes.size() <= kPngColourTypeAt) return false;
     const std::uint8_t colour_type = bytes[kPngColourTypeAt];
@@ -97,16 +113,19 @@ AlphaPlane checked(cv::Mat alpha, cv::Size colour_size) {
 
 }  // namespace
 
-AlphaPlane decode_alpha_plane(std::span<const std::uint8_t> bytes, cv::Size colour_size) {
+AlphaPlane decode_alpha_plane(std::span<const std::uint8_t> bytes, cv::Size colour_size,
+                              const DecodeLimits& limits) {
     const std::optional<FileType> kind = signature_kind(bytes);
     if (!kind) {
-        if (!looks_like_tga(bytes)) return nullptr;
+        if (!looks_like_tga(bytes) || !stb_holds_alpha(bytes)) return nullptr;
+        check_memory(colour_size, kStbReadBytesPerPixel, limits);
         cv::Mat alpha = decode_stb_alpha(bytes);
         return checked(std::move(alpha), colour_size);
     }
     switch (*kind) {
         case FileType::PNG: {
             if (!png_has_alpha(bytes)) return nullptr;
+            check_memory(colour_size, kFullReadBytesPerPixel, limits);
             cv::Mat alpha = last_channel(read_unchanged(bytes));
             if (alpha.empty()) throw ImageDecodeError("the PNG image's alpha cannot be read");
             // OpenCV's colour mode turns a PNG by its EXIF orientation; its unchanged mode does
@@ -118,6 +137,7 @@ AlphaPlane decode_alpha_plane(std::span<const std::uint8_t> bytes, cv::Size colo
         }
         case FileType::TIFF: {
             if (!tiff_has_alpha_sample(bytes)) return nullptr;
+            check_memory(colour_size, kFullReadBytesPerPixel, limits);
             cv::Mat alpha = read_tiff_alpha_sample(bytes);
             if (alpha.empty()) alpha = last_channel(read_unchanged(bytes));  // tiles, planes
             if (alpha.empty()) throw ImageDecodeError("the TIFF image's alpha cannot be read");
@@ -125,6 +145,8 @@ AlphaPlane decode_alpha_plane(std::span<const std::uint8_t> bytes, cv::Size colo
         }
         case FileType::BMP:
         case FileType::TGA:
+            if (!stb_holds_alpha(bytes)) return nullptr;
+            check_memory(colour_size, kStbReadBytesPerPixel, limits);
             return checked(decode_stb_alpha(bytes), colour_size);
         case FileType::JPEG:
             return nullptr;

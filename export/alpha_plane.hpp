@@ -13,15 +13,19 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include "export/decode_limits.hpp"
+
 namespace lumarix {
 
 // Shared and never changed once made; null for an image without alpha.
 using AlphaPlane = std::shared_ptr<const cv::Mat>;
 
 // The alpha plane of the image file `bytes`, whose colours decode to `colour_size`; null when the
-// file has none. Throws ImageDecodeError when the file declares alpha that cannot be read or
-// that is not of the colours' size.
-AlphaPlane decode_alpha_plane(std::span<const std::uint8_t> bytes, cv::Size colour_size);
+// file has none. The file is read again for it, which must fit in the memory that `limits` allows
+// besides the colours already held. Throws ImageDecodeError when the file declares alpha that
+// cannot be read, that is not of the colours' size, or for which memory is short.
+AlphaPlane decode_alpha_plane(std::span<const std::uint8_t> bytes, cv::Size colour_size,
+                              const DecodeLimits& limits = {});
 
 // `alpha` (CV_8UC1 or CV_16UC1) at `bits` (8 or 16) a sample: 8 to 16 bits as v * 257, 16 to 8
 // as v / 257 rounded to nearest, the same depth as it is. Alpha is never matched, so these are

@@ -71,6 +71,14 @@ std::vector<std::uint8_t> encode_tga_rgba(const cv::Mat& rgba) {
     return bytes;
 }
 
+bool stb_holds_alpha(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) return false;
+    int width = 0, height = 0, channels = 0;
+    return stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
+                                 &channels) == 1 &&
+           (channels == 2 || channels == 4);
+}
+
 cv::Mat decode_stb_alpha(std::span<const std::uint8_t> bytes) {
     if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) return {};
     const bool tga = looks_like_tga(bytes);  // a BMP starts "BM", which no TGA header does

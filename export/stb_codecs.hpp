@@ -17,6 +17,9 @@ std::vector<std::uint8_t> encode_tga(const RgbImage& image);
 // R,G,B,A TGA bytes of the CV_8UC4 `rgba` (the encoder's own layout, run-length coded).
 std::vector<std::uint8_t> encode_tga_rgba(const cv::Mat& rgba);
 
+// Whether stb_image reads the TGA or BMP file `bytes` with an alpha channel (from its header).
+bool stb_holds_alpha(std::span<const std::uint8_t> bytes);
+
 // The alpha of a TGA file (check_tga first) or a BMP file as CV_8UC1, in the orientation of the
 // colours' decoding; empty when the file holds no alpha. Throws ImageDecodeError when it cannot
 // be read.
