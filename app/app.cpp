@@ -213,6 +213,7 @@ void App::_clear_all() {
     drop_load(false);
     previews_.cancel();
     images().clear();
+    target_on_board_ = RgbImage();  // its memory goes with the target's
     settings().reference_region_var.set(std::nullopt);
     settings().target_region_var.set(std::nullopt);
     runs_.stop_runs_before();  // none of them can be shown any more

@@ -80,7 +80,7 @@ void App::show_loaded(bool reference, LoadedImage loaded, const QString& path, L
                              std::move(loaded.alpha));
         if (!region_holds) settings().target_region_var.set(std::nullopt);
         runs_.stop_runs_before();  // their results belong to the previous target
-        _show(images().tgt(), *widgets.tgt_panel);
+        _show(target_on_board(), *widgets.tgt_panel);
         target_shown_ = TargetShown::loaded;
         save_allowed_ = false;  // until a result of the pixels read now is shown
         update_save_button();

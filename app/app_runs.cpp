@@ -45,27 +45,35 @@ void App::show_target_result() {
     // Measured in the target's pixels, so that 100% is the full resolution: the
     // full result itself, or the preview's pixels enlarged until it is made.
     const QSize full(images().tgt().cols(), images().tgt().rows());
-    // A target with alpha shows its results, and itself beside them, over a checkerboard.
-    const AlphaPlane& alpha = images().tgt_alpha().plane;
-    const auto shown = [&alpha](const RgbImage& image) {
-        return alpha ? over_checkerboard(image, *alpha) : image;
-    };
     if (images().full_result_current(settings().match_params())) {
-        panels_->show_target(shown(images().full_res_result()),
-                             {.full = full, .preview = false, .loaded = shown(images().tgt())});
+        panels_->show_target(on_board(images().full_res_result()),
+                             {.full = full, .preview = false, .loaded = target_on_board()});
         target_shown_ = TargetShown::full;
     } else if (!images().res().empty()) {
-        panels_->show_target(shown(images().res()),
-                             {.full = full, .preview = true, .loaded = shown(images().tgt())});
+        panels_->show_target(on_board(images().res()),
+                             {.full = full, .preview = true, .loaded = target_on_board()});
         target_shown_ = TargetShown::preview;
     } else if (!images().tgt().empty()) {
-        _show(images().tgt(), *widgets.tgt_panel);
+        _show(target_on_board(), *widgets.tgt_panel);
         target_shown_ = TargetShown::loaded;
     } else {
         panels_->blank_target();
         target_shown_ = TargetShown::nothing;
     }
     label_panels();
+}
+
+RgbImage App::on_board(const RgbImage& result) const {
+    const AlphaPlane& alpha = model_.images.tgt_alpha().plane;
+    return alpha ? over_checkerboard(result, *alpha) : result;
+}
+
+const RgbImage& App::target_on_board() {
+    if (target_on_board_load_ != images().target_load()) {
+        target_on_board_ = on_board(images().tgt());
+        target_on_board_load_ = images().target_load();
+    }
+    return target_on_board_;
 }
 
 void App::update_save_button() {

@@ -128,6 +128,21 @@ TEST_F(AppAlpha, TheMatchLeavesOutTransparentPixelsAndTheResultShowsOverAChecker
     const QImage wanted(board.mat().data, board.cols(), board.rows(),
                         static_cast<qsizetype>(board.mat().step), QImage::Format_RGB888);
     EXPECT_EQ(painted, wanted.copy());
+
+    // Held up for comparison, the target as loaded shows over the same board.
+    QTest::mousePress(flow.w().tgt_panel, Qt::LeftButton, Qt::NoModifier,
+                      flow.w().tgt_panel->rect().center());
+    const RgbImage loaded_board =
+        fitted_for_display(over_checkerboard(target, alpha), flow.fitting_box());
+    const QImage loaded_wanted(loaded_board.mat().data, loaded_board.cols(), loaded_board.rows(),
+                               static_cast<qsizetype>(loaded_board.mat().step),
+                               QImage::Format_RGB888);
+    EXPECT_EQ(flow.w().tgt_panel->pixmap().toImage().convertToFormat(QImage::Format_RGB888),
+              loaded_wanted.copy());
+    QTest::mouseRelease(flow.w().tgt_panel, Qt::LeftButton, Qt::NoModifier,
+                        flow.w().tgt_panel->rect().center());
+    EXPECT_EQ(flow.w().tgt_panel->pixmap().toImage().convertToFormat(QImage::Format_RGB888),
+              painted);
 }
 
 TEST_F(AppAlpha, WhatIsSavedHoldsTheAlphaOrTheStatusLineSaysItCannot) {
