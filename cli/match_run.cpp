@@ -352,16 +352,19 @@ int run_match(const MatchOptions& given, std::ostream& err, bool show_progress) 
                                                workers);
             } else {
                 std::cout << full_run_line(workers, target_params) << std::endl;
-                if (reference_stats) {
-                    const MatchStats target_stats =
-                        pooled ? *pooled
-                               : match_stats_of_rgb(target, params.profile,
-                                                    target_params.target_area, needs, workers);
-                    result = process_with_stats(*reference_stats, target_stats, target,
-                                                target_params, workers);
-                } else {
-                    result = process_multicore(side->image, target, target_params, workers);
+                // The reference's statistics are taken once, at the first target that needs
+                // them, and serve every target after it; a failure to take them is this
+                // target's, as it would be the next one's.
+                if (!reference_stats) {
+                    reference_stats = match_stats_of_rgb(side->image, params.profile,
+                                                         params.reference_area, needs, workers);
                 }
+                const MatchStats target_stats =
+                    pooled ? *pooled
+                           : match_stats_of_rgb(target, params.profile, target_params.target_area,
+                                                needs, workers);
+                result = process_with_stats(*reference_stats, target_stats, target, target_params,
+                                            workers);
             }
             const long long process_ms = ms_since(start);
             target = RgbImage();  // the write needs only the result: the target's memory goes

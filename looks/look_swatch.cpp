@@ -33,8 +33,9 @@ RgbImage look_swatch(const Look& look, int width, int height) {
             // The middle of the column's share of the ranks.
             const auto rank = static_cast<std::uint64_t>((static_cast<double>(x) + 0.5) / width *
                                                          static_cast<double>(s.pixels));
-            planes[c].col(x).setTo(value_at_rank(s.histograms[static_cast<std::size_t>(c)],
-                                                 std::min<std::uint64_t>(rank, s.pixels - 1)));
+            const float value = value_at_rank(s.histograms[static_cast<std::size_t>(c)],
+                                              std::min<std::uint64_t>(rank, s.pixels - 1));
+            planes[c].col(x).setTo(cv::Scalar(static_cast<double>(value)));
         }
     }
     return lab_to_rgb(LabImage(std::move(planes[0]), std::move(planes[1]), std::move(planes[2])),

@@ -14,15 +14,16 @@
 
 namespace {
 
-// Smaller than the real limits, so that the fuzzer spends its time on parsing rather than on
-// allocating huge images.
-const lumarix::DecodeLimits kLimits{std::int64_t{1} << 22, std::uint64_t{256} << 20};
+// Far smaller than the real limits, so that the fuzzer spends its time on parsing rather than on
+// allocating huge images and converting them, pixel by pixel, through the profiles they carry:
+// a few bytes of PNG can declare a plane of millions of pixels.
+const lumarix::DecodeLimits kLimits{std::int64_t{1} << 18, std::uint64_t{256} << 20};
 
 void check_jpeg_bands(const std::uint8_t* data, std::size_t size) {
     if (size < 3 || data[0] != 0xff || data[1] != 0xd8 || data[2] != 0xff) return;
     lumarix::RgbImage whole;
     try {
-        whole = lumarix::decode_image_bytes({data, size}, kLimits);
+        whole = lumarix::decode_image_bytes({data, size}, kLimits, 1);
     } catch (const lumarix::ImageDecodeError&) {
         return;
     }
