@@ -274,10 +274,10 @@ struct InputCase {
 TEST_F(AlphaMatch, AlphaGoesThroughToEveryFormatThatHoldsItToTheBit) {
     const RgbImage colours = veined_rgb(50, 70, 2);
     const InputCase inputs[] = {
-        {"png rgba", "t.png", 8},    {"png rgba16", "t.png", 16}, {"png grey", "t.png", 8},
-        {"png grey16", "t.png", 16}, {"tiff rgba", "t.tif", 8},   {"tiff rgba16", "t.tif", 16},
-        {"tiff grey", "t.tif", 8},   {"tga rgba", "t.tga", 8},    {"tga grey", "t.tga", 8},
-        {"bmp rgba", "t.bmp", 8},    {"none", "tgt.png", 0},
+        {"png rgba", "t.png", 8},    {"png rgba16", "t.png", 16},  {"png grey", "t.png", 8},
+        {"png grey16", "t.png", 16}, {"tiff rgba", "t.tif", 8},    {"tiff rgba16", "t.tif", 16},
+        {"tiff grey", "t.tif", 8},   {"tiff grey16", "t.tif", 16}, {"tga rgba", "t.tga", 8},
+        {"tga grey", "t.tga", 8},    {"bmp rgba", "t.bmp", 8},     {"none", "tgt.png", 0},
     };
     struct OutputCase {
         const char* name;
