@@ -19,6 +19,7 @@
 #include "app/window/layout_parts.hpp"
 #include "app/window/setting_choices.hpp"
 #include "app/window/theme.hpp"
+#include "export/alpha_encoding.hpp"
 #include "export/profile_embedding.hpp"
 
 namespace lumarix {
@@ -183,6 +184,7 @@ void App::wire_commands() {
                      [this](const QVariant&) {
                          _on_format_change();
                          warn_if_profile_lost();
+                         warn_if_alpha_lost();
                      });
     // A new working profile converts the images whose files carry one afresh.
     QObject::connect(widgets.cs_combo, &ChoiceBox::chosen, widgets.cs_combo,
@@ -211,6 +213,7 @@ void App::_clear_all() {
     drop_load(false);
     previews_.cancel();
     images().clear();
+    target_on_board_ = RgbImage();  // its memory goes with the target's
     settings().reference_region_var.set(std::nullopt);
     settings().target_region_var.set(std::nullopt);
     runs_.stop_runs_before();  // none of them can be shown any more
@@ -257,6 +260,13 @@ void App::warn_if_profile_lost() {
     say("warn_profile_lost", {QString::fromUtf8(type_name(format).data(),
                                                 static_cast<qsizetype>(type_name(format).size())),
                               profile_text_of(profile, language().lookup())});
+}
+
+void App::warn_if_alpha_lost() {
+    const FileType format = settings().format_var.get();
+    if (!images().tgt_alpha().plane || format_holds_alpha(format)) return;
+    say("warn_alpha_lost", {QString::fromUtf8(type_name(format).data(),
+                                              static_cast<qsizetype>(type_name(format).size()))});
 }
 
 void App::_toggle_language() {

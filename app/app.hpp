@@ -174,6 +174,8 @@ class App {
     bool read_in_other_profile(bool reference, Profile working) const;
     // The status line says so when the chosen format cannot carry the working profile.
     void warn_if_profile_lost();
+    // The status line says so when the chosen format cannot hold the target's alpha.
+    void warn_if_alpha_lost();
     void handle_run_notice(RunNotice notice);
     RunTicket start_full_run();
     // The status of a full run, "Full processing on N cores...".
@@ -253,6 +255,14 @@ class App {
     std::optional<RunTicket> newest_run_;
     enum class TargetShown { nothing, loaded, preview, full };
     TargetShown target_shown_ = TargetShown::nothing;
+    // The target as the panel shows it: over a checkerboard where it has alpha, else the
+    // target itself (the same pixels, so that the panel knows it from a result). Made once for
+    // each load of the target.
+    const RgbImage& target_on_board();
+    RgbImage target_on_board_;
+    std::uint64_t target_on_board_load_ = 0;
+    // A result of the target as the panel shows it: over a checkerboard where it has alpha.
+    RgbImage on_board(const RgbImage& result) const;
     PreviewPreparation preview_preparation_;
     SaveFlow save_flow_;
     LookFiles look_files_;

@@ -118,22 +118,30 @@ QString App::suggested_save() const {
 void App::write_save(const RgbImage& image, const SaveTarget& target) {
     const std::optional<ResultOrigin> origin =
         &image == &images().full_res_result() ? images().full_result_origin() : std::nullopt;
+    // A result has the target's size and keeps its alpha.
+    const AlphaPlane& target_alpha = images().tgt_alpha().plane;
+    const AlphaPlane alpha =
+        target_alpha && target_alpha->cols == image.cols() && target_alpha->rows == image.rows()
+            ? target_alpha
+            : nullptr;
     // A full result saved at 16 bits is made again at 16 bits from the same images and
-    // settings, quantised from the float values; the one shown stays 8-bit.
+    // settings, quantised from the float values; the one shown stays 8-bit. (With an alpha
+    // plane the 8-bit result is written, at 16 bits as each value times 257.)
     std::optional<RunInputs> deep;
-    if (origin && target.choice.want_16bit && target.choice.record->supports_16bit) {
+    if (!alpha && origin && target.choice.want_16bit && target.choice.record->supports_16bit) {
         std::optional<MatchStats> look_stats;
         if (images().look()) look_stats = images().look()->reference;
-        deep = RunInputs{images().src(), images().tgt(), origin->params, look_stats};
+        deep = RunInputs{images().src(), images().tgt(),       origin->params,
+                         look_stats,     images().src_alpha(), images().tgt_alpha()};
     }
     save_job_ = files_.start(
-        [this, image, target, origin,
+        [this, image, alpha, target, origin,
          deep = std::move(deep)](const std::stop_token& stop) -> BackgroundJobs::Delivery {
             WriteAttempt attempt =
                 deep ? attempt_write_16bit(
                            [&deep](const std::stop_token& s) { return match_at_16_bits(*deep, s); },
                            image, target, std::cerr, stop)
-                     : attempt_write(image, target, std::cerr, stop);
+                     : attempt_write(image, alpha, target, std::cerr, stop);
             return [this, attempt = std::move(attempt), origin, path = target.path] {
                 take_save(attempt, origin, path);
             };
@@ -154,7 +162,15 @@ void App::take_save(const WriteAttempt& attempt, const std::optional<ResultOrigi
     const SaveOutcome outcome = save_flow_.report(attempt);
     bool written = false;
     if (const auto* saved = std::get_if<Saved>(&outcome)) {
-        say("status_saved", {saved->file_name});
+        if (attempt.alpha_dropped) {
+            const FormatRecord* record = format_of_extension(path);
+            const std::string_view format = record ? type_name(record->type) : "";
+            say("status_saved_without_alpha",
+                {saved->file_name,
+                 QString::fromUtf8(format.data(), static_cast<qsizetype>(format.size()))});
+        } else {
+            say("status_saved", {saved->file_name});
+        }
         places_.remember_file(FilePlace::save, path);
         written = true;
     } else if (const auto* failed = std::get_if<SaveFailed>(&outcome)) {

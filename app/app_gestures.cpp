@@ -58,7 +58,7 @@ void App::wire_gestures() {
             .cleared = [this, reference] { clear_regions(reference, !reference); },
         };
         if (!reference) {
-            gestures.pressed = [this] { panels_->begin_compare(images().tgt()); };
+            gestures.pressed = [this] { panels_->begin_compare(target_on_board()); };
             gestures.released = [this] { panels_->end_compare(); };
         }
         new RegionPicker(panel, std::move(gestures));

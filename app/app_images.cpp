@@ -67,7 +67,8 @@ void App::show_loaded(bool reference, LoadedImage loaded, const QString& path, L
     const int pages = loaded.pages;
     (reference ? reference_read_in_ : target_read_in_) = loaded.read_in;
     if (reference) {
-        images().load_reference(std::move(loaded.image), path, std::move(loaded.colour));
+        images().load_reference(std::move(loaded.image), path, std::move(loaded.colour),
+                                std::move(loaded.alpha));
         if (!region_holds) settings().reference_region_var.set(std::nullopt);
         if (kind == LoadKind::fresh) hold_look_profile();  // a look held before is replaced
         runs_.stop_runs_before();  // their results belong to the previous reference
@@ -78,10 +79,11 @@ void App::show_loaded(bool reference, LoadedImage loaded, const QString& path, L
             say("status_ref_loaded", size_of(images().src()));
         }
     } else {
-        images().load_target(std::move(loaded.image), path, std::move(loaded.colour));
+        images().load_target(std::move(loaded.image), path, std::move(loaded.colour),
+                             std::move(loaded.alpha));
         if (!region_holds) settings().target_region_var.set(std::nullopt);
         runs_.stop_runs_before();  // their results belong to the previous target
-        _show(images().tgt(), *widgets.tgt_panel);
+        _show(target_on_board(), *widgets.tgt_panel);
         target_shown_ = TargetShown::loaded;
         save_allowed_ = false;  // until a result of the pixels read now is shown
         update_save_button();

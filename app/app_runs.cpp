@@ -3,6 +3,7 @@
 #include "app/app.hpp"
 #include "app/texts/text_fill.hpp"
 #include "app/toolkit/bindings.hpp"
+#include "app/window/checkerboard.hpp"
 #include "parallel/thread_limits.hpp"
 
 namespace lumarix {
@@ -32,7 +33,8 @@ void App::_update_preview() {
     say("status_processing", {one_decimal(params.grain), one_decimal(params.structure)});
     paint_status();
     try {
-        images().set_preview(preview_preparation_.preview(images(), params));
+        images().set_preview(
+            preview_preparation_.preview(images(), images().engine_params(params)));
         show_target_result();
         say("status_preview_ready");
         save_allowed_ = true;
@@ -51,21 +53,34 @@ void App::show_target_result() {
     // full result itself, or the preview's pixels enlarged until it is made.
     const QSize full(images().tgt().cols(), images().tgt().rows());
     if (images().full_result_current(settings().match_params())) {
-        panels_->show_target(images().full_res_result(),
-                             {.full = full, .preview = false, .loaded = images().tgt()});
+        panels_->show_target(on_board(images().full_res_result()),
+                             {.full = full, .preview = false, .loaded = target_on_board()});
         target_shown_ = TargetShown::full;
     } else if (!images().res().empty()) {
-        panels_->show_target(images().res(),
-                             {.full = full, .preview = true, .loaded = images().tgt()});
+        panels_->show_target(on_board(images().res()),
+                             {.full = full, .preview = true, .loaded = target_on_board()});
         target_shown_ = TargetShown::preview;
     } else if (!images().tgt().empty()) {
-        _show(images().tgt(), *widgets.tgt_panel);
+        _show(target_on_board(), *widgets.tgt_panel);
         target_shown_ = TargetShown::loaded;
     } else {
         panels_->blank_target();
         target_shown_ = TargetShown::nothing;
     }
     label_panels();
+}
+
+RgbImage App::on_board(const RgbImage& result) const {
+    const AlphaPlane& alpha = model_.images.tgt_alpha().plane;
+    return alpha ? over_checkerboard(result, *alpha) : result;
+}
+
+const RgbImage& App::target_on_board() {
+    if (target_on_board_load_ != images().target_load()) {
+        target_on_board_ = on_board(images().tgt());
+        target_on_board_load_ = images().target_load();
+    }
+    return target_on_board_;
 }
 
 void App::update_save_button() {
@@ -91,7 +106,8 @@ RunTicket App::start_full_run() {
     newest_run_ = ticket;
     std::optional<MatchStats> look_stats;
     if (images().look()) look_stats = images().look()->reference;
-    RunInputs inputs{images().src(), images().tgt(), ticket.origin.params, look_stats};
+    RunInputs inputs{images().src(), images().tgt(),       ticket.origin.params,
+                     look_stats,     images().src_alpha(), images().tgt_alpha()};
     const std::shared_ptr<const RunProgress> progress = inputs.progress;
     const std::uint64_t run = ticket.run;
     run_steps_[run] = begin_step(

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <iostream>
 
+#include "export/alpha_decoding.hpp"
+#include "export/alpha_encoding.hpp"
 #include "export/image_decoding.hpp"
 #include "export/image_writing.hpp"
 
@@ -66,25 +68,25 @@ std::string_view unwritable_image_format(std::string_view extension) {
 
 namespace {
 
-// The lines for standard error of what reading the file said and of its profile.
-void note_reading(const std::string& path, Profile working, const DecodeNotes& decoding,
-                  const InputColour& c, std::string* note) {
-    if (!note) return;
+// The lines for standard error about the reading of `path`.
+std::string reading_note(const std::string& path, Profile working, const DecodeNotes& decoding,
+                         const InputColour& c) {
     const std::string key(profile_key(working));
-    note->clear();
+    std::string note;
     for (const std::string& line : decoding.lines())
-        *note += "lumarix-match: " + path + ": " + line + "\n";
+        note += "lumarix-match: " + path + ": " + line + "\n";
     if (!c.ignored.empty()) {
-        *note += "lumarix-match: warning: " + path + ": its colour profile (" + c.carried +
-                 ") is ignored: " + c.ignored + "; read as " + key + "\n";
+        note += "lumarix-match: warning: " + path + ": its colour profile (" + c.carried +
+                ") is ignored: " + c.ignored + "; read as " + key + "\n";
     } else if (c.converted) {
-        *note += "lumarix-match: " + path + ": carries " + c.carried +
-                 (c.same_as ? " (" + std::string(profile_key(*c.same_as)) + ")" : "") +
-                 "; converted into the working " + key + "\n";
+        note += "lumarix-match: " + path + ": carries " + c.carried +
+                (c.same_as ? " (" + std::string(profile_key(*c.same_as)) + ")" : "") +
+                "; converted into the working " + key + "\n";
     } else if (!c.carried.empty()) {
-        *note += "lumarix-match: " + path + ": carries " + c.carried +
-                 ", the same as the working " + key + "; read as it is\n";
+        note += "lumarix-match: " + path + ": carries " + c.carried + ", the same as the working " +
+                key + "; read as it is\n";
     }
+    return note;
 }
 
 }  // namespace
@@ -92,7 +94,7 @@ void note_reading(const std::string& path, Profile working, const DecodeNotes& d
 RgbImage read_image(const std::string& path, Profile working, int workers, std::string* note) {
     DecodeNotes decoding;
     DecodedImage read = decode_in_profile(path, working, {}, workers, &decoding);
-    note_reading(path, working, decoding, read.colour, note);
+    if (note) *note = reading_note(path, working, decoding, read.colour);
     return std::move(read.image);
 }
 
@@ -100,8 +102,26 @@ ImageSamples read_samples(const std::string& path, Profile working, int workers,
                           std::string* note) {
     DecodeNotes decoding;
     DecodedSamples read = decode_samples_in_profile(path, working, {}, workers, &decoding);
-    note_reading(path, working, decoding, read.colour, note);
+    if (note) *note = reading_note(path, working, decoding, read.colour);
     return std::move(read.image);
+}
+
+ImageWithAlpha read_image_with_alpha(const std::string& path, Profile working, int workers,
+                                     std::string* note) {
+    DecodeNotes decoding;
+    DecodedWithAlpha read = decode_in_profile_with_alpha(path, working, {}, workers, &decoding);
+    if (note) *note = reading_note(path, working, decoding, read.colour);
+    return {std::move(read.image), std::move(read.alpha)};
+}
+
+SamplesWithAlpha read_samples_with_alpha(const std::string& path, Profile working, int workers,
+                                         std::string* note) {
+    const std::vector<std::uint8_t> bytes = read_image_file_bytes(path);
+    DecodeNotes decoding;
+    DecodedSamples read = decode_samples_bytes_in_profile(bytes, working, {}, workers, &decoding);
+    if (note) *note = reading_note(path, working, decoding, read.colour);
+    AlphaPlane alpha = decode_alpha_plane(bytes, cv::Size(read.image.cols(), read.image.rows()));
+    return {std::move(read.image), std::move(alpha)};
 }
 
 std::shared_ptr<const cv::Mat> read_mask(const std::string& path) {
@@ -118,10 +138,18 @@ void write_image(const std::string& path, const RgbImage& image, const OutputFor
                          workers, profile);
 }
 
-void write_16bit_image(const std::string& path, const cv::Mat& rgb16, const OutputFormat& format,
-                       int workers, Profile profile, std::ostream& console) {
-    lumarix::write_16bit_image(rgb16, path, *format.record, format.quality, console, workers,
-                               profile);
+void write_16bit_image(const std::string& path, const cv::Mat& rgb16, const AlphaPlane& alpha,
+                       const OutputFormat& format, int workers, Profile profile,
+                       std::ostream& console) {
+    lumarix::write_16bit_image_with_alpha(rgb16, alpha, path, *format.record, format.quality,
+                                          console, workers, profile);
+}
+
+void write_image_with_alpha(const std::string& path, const RgbImage& image, const AlphaPlane& alpha,
+                            const OutputFormat& format, int workers, Profile profile,
+                            std::ostream& console) {
+    lumarix::write_image_with_alpha(image, alpha, path, *format.record, format.bits == 16,
+                                    format.quality, console, workers, profile);
 }
 
 }  // namespace lumarix::cli

@@ -11,6 +11,7 @@
 #include "colour/deep_image.hpp"
 #include "colour/profiles.hpp"
 #include "colour/rgb_image.hpp"
+#include "export/alpha_plane.hpp"
 #include "export/formats.hpp"
 
 namespace lumarix::cli {
@@ -44,6 +45,23 @@ RgbImage read_image(const std::string& path, Profile working, int workers,
 // image for a 16-bit PNG or TIFF or a float TIFF, else read_image's 8-bit image.
 ImageSamples read_samples(const std::string& path, Profile working, int workers,
                           std::string* note = nullptr);
+// An image and its alpha plane (null when it has none).
+struct ImageWithAlpha {
+    RgbImage image;
+    AlphaPlane alpha;
+};
+// read_image, keeping the file's alpha plane beside the colours (export/alpha_decoding.hpp).
+ImageWithAlpha read_image_with_alpha(const std::string& path, Profile working, int workers,
+                                     std::string* note = nullptr);
+
+// read_samples, keeping the file's alpha plane beside the samples (null when it has none).
+struct SamplesWithAlpha {
+    ImageSamples samples;
+    AlphaPlane alpha;
+};
+SamplesWithAlpha read_samples_with_alpha(const std::string& path, Profile working, int workers,
+                                         std::string* note = nullptr);
+
 // A statistics mask: the image at `path` as grey (its levels as stored, through no profile), in
 // (255) where it is at least half and out (0) elsewhere. Throws as read_image does.
 std::shared_ptr<const cv::Mat> read_mask(const std::string& path);
@@ -54,9 +72,16 @@ std::shared_ptr<const cv::Mat> read_mask(const std::string& path);
 // PNG, JPEG and TIFF carry `profile`, the working profile the image was made in.
 void write_image(const std::string& path, const RgbImage& image, const OutputFormat& format,
                  int workers, Profile profile, std::ostream& console = std::cerr);
-// The same for a 16-bit result (CV_16UC3), written at 16 bits (export/image_writing.hpp's
-// write_16bit_image).
-void write_16bit_image(const std::string& path, const cv::Mat& rgb16, const OutputFormat& format,
-                       int workers, Profile profile, std::ostream& console = std::cerr);
+// The same for a 16-bit result (CV_16UC3), written at 16 bits with `alpha` (null for none)
+// where the format holds it (export/alpha_encoding.hpp's write_16bit_image_with_alpha).
+void write_16bit_image(const std::string& path, const cv::Mat& rgb16, const AlphaPlane& alpha,
+                       const OutputFormat& format, int workers, Profile profile,
+                       std::ostream& console = std::cerr);
+
+// write_image with `alpha` (null for none) written where the format holds it
+// (export/alpha_encoding.hpp); without alpha, the bytes of write_image.
+void write_image_with_alpha(const std::string& path, const RgbImage& image, const AlphaPlane& alpha,
+                            const OutputFormat& format, int workers, Profile profile,
+                            std::ostream& console = std::cerr);
 
 }  // namespace lumarix::cli

@@ -8,6 +8,7 @@
 #include <optional>
 #include <ostream>
 
+#include "cli/alpha_run.hpp"
 #include "cli/batch_run.hpp"
 #include "cli/image_files.hpp"
 #include "cli/output_plan.hpp"
@@ -21,6 +22,7 @@
 #include "matching/full_resolution.hpp"
 #include "matching/match_stats.hpp"
 #include "matching/preview.hpp"
+#include "matching/transparent_pixels.hpp"
 #include "output/safe_file_write.hpp"
 
 namespace lumarix::cli {
@@ -110,6 +112,7 @@ struct ReferenceSide {
     RgbImage image;  // in 8 bits, as the preview, looks and LUTs read it
     // At the precision of its file, for the full runs: `image` itself for an 8-bit file.
     ImageSamples samples;
+    AlphaPlane alpha;  // the reference's, whose transparent pixels its statistics leave out
     std::optional<Look> look;
     MatchParams params;
 };
@@ -136,10 +139,13 @@ std::optional<ReferenceSide> read_reference_side(const MatchOptions& o, std::ost
         side.params.target_area = o.params.target_area;
     } else if (!read_input(err, o.reference, [&] {
                    std::string note;
-                   side.samples = read_samples(o.reference, side.params.profile, workers, &note);
+                   SamplesWithAlpha read =
+                       read_samples_with_alpha(o.reference, side.params.profile, workers, &note);
+                   side.samples = std::move(read.samples);
                    side.image = side.samples.is_deep()
                                     ? read_image(o.reference, side.params.profile, workers)
                                     : side.samples.rgb;
+                   side.alpha = std::move(read.alpha);
                    err << note;
                })) {
         return {};
@@ -151,6 +157,12 @@ std::optional<ReferenceSide> read_reference_side(const MatchOptions& o, std::ost
     }
     if (!o.target_mask.empty() && !read_input(err, o.target_mask, [&] {
             side.params.target_area.mask = read_mask(o.target_mask);
+        })) {
+        return {};
+    }
+    if (side.alpha && !read_input(err, o.reference, [&] {
+            side.params.reference_area =
+                without_transparent(side.params.reference_area, side.alpha.get());
         })) {
         return {};
     }
@@ -253,9 +265,11 @@ int run_match(const MatchOptions& given, std::ostream& err, bool show_progress) 
         std::vector<MatchStats> each;
         for (std::size_t i = 0; i < o.targets.size(); ++i) {
             try {
-                each.push_back(
-                    match_stats_of_samples(read_samples(o.targets[i], params.profile, workers),
-                                           params.profile, params.target_area, needs, workers));
+                const SamplesWithAlpha read =
+                    read_samples_with_alpha(o.targets[i], params.profile, workers);
+                each.push_back(match_stats_of_samples(
+                    read.samples, params.profile,
+                    without_transparent(params.target_area, read.alpha.get()), needs, workers));
             } catch (const std::exception& e) {
                 fail(o.targets[i], e.what());
                 unreadable[i] = true;
@@ -270,11 +284,15 @@ int run_match(const MatchOptions& given, std::ostream& err, bool show_progress) 
                    "the LUT; it holds the rest of the match\n";
         }
         const bool written = read_input(err, o.save_lut, [&] {
-            const RgbImage first = read_image(o.targets.front(), params.profile, workers);
+            const ImageWithAlpha read =
+                read_image_with_alpha(o.targets.front(), params.profile, workers);
+            const RgbImage& first = read.image;
             const MatchStats target_stats =
                 pooled
                     ? *pooled
-                    : match_stats_of_rgb(first, params.profile, params.target_area, needs, workers);
+                    : match_stats_of_rgb(first, params.profile,
+                                         without_transparent(params.target_area, read.alpha.get()),
+                                         needs, workers);
             const std::string text = cube_lut(
                 *reference_stats, target_stats, first, params, o.lut_size,
                 "Lumarix " + fs::path(o.look.empty() ? o.reference : o.look).filename().string(),
@@ -323,11 +341,21 @@ int run_match(const MatchOptions& given, std::ostream& err, bool show_progress) 
             auto start = std::chrono::steady_clock::now();
             std::string note;
             // The preview reads 8 bits; a full run reads the file at its own precision.
-            ImageSamples samples =
-                o.preview_size
-                    ? ImageSamples{read_image(target_path, params.profile, workers, &note), {}}
-                    : read_samples(target_path, params.profile, workers, &note);
+            SamplesWithAlpha read;
+            if (o.preview_size) {
+                ImageWithAlpha eight =
+                    read_image_with_alpha(target_path, params.profile, workers, &note);
+                read.samples = ImageSamples{std::move(eight.image), {}};
+                read.alpha = std::move(eight.alpha);
+            } else {
+                read = read_samples_with_alpha(target_path, params.profile, workers, &note);
+            }
+            ImageSamples samples = std::move(read.samples);
             if (!note.empty()) err << (show_progress ? "\n" : "") << note;
+            err << alpha_dropped_line(target_path, read.alpha, format.record->type);
+            // The target's transparent pixels take no part in its statistics.
+            MatchParams target_params = params;
+            target_params.target_area = without_transparent(params.target_area, read.alpha.get());
             const long long decode_ms = ms_since(start);
             check_result_size(o, samples.cols(), samples.rows(), format);
             start = std::chrono::steady_clock::now();
@@ -335,26 +363,27 @@ int run_match(const MatchOptions& given, std::ostream& err, bool show_progress) 
             // result quantised once from the float values.
             if (!o.preview_size &&
                 (samples.is_deep() || side->samples.is_deep() || format.bits == 16)) {
-                std::cout << full_run_line(workers, params) << std::endl;
+                std::cout << full_run_line(workers, target_params) << std::endl;
                 const MatchStats reference =
                     reference_stats ? *reference_stats
                                     : match_stats_of_samples(side->samples, params.profile,
                                                              params.reference_area, needs, workers);
                 const MatchStats own =
                     pooled ? *pooled
-                           : match_stats_of_samples(samples, params.profile, params.target_area,
-                                                    needs, workers);
-                cv::Mat deep_result = process_samples_with_stats(reference, own, samples, params,
-                                                                 format.bits, workers);
+                           : match_stats_of_samples(samples, params.profile,
+                                                    target_params.target_area, needs, workers);
+                cv::Mat deep_result = process_samples_with_stats(
+                    reference, own, samples, target_params, format.bits, workers);
                 const long long process_ms = ms_since(start);
                 samples = ImageSamples();  // the write needs only the result
                 start = std::chrono::steady_clock::now();
                 if (format.bits == 16) {
-                    write_16bit_image(outputs[i].string(), deep_result, format, workers,
+                    write_16bit_image(outputs[i].string(), deep_result, read.alpha, format, workers,
                                       params.profile, err);
                 } else {
-                    write_image(outputs[i].string(), RgbImage::adopt(std::move(deep_result)),
-                                format, workers, params.profile, err);
+                    write_image_with_alpha(outputs[i].string(),
+                                           RgbImage::adopt(std::move(deep_result)), read.alpha,
+                                           format, workers, params.profile, err);
                 }
                 if (o.timings) {
                     if (show_progress) err << "\n";
@@ -368,10 +397,10 @@ int run_match(const MatchOptions& given, std::ostream& err, bool show_progress) 
             samples = ImageSamples();
             RgbImage result;
             if (o.preview_size) {
-                result =
-                    quick_preview_process(side->image, target, params, *o.preview_size, workers);
+                result = quick_preview_process(side->image, target, target_params, *o.preview_size,
+                                               workers);
             } else {
-                std::cout << full_run_line(workers, params) << std::endl;
+                std::cout << full_run_line(workers, target_params) << std::endl;
                 // The reference's statistics are taken once, at the first target that needs
                 // them, and serve every target after it; a failure to take them is this
                 // target's, as it would be the next one's.
@@ -381,15 +410,17 @@ int run_match(const MatchOptions& given, std::ostream& err, bool show_progress) 
                 }
                 const MatchStats target_stats =
                     pooled ? *pooled
-                           : match_stats_of_rgb(target, params.profile, params.target_area, needs,
-                                                workers);
-                result =
-                    process_with_stats(*reference_stats, target_stats, target, params, workers);
+                           : match_stats_of_rgb(target, params.profile, target_params.target_area,
+                                                needs, workers);
+                result = process_with_stats(*reference_stats, target_stats, target, target_params,
+                                            workers);
             }
             const long long process_ms = ms_since(start);
             target = RgbImage();  // the write needs only the result: the target's memory goes
             start = std::chrono::steady_clock::now();
-            write_image(outputs[i].string(), result, format, workers, params.profile, err);
+            write_image_with_alpha(outputs[i].string(), result,
+                                   alpha_for_result(read.alpha, result), format, workers,
+                                   params.profile, err);
             const long long encode_ms = ms_since(start);
             if (o.timings) {
                 if (show_progress) err << "\n";

@@ -323,6 +323,10 @@ std::vector<std::uint8_t> read_regular_file(const std::filesystem::path& path) {
 
 }  // namespace
 
+std::vector<std::uint8_t> read_image_file_bytes(const std::filesystem::path& path) {
+    return read_regular_file(path);
+}
+
 RgbImage decode_image_file(const std::filesystem::path& path, const DecodeLimits& limits,
                            int workers, DecodeNotes* notes) {
     return decode_image_bytes(read_regular_file(path), limits, workers, notes);

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <vector>
 
 #include "colour/deep_image.hpp"
 #include "colour/icc_conversion.hpp"
@@ -45,6 +46,10 @@ namespace lumarix {
 // logical processors). What the decoder has to say about the file is added to `notes` when given.
 RgbImage decode_image_file(const std::filesystem::path& path, const DecodeLimits& limits = {},
                            int workers = 0, DecodeNotes* notes = nullptr);
+
+// The bytes of the regular file at `path`, as decode_image_file reads them; throws
+// ImageDecodeError when it cannot be read or is no regular file.
+std::vector<std::uint8_t> read_image_file_bytes(const std::filesystem::path& path);
 
 // Decodes an image file held in memory.
 RgbImage decode_image_bytes(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {},

@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 constexpr std::uint8_t kColourTypeRgb = 2;
+constexpr std::uint8_t kColourTypeRgba = 6;
 // A chunk's length, type and CRC.
 constexpr std::size_t kChunkFrame = 12;
 
@@ -63,7 +64,7 @@ std::array<std::uint8_t, 13> header_of(const PixelRows& rows) {
             static_cast<std::uint8_t>(h >> 8),
             static_cast<std::uint8_t>(h),
             static_cast<std::uint8_t>(rows.bits),
-            kColourTypeRgb,
+            rows.channels == 4 ? kColourTypeRgba : kColourTypeRgb,
             0,   // deflate
             0,   // filter method 0
             0};  // not interlaced

@@ -1,5 +1,5 @@
 #pragma once
-// PNG files of R,G,B images, 8 or 16 bits a sample, deflated on several threads.
+// PNG files of R,G,B and R,G,B,A images, 8 or 16 bits a sample, deflated on several threads.
 
 #include <cstdint>
 #include <span>
@@ -10,7 +10,8 @@
 
 namespace lumarix {
 
-// The PNG file of `rows`: the signature, IHDR (colour type 2, not interlaced), the chunks of
+// The PNG file of `rows`: the signature, IHDR (colour type 2, or 6 for rows with alpha; not
+// interlaced), the chunks of
 // `before_data` in their order, the image data and IEND, nothing else. Each row takes the filter of
 // choose_png_filter; the filtered data is one zlib stream at level 6 made by deflate_in_chunks, one
 // IDAT per chunk: libdeflate's chunks for 8-bit rows, primed zlib's for 16-bit. The bytes are the

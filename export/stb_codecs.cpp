@@ -17,6 +17,7 @@
 #define STBI_REALLOC(p, size) std::realloc(p, size)
 #define STBI_FREE(p) std::free(p)
 #define STBI_ONLY_TGA
+#define STBI_ONLY_BMP
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR
 #define STBI_NO_HDR
@@ -57,6 +58,62 @@ std::vector<std::uint8_t> encode_tga(const RgbImage& image) {
         throw EncodeError("the TGA encoder failed");
     }
     return bytes;
+}
+
+std::vector<std::uint8_t> encode_tga_rgba(const cv::Mat& rgba) {
+    if (rgba.type() != CV_8UC4) throw EncodeError("an 8-bit R,G,B,A image is needed for TGA");
+    const cv::Mat pixels = rgba.isContinuous() ? rgba : rgba.clone();
+    std::vector<std::uint8_t> bytes;
+    if (!stbi_write_tga_to_func(append_bytes, &bytes, pixels.cols, pixels.rows, 4, pixels.data) ||
+        bytes.empty()) {
+        throw EncodeError("the TGA encoder failed");
+    }
+    return bytes;
+}
+
+bool stb_holds_alpha(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) return false;
+    int width = 0, height = 0, channels = 0;
+    return stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
+                                 &channels) == 1 &&
+           (channels == 2 || channels == 4);
+}
+
+cv::Mat decode_stb_alpha(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) return {};
+    const bool tga = looks_like_tga(bytes);  // a BMP starts "BM", which no TGA header does
+    TgaCheck check;
+    if (tga) {
+        check = check_tga(bytes);
+        if (!check.ok()) throw ImageDecodeError(check.error);
+    }
+    int width = 0, height = 0, channels = 0;
+    if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
+                               &channels) ||
+        (channels != 2 && channels != 4)) {
+        return {};
+    }
+    std::unique_ptr<stbi_uc, StbFree> data(stbi_load_from_memory(
+        bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels, 0));
+    if (!data) {
+        const char* reason = stbi_failure_reason();
+        throw ImageDecodeError(std::string("the image's alpha cannot be read: ") +
+                               (reason ? reason : "unknown reason"));
+    }
+    if (channels != 2 && channels != 4) return {};
+    cv::Mat alpha(height, width, CV_8UC1);
+    const stbi_uc* from = data.get();
+    const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    for (std::size_t i = 0; i < n; ++i) {
+        alpha.data[i] =
+            from[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(channels - 1)];
+    }
+    if (tga && check.layout.right_to_left) {
+        cv::Mat mirrored;
+        cv::flip(alpha, mirrored, 1);
+        return mirrored;
+    }
+    return alpha;
 }
 
 RgbImage decode_tga(std::span<const std::uint8_t> bytes) {

@@ -38,18 +38,19 @@ struct StripCompressor {
 // Each sample less the same sample of the pixel to its left (horizontal differencing, modulo
 // the sample's range), 16-bit samples least significant byte first.
 void difference_row(const PixelRows& rows, int y, std::uint8_t* out) {
-    const std::size_t samples = static_cast<std::size_t>(rows.width) * 3;
+    const auto n = static_cast<std::size_t>(rows.channels);
+    const std::size_t samples = static_cast<std::size_t>(rows.width) * n;
     if (rows.bits == 8) {
         const std::uint8_t* row = rows.row(y);
-        std::copy(row, row + std::min<std::size_t>(3, samples), out);
-        for (std::size_t i = 3; i < samples; ++i) {
-            out[i] = static_cast<std::uint8_t>(row[i] - row[i - 3]);
+        std::copy(row, row + std::min<std::size_t>(n, samples), out);
+        for (std::size_t i = n; i < samples; ++i) {
+            out[i] = static_cast<std::uint8_t>(row[i] - row[i - n]);
         }
         return;
     }
     const auto* row = reinterpret_cast<const std::uint16_t*>(rows.row(y));
     for (std::size_t i = 0; i < samples; ++i) {
-        const auto d = static_cast<std::uint16_t>(i < 3 ? row[i] : row[i] - row[i - 3]);
+        const auto d = static_cast<std::uint16_t>(i < n ? row[i] : row[i] - row[i - n]);
         out[2 * i] = static_cast<std::uint8_t>(d & 0xff);
         out[2 * i + 1] = static_cast<std::uint8_t>(d >> 8);
     }
@@ -106,13 +107,19 @@ std::vector<std::uint8_t> encode_tiff(const PixelRows& rows, int workers,
     set_field(file, TIFFTAG_IMAGEWIDTH, static_cast<unsigned>(rows.width));
     set_field(file, TIFFTAG_IMAGELENGTH, static_cast<unsigned>(rows.height));
     set_field(file, TIFFTAG_BITSPERSAMPLE, static_cast<unsigned>(rows.bits));
-    set_field(file, TIFFTAG_SAMPLESPERPIXEL, 3);
+    set_field(file, TIFFTAG_SAMPLESPERPIXEL, static_cast<unsigned>(rows.channels));
     set_field(file, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
     set_field(file, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     set_field(file, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     set_field(file, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
     set_field(file, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     set_field(file, TIFFTAG_ROWSPERSTRIP, static_cast<unsigned>(strip_rows));
+    if (rows.channels == 4) {
+        const std::uint16_t unassociated[1] = {EXTRASAMPLE_UNASSALPHA};
+        if (TIFFSetField(file.handle(), TIFFTAG_EXTRASAMPLES, 1, unassociated) != 1) {
+            throw EncodeError("libtiff refused the alpha sample: " + file.error());
+        }
+    }
     if (!icc.empty() && TIFFSetField(file.handle(), TIFFTAG_ICCPROFILE,
                                      static_cast<std::uint32_t>(icc.size()), icc.data()) != 1) {
         throw EncodeError("libtiff refused the colour profile: " + file.error());

@@ -1,5 +1,6 @@
 #pragma once
-// TIFF files of R,G,B images, 8 or 16 bits a sample, Deflate-compressed on several threads.
+// TIFF files of R,G,B and R,G,B,A images, 8 or 16 bits a sample, Deflate-compressed on several
+// threads.
 
 #include <cstdint>
 #include <span>
@@ -12,7 +13,8 @@ namespace lumarix {
 // Rows in one strip: one for rows of 4 KiB or more; narrower rows as many as fit in 256 KiB.
 int tiff_rows_per_strip(const PixelRows& rows);
 
-// The TIFF file of `rows`: little-endian, one image of three interleaved unsigned samples,
+// The TIFF file of `rows`: little-endian, one image of three interleaved unsigned samples (four
+// for rows with alpha, the fourth marked as unassociated alpha),
 // horizontal differencing and Deflate (compression code 8) in strips of tiff_rows_per_strip.
 // The strips are compressed with libdeflate at level 7 on up to `workers` threads (0: the
 // logical processors) and written in order through libtiff, so the bytes are the same for

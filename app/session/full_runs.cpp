@@ -14,20 +14,22 @@ RgbImage match_at_full_resolution(const RunInputs& inputs, const std::stop_token
     const std::string line = full_run_line(workers, inputs.params) + "\n";
     std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
+    const MatchParams p =
+        leaving_out_transparent(inputs.params, inputs.reference_alpha, inputs.target_alpha);
     if (inputs.reference_stats) {
-        const MatchParams& p = inputs.params;
         const MatchStats target_stats = match_stats_of_rgb(inputs.target, p.profile, p.target_area,
                                                            stats_needed(p.method), workers, stop);
         return process_with_stats(*inputs.reference_stats, target_stats, inputs.target, p, workers,
                                   stop, nullptr, inputs.progress.get());
     }
-    return process_multicore(inputs.reference, inputs.target, inputs.params, workers, stop, nullptr,
+    return process_multicore(inputs.reference, inputs.target, p, workers, stop, nullptr,
                              inputs.progress.get());
 }
 
 cv::Mat match_at_16_bits(const RunInputs& inputs, const std::stop_token& stop) {
     const int workers = logical_processor_count();
-    const MatchParams& p = inputs.params;
+    const MatchParams p =
+        leaving_out_transparent(inputs.params, inputs.reference_alpha, inputs.target_alpha);
     const ImageSamples target{inputs.target, {}};
     if (inputs.reference_stats) {
         const MatchStats target_stats = match_stats_of_rgb(inputs.target, p.profile, p.target_area,

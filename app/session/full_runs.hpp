@@ -35,6 +35,8 @@ struct RunInputs {
     MatchParams params;
     // A look's statistics, which stand for the reference (then empty) when given.
     std::optional<MatchStats> reference_stats;
+    // Both images' alpha: their transparent pixels take no part in the statistics.
+    ImageAlpha reference_alpha{}, target_alpha{};
     // Where the run counts how far it has got, read by the window while it runs.
     std::shared_ptr<RunProgress> progress = std::make_shared<RunProgress>();
 };

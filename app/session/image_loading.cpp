@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "export/image_decoding.hpp"
+#include "export/alpha_decoding.hpp"
 
 namespace lumarix {
 
@@ -20,9 +20,10 @@ DialogFilter image_open_filter(const QString& name) {
 LoadOutcome decode_for_loading(const QString& path, Profile working) {
     try {
         DecodeNotes notes;
-        DecodedImage read = decode_in_profile(
+        DecodedWithAlpha read = decode_in_profile_with_alpha(
             std::filesystem::path(QFile::encodeName(path).toStdString()), working, {}, 0, &notes);
-        return LoadedImage{std::move(read.image), std::move(read.colour), notes.pages, working};
+        return LoadedImage{std::move(read.image), std::move(read.colour), std::move(read.alpha),
+                           notes.pages, working};
     } catch (const std::exception& e) {
         return LoadFailed{QFileInfo(path).fileName(), QString::fromUtf8(e.what())};
     }

@@ -10,6 +10,7 @@
 #include "colour/icc_conversion.hpp"
 #include "colour/profiles.hpp"
 #include "colour/rgb_image.hpp"
+#include "export/alpha_plane.hpp"
 
 namespace lumarix {
 
@@ -20,6 +21,7 @@ DialogFilter image_open_filter(const QString& name);
 struct LoadedImage {
     RgbImage image;                   // in the working profile
     InputColour colour;               // what became of the profile the file carried
+    AlphaPlane alpha;                 // the file's alpha, null for none
     int pages = 0;                    // of a file of several pages, whose first was read; else 0
     Profile read_in = Profile::sRGB;  // the working profile it was read in
 };

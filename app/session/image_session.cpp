@@ -17,8 +17,10 @@ bool ImageSession::full_result_out_of_date(const MatchParams& params) const {
     return !full_res_result_.empty() && !full_result_current(params);
 }
 
-void ImageSession::load_reference(RgbImage image, QString path, InputColour colour) {
+void ImageSession::load_reference(RgbImage image, QString path, InputColour colour,
+                                  AlphaPlane alpha) {
     src_ = std::move(image);
+    src_alpha_ = ImageAlpha::of(std::move(alpha));
     look_.reset();
     reference_path_ = std::move(path);
     reference_colour_ = std::move(colour);
@@ -27,20 +29,26 @@ void ImageSession::load_reference(RgbImage image, QString path, InputColour colo
 
 void ImageSession::load_look(Look look, QString path) {
     src_ = RgbImage();
+    src_alpha_ = {};
     look_ = std::move(look);
     reference_path_ = std::move(path);
     reference_colour_ = {};
     ++reference_load_;
 }
 
-void ImageSession::load_target(RgbImage image, QString path, InputColour colour) {
+void ImageSession::load_target(RgbImage image, QString path, InputColour colour, AlphaPlane alpha) {
     tgt_ = std::move(image);
+    tgt_alpha_ = ImageAlpha::of(std::move(alpha));
     target_path_ = std::move(path);
     target_colour_ = std::move(colour);
     res_ = RgbImage();
     full_res_result_ = RgbImage();
     full_result_origin_.reset();
     ++target_load_;
+}
+
+MatchParams ImageSession::engine_params(const MatchParams& params) const {
+    return leaving_out_transparent(params, src_alpha_, tgt_alpha_);
 }
 
 void ImageSession::set_preview(RgbImage image) {
@@ -50,6 +58,7 @@ void ImageSession::set_preview(RgbImage image) {
 void ImageSession::clear() {
     src_ = tgt_ = res_ = full_res_result_ = RgbImage();
     look_.reset();
+    src_alpha_ = tgt_alpha_ = {};
     reference_path_.clear();
     target_path_.clear();
     reference_colour_ = target_colour_ = {};

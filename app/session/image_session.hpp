@@ -25,6 +25,7 @@
 
 #include <QString>
 
+#include "app/session/image_alpha.hpp"
 #include "colour/icc_conversion.hpp"
 #include "colour/rgb_image.hpp"
 #include "looks/look_file.hpp"
@@ -73,16 +74,25 @@ class ImageSession {
     // A new reference leaves both results out of date; they are kept until
     // replaced. `path` is the file it came from, if any.
     // `colour` says what became of the profile its file carried.
-    void load_reference(RgbImage image, QString path = {}, InputColour colour = {});
+    // `alpha` is the alpha plane its file gave, null for none.
+    void load_reference(RgbImage image, QString path = {}, InputColour colour = {},
+                        AlphaPlane alpha = {});
     // A look in the reference's place: a load of the reference, which the next
     // image loaded as the reference replaces.
     void load_look(Look look, QString path = {});
     // A new target empties both results.
-    void load_target(RgbImage image, QString path = {}, InputColour colour = {});
+    void load_target(RgbImage image, QString path = {}, InputColour colour = {},
+                     AlphaPlane alpha = {});
     const QString& reference_path() const { return reference_path_; }
     const QString& target_path() const { return target_path_; }
     const InputColour& reference_colour() const { return reference_colour_; }
     const InputColour& target_colour() const { return target_colour_; }
+    // The alpha of each image loaded (none for a look); results keep the target's.
+    const ImageAlpha& src_alpha() const { return src_alpha_; }
+    const ImageAlpha& tgt_alpha() const { return tgt_alpha_; }
+    // The settings that the engine is given for `params`: both images' transparent pixels left
+    // out of their statistics areas. Throws InputError for an image wholly transparent.
+    MatchParams engine_params(const MatchParams& params) const;
     void set_preview(RgbImage image);
     // Empties every image and result.
     void clear();
@@ -103,6 +113,7 @@ class ImageSession {
     std::optional<ResultOrigin> full_result_origin_;
     QString reference_path_, target_path_;
     InputColour reference_colour_, target_colour_;
+    ImageAlpha src_alpha_, tgt_alpha_;
     std::uint64_t reference_load_ = 0;
     std::uint64_t target_load_ = 0;
     std::uint64_t runs_started_ = 0;

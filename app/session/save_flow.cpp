@@ -12,6 +12,7 @@
 
 #include "app/session/failure_report.hpp"
 #include "app/toolkit/busy_cursor.hpp"
+#include "export/alpha_encoding.hpp"
 #include "export/encode_limits.hpp"
 #include "export/image_encoding.hpp"
 #include "export/image_writing.hpp"
@@ -89,11 +90,18 @@ std::optional<SaveTarget> SaveFlow::ask(const SaveChoice& choice, const QString&
 
 WriteAttempt attempt_write(const RgbImage& image, const SaveTarget& target, std::ostream& console,
                            const std::stop_token& stop) {
+    return attempt_write(image, nullptr, target, console, stop);
+}
+
+WriteAttempt attempt_write(const RgbImage& image, const AlphaPlane& alpha, const SaveTarget& target,
+                           std::ostream& console, const std::stop_token& stop) {
     WriteAttempt attempt{QFileInfo(target.path).fileName(), false, std::nullopt};
+    attempt.alpha_dropped = alpha && !format_holds_alpha(target.choice.record->type);
     try {
-        write_image(image, std::filesystem::path(QFile::encodeName(target.path).toStdString()),
-                    *target.choice.record, target.choice.want_16bit, target.choice.quality, console,
-                    0, target.choice.profile, stop);
+        write_image_with_alpha(image, alpha,
+                               std::filesystem::path(QFile::encodeName(target.path).toStdString()),
+                               *target.choice.record, target.choice.want_16bit,
+                               target.choice.quality, console, 0, target.choice.profile, stop);
     } catch (const WriteStopped&) {
         attempt.stopped = true;
     } catch (...) {

@@ -16,6 +16,7 @@
 #include "app/session/failure_report.hpp"
 #include "app/toolkit/platform_services.hpp"
 #include "colour/rgb_image.hpp"
+#include "export/alpha_plane.hpp"
 #include "export/formats.hpp"
 #include "export/profile_embedding.hpp"
 
@@ -60,6 +61,7 @@ struct WriteAttempt {
     QString file_name;                     // without its folder
     bool stopped = false;                  // asked to stop before the file was touched
     std::optional<FailureReport> failure;  // the write failed
+    bool alpha_dropped = false;            // an alpha plane was given to a format without one
 };
 // Writes `image` to `target` through the safe write; the PNG fallback line goes to
 // `console`. Asked to stop before the bytes reach the file, it leaves the file
@@ -73,6 +75,10 @@ WriteAttempt attempt_write(const RgbImage& image, const SaveTarget& target, std:
 WriteAttempt attempt_write_16bit(const std::function<cv::Mat(const std::stop_token&)>& make,
                                  const RgbImage& shown, const SaveTarget& target,
                                  std::ostream& console, const std::stop_token& stop = {});
+// The same with the image's alpha plane (null for none), written where the format holds it
+// (export/alpha_encoding.hpp); the attempt says when the format dropped it.
+WriteAttempt attempt_write(const RgbImage& image, const AlphaPlane& alpha, const SaveTarget& target,
+                           std::ostream& console, const std::stop_token& stop = {});
 
 class SaveFlow {
   public:

@@ -47,6 +47,8 @@ TextMap english(const std::string& cores) {
         {"status_full_ready", "\u2705 Done! Full resolution ready. You can save now."},
         {"status_saving", "\U0001F4BE Saving..."},
         {"status_saved", "\u2705 Saved: {}"},
+        {"status_saved_without_alpha",
+         "\u2705 Saved: {}, without its transparency: {} files cannot hold alpha"},
         {"status_full_stale",
          "\u26A0 Full resolution done, but the settings changed meanwhile: it is out of date."},
         {"status_not_saved",
@@ -99,6 +101,9 @@ TextMap english(const std::string& cores) {
         {"warn_profile_lost",
          "\u26A0 {} files cannot carry a colour profile: a {} result saved in one will be shown "
          "as sRGB. PNG, JPEG and TIFF carry it."},
+        {"warn_alpha_lost",
+         "\u26A0 {} files cannot hold alpha: the target's transparency will be dropped when "
+         "saved. PNG, TIFF and TGA keep it."},
     });
 }
 
@@ -142,6 +147,8 @@ TextMap russian(const std::string& cores) {
         {"status_full_ready", "\u2705 Готово! Полное разрешение. Можно сохранять."},
         {"status_saving", "\U0001F4BE Сохранение..."},
         {"status_saved", "\u2705 Сохранено: {}"},
+        {"status_saved_without_alpha",
+         "\u2705 Сохранено: {}, без прозрачности: файлы {} не хранят альфа-канал"},
         {"status_full_stale",
          "\u26A0 Полное разрешение готово, но настройки тем временем изменились: оно устарело."},
         {"status_not_saved",
@@ -193,6 +200,9 @@ TextMap russian(const std::string& cores) {
         {"warn_profile_lost",
          "\u26A0 Файлы {} не хранят цветовой профиль: результат в {}, сохранённый в таком файле, "
          "будет показан как sRGB. PNG, JPEG и TIFF его хранят."},
+        {"warn_alpha_lost",
+         "\u26A0 Файлы {} не хранят альфа-канал: прозрачность цели при сохранении будет "
+         "потеряна. PNG, TIFF и TGA её сохраняют."},
     });
 }
 

@@ -1,12 +1,14 @@
-// Fuzz target: the whole decoder (our JPEG reader, OpenCV's other formats and TGA) and the
-// reading of the colour profile the file carries into a working profile, at 8 bits and at the
-// file's own precision. A decode may fail with ImageDecodeError; any other exception, a crash or a
-// sanitizer report is a finding. A JPEG that decodes is decoded again in bands of a few rows on
-// three threads (from its restart intervals when it has them), which must give the same samples.
+// Fuzz target: the whole decoder (our JPEG reader, OpenCV's other formats and TGA), the alpha
+// plane read beside the colours, and the reading of the colour profile the file carries into a
+// working profile, at 8 bits and at the file's own precision. A decode may fail with
+// ImageDecodeError; any other exception, a crash or a sanitizer report is a finding. A JPEG that
+// decodes is decoded again in bands of a few rows on three threads (from its restart intervals
+// when it has them), which must give the same samples.
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
+#include "export/alpha_decoding.hpp"
 #include "export/image_decoding.hpp"
 #include "export/jpeg_decoder.hpp"
 
@@ -43,10 +45,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // One to four workers, from the last byte but one, so that the readers' threaded paths
         // (TIFF strips and tiles, PNG data in parts) are reached too.
         const int workers = 1 + (size < 2 ? 0 : data[size - 2] % 4);
-        const lumarix::DecodedImage read =
-            lumarix::decode_bytes_in_profile({data, size}, working, kLimits, workers);
+        const lumarix::DecodedWithAlpha read =
+            lumarix::decode_bytes_in_profile_with_alpha({data, size}, working, kLimits, workers);
         const lumarix::RgbImage& image = read.image;
         if (image.empty() || image.pixel_count() > kLimits.max_pixels) __builtin_trap();
+        // An alpha plane lies under the colours, one sample a pixel.
+        if (read.alpha && (read.alpha->cols != image.cols() || read.alpha->rows != image.rows() ||
+                           read.alpha->channels() != 1)) {
+            __builtin_trap();
+        }
         // A profile is either used (taken as one, or converted) or ignored with its reason.
         const lumarix::InputColour& c = read.colour;
         if (!c.ignored.empty() && (c.converted || c.same_as)) __builtin_trap();

@@ -33,6 +33,36 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 using lumarix::test::TgaKind;
 
+// A BMP of 32 bits, B,G,R,A with the 40-byte header, whose fourth byte stb_image reads as alpha.
+Bytes bmp_with_alpha(const cv::Mat& bgra) {
+    const auto put = [](Bytes& out, std::uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    const auto pixel_bytes = static_cast<std::uint32_t>(bgra.total() * 4);
+    Bytes out = {'B', 'M'};
+    for (const auto& [value, size] : {std::pair<std::uint32_t, int>{54 + pixel_bytes, 4},
+                                      {0, 4},
+                                      {54, 4},
+                                      {40, 4},
+                                      {static_cast<std::uint32_t>(bgra.cols), 4},
+                                      {static_cast<std::uint32_t>(bgra.rows), 4},
+                                      {1, 2},
+                                      {32, 2},
+                                      {0, 4},
+                                      {pixel_bytes, 4},
+                                      {2835, 4},
+                                      {2835, 4},
+                                      {0, 4},
+                                      {0, 4}}) {
+        put(out, value, size);
+    }
+    for (int y = bgra.rows - 1; y >= 0; --y) {
+        const std::uint8_t* row = bgra.ptr<std::uint8_t>(y);
+        out.insert(out.end(), row, row + bgra.cols * 4);
+    }
+    return out;
+}
+
 void save(const fs::path& folder, const std::string& name, const Bytes& bytes) {
     std::ofstream out(folder / name, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
@@ -242,6 +272,7 @@ int main(int argc, char** argv) {
     }
     save(folder, "rgb.bmp", encode(bgr, ".bmp"));
     save(folder, "grey.bmp", encode(grey, ".bmp"));
+    save(folder, "alpha.bmp", bmp_with_alpha(bgra));
 
     cv::Mat rgb;
     cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
