@@ -67,10 +67,15 @@ std::string_view unwritable_image_format(std::string_view extension) {
 RgbImage read_image(const std::string& path, Profile working, int workers, std::string* note) {
     DecodeNotes decoding;
     DecodedImage read = decode_in_profile(path, working, {}, workers, &decoding);
-    if (!note) return std::move(read.image);
-    const InputColour& c = read.colour;
+    if (note) *note = read_note(path, working, decoding, read.colour);
+    return std::move(read.image);
+}
+
+std::string read_note(const std::string& path, Profile working, const DecodeNotes& decoding,
+                      const InputColour& c) {
     const std::string key(profile_key(working));
-    note->clear();
+    std::string text;
+    std::string* note = &text;
     for (const std::string& line : decoding.lines())
         *note += "lumarix-match: " + path + ": " + line + "\n";
     if (!c.ignored.empty()) {
@@ -84,7 +89,7 @@ RgbImage read_image(const std::string& path, Profile working, int workers, std::
         *note += "lumarix-match: " + path + ": carries " + c.carried +
                  ", the same as the working " + key + "; read as it is\n";
     }
-    return std::move(read.image);
+    return text;
 }
 
 std::shared_ptr<const cv::Mat> read_mask(const std::string& path) {

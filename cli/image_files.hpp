@@ -8,8 +8,10 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include "colour/icc_conversion.hpp"
 #include "colour/profiles.hpp"
 #include "colour/rgb_image.hpp"
+#include "export/decode_notes.hpp"
 #include "export/formats.hpp"
 
 namespace lumarix::cli {
@@ -39,6 +41,10 @@ std::string_view unwritable_image_format(std::string_view extension);
 // Throws std::runtime_error with the reason when the file cannot be read or decoded.
 RgbImage read_image(const std::string& path, Profile working, int workers,
                     std::string* note = nullptr);
+// The note of read_image for a file read with `decoding` said of it and `colour` become of its
+// profile.
+std::string read_note(const std::string& path, Profile working, const DecodeNotes& decoding,
+                      const InputColour& colour);
 // A statistics mask: the image at `path` as grey (its levels as stored, through no profile), in
 // (255) where it is at least half and out (0) elsewhere. Throws as read_image does.
 std::shared_ptr<const cv::Mat> read_mask(const std::string& path);

@@ -12,6 +12,7 @@
 #include "cli/image_files.hpp"
 #include "cli/output_plan.hpp"
 #include "cli/standard_output.hpp"
+#include "cli/streamed_png_run.hpp"
 #include "export/encode_limits.hpp"
 #include "export/image_encoding.hpp"
 #include "export/profile_embedding.hpp"
@@ -315,6 +316,28 @@ int run_match(const MatchOptions& given, std::ostream& err, bool show_progress) 
                 << std::flush;
         }
         try {
+            if (run_may_stream(target_path, outputs[i].string(), format.record->type, format.bits,
+                               o.preview_size.has_value())) {
+                const StreamedInputs inputs{&side->image,
+                                            reference_stats ? &*reference_stats : nullptr,
+                                            pooled ? &*pooled : nullptr};
+                const std::optional<StreamedRun> streamed = match_png_streamed(
+                    target_path, outputs[i].string(), params, inputs, workers,
+                    [&](const std::string& note) {
+                        if (!note.empty()) err << (show_progress ? "\n" : "") << note;
+                    },
+                    full_run_line(workers, params));
+                if (streamed) {
+                    if (o.timings) {
+                        if (show_progress) err << "\n";
+                        err << "decode: " << streamed->decode_ms
+                            << " ms\nprocess: " << streamed->process_ms
+                            << " ms\nencode: " << streamed->encode_ms << " ms\n";
+                    }
+                    record(failure);
+                    continue;
+                }
+            }
             auto start = std::chrono::steady_clock::now();
             std::string note;
             RgbImage target = read_image(target_path, params.profile, workers, &note);

@@ -403,6 +403,10 @@ bool inflate_png_data_in_order(const std::vector<std::span<const std::uint8_t>>&
     return done == out.size() && check == stored_adler(pieces);
 }
 
+bool png_data_cut_by_flushes(const std::vector<std::span<const std::uint8_t>>& pieces) {
+    return !pieces.empty() && parts_of(pieces).size() > 1;
+}
+
 bool inflate_png_data(const std::vector<std::span<const std::uint8_t>>& pieces,
                       std::span<std::uint8_t> out, int workers) {
     if (pieces.empty()) return false;

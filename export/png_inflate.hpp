@@ -17,6 +17,10 @@ namespace lumarix {
 bool inflate_png_data(const std::vector<std::span<const std::uint8_t>>& pieces,
                       std::span<std::uint8_t> out, int workers);
 
+// Whether the stream held in `pieces` is cut by flushes at the ends of some of its chunks, as our
+// encoder writes it: the parts between the cuts can then be inflated at once.
+bool png_data_cut_by_flushes(const std::vector<std::span<const std::uint8_t>>& pieces);
+
 // Inflates a stream cut by flushes at the ends of its chunks part after part on the calling
 // thread, each part with the data before it as its window, so that other threads can take the
 // rows as they come: after each part but the last, `ready` is set (release) to the count of
