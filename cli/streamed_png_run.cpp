@@ -179,6 +179,15 @@ std::optional<StreamedRun> match_png_streamed(const std::string& target_path,
         }
         stats.decoding_ended(decoded.has_value());
     });
+    // The reference's statistics meanwhile, on a thread the decoding leaves idle.
+    std::optional<MatchStats> reference_taken;
+    if (!inputs.reference_stats) {
+        tasks.emplace_back([&] {
+            reference_taken =
+                match_stats_of_rgb(*inputs.reference, params.profile, params.reference_area,
+                                   stats_needed(params.method), 1);
+        });
+    }
     for (int w = 0; w < workers; ++w) tasks.emplace_back([&stats, w] { stats.work(w); });
     run_task_pool(tasks);
     if (!decoded) return std::nullopt;
@@ -193,11 +202,8 @@ std::optional<StreamedRun> match_png_streamed(const std::string& target_path,
 
     start = std::chrono::steady_clock::now();
     std::cout << run_line << std::endl;
-    const MatchStats reference_stats =
-        inputs.reference_stats
-            ? *inputs.reference_stats
-            : match_stats_of_rgb(*inputs.reference, params.profile, params.reference_area,
-                                 stats_needed(params.method), workers);
+    const MatchStats& reference_stats =
+        inputs.reference_stats ? *inputs.reference_stats : *reference_taken;
     SafeFileReplacement output(output_path);
     ReleasableImage result(target.rows(), target.cols());
     const std::vector<PngChunk> before_data = png_profile_chunks(params.profile);

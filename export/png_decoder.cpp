@@ -12,6 +12,7 @@
 
 #include "export/png_inflate.hpp"
 #include "export/png_unfilter.hpp"
+#include "matching/internal/huge_pages.hpp"
 #include "parallel/parallel_rows.hpp"
 #include "parallel/task_pool.hpp"
 
@@ -152,6 +153,7 @@ struct SharedRows {
         storage.create(static_cast<int>(layout.height) + extra, static_cast<int>(layout.width),
                        CV_8UC3);
         image = storage.rowRange(0, static_cast<int>(layout.height));
+        prefer_huge_pages(storage.data, storage.total() * storage.elemSize());
     }
     std::uint8_t* data() { return storage.data; }
 };

@@ -155,7 +155,12 @@ struct SafeFileReplacement::State {
     WriteTarget target;
     fs::path shown;
     std::unique_ptr<TemporaryFile> temp;
+    std::uint64_t written = 0;
+    std::uint64_t flushing_from = 0;  // the bytes before this are on their way to the disk
 };
+
+// Bytes written between two starts of the disk's writing.
+constexpr std::uint64_t kWritebackBytes = 8 << 20;
 
 SafeFileReplacement::SafeFileReplacement(const fs::path& requested)
     : state_(std::make_unique<State>()) {
@@ -176,7 +181,18 @@ SafeFileReplacement::SafeFileReplacement(const fs::path& requested)
 SafeFileReplacement::~SafeFileReplacement() = default;
 
 void SafeFileReplacement::write(std::span<const std::uint8_t> bytes) {
-    write_all(state_->temp->fd(), bytes, state_->shown);
+    State& s = *state_;
+    write_all(s.temp->fd(), bytes, s.shown);
+    s.written += bytes.size();
+#if defined(__linux__)
+    // The disk is given what has come so far, so that the flush at the end waits for less.
+    if (s.written - s.flushing_from >= kWritebackBytes) {
+        (void)::sync_file_range(s.temp->fd(), static_cast<off_t>(s.flushing_from),
+                                static_cast<off_t>(s.written - s.flushing_from),
+                                SYNC_FILE_RANGE_WRITE);
+        s.flushing_from = s.written;
+    }
+#endif
 }
 
 void SafeFileReplacement::commit() {
