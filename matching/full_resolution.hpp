@@ -56,7 +56,7 @@ RgbImage process_with_stats(const MatchStats& reference_stats, const MatchStats&
 // do. Every worker keeps offering itself, once no strip is left, until every row is final and
 // side_work has nothing more. The same bits as process_with_stats for every worker count.
 // Throws as process_with_stats does, or what side_work throws, once every worker has stopped.
-inline constexpr int kHandedOnStripRows = 256;
+inline constexpr int kHandedOnStripRows = 128;
 void process_with_stats_handing_on(const MatchStats& reference_stats,
                                    const MatchStats& target_stats, const RgbImage& tgt_rgb,
                                    const MatchParams& params, int workers, cv::Mat& result,
