@@ -7,6 +7,10 @@
 #include <memory>
 
 #include <libdeflate.h>
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include <opencv2/core.hpp>
 
@@ -190,6 +194,29 @@ bool undo_filters_in_place(SharedRows& rows, const PngLayout& layout,
     return true;
 }
 
+// Gives the pages of `file` before its piece `read` of image data back to the system: nothing
+// reads them again (the caller's file is only the stream's source from here on).
+// `given` is where the pages given back so far end (0 before the first).
+void give_back_before(std::vector<std::uint8_t>& file, const PngLayout& layout, std::size_t read,
+                      std::uintptr_t& given) {
+#if defined(__linux__)
+    if (read >= layout.data.size()) return;
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    if (given == 0)
+        given = (reinterpret_cast<std::uintptr_t>(file.data()) + page - 1) & ~(page - 1);
+    const auto end = reinterpret_cast<std::uintptr_t>(layout.data[read].data()) & ~(page - 1);
+    if (end <= given) return;
+    // Advice only: pages that stay are merely held longer.
+    (void)::madvise(reinterpret_cast<void*>(given), end - given, MADV_DONTNEED);
+    given = end;
+#else
+    (void)file;
+    (void)layout;
+    (void)read;
+    (void)given;
+#endif
+}
+
 // The IDAT chunks' data gathered at the start of `file`, over the chunks' frames: one stream.
 std::span<const std::uint8_t> gathered(std::vector<std::uint8_t>& file, const PngLayout& layout) {
     std::uint8_t* base = file.data();
@@ -216,11 +243,15 @@ std::optional<RgbImage> decode_png_rgb8_in_order(std::vector<std::uint8_t>& file
     if (workers >= 2 && png_data_cut_by_flushes(layout->data)) {
         // One thread undoes the filters as the parts come; the others inflate them.
         std::atomic<std::size_t> ready{0};
+        std::uintptr_t given = 0;
         bool inflated = false, undone = false;
         const std::vector<std::function<void()>> tasks = {
             [&] {
-                inflated = workers >= 3 ? inflate_png_data_as_parts_come(layout->data, out,
-                                                                         workers - 1, ready)
+                inflated = workers >= 3 ? inflate_png_data_as_parts_come(
+                                              layout->data, out, workers - 1, ready,
+                                              [&](std::size_t read) {
+                                                  give_back_before(file, *layout, read, given);
+                                              })
                                         : inflate_png_data_in_order(layout->data, out, ready);
                 ready.store(inflated ? out.size() : SIZE_MAX, std::memory_order_release);
                 ready.notify_all();

@@ -302,7 +302,8 @@ std::uint32_t stored_adler(const std::vector<std::span<const std::uint8_t>>& pie
 
 bool inflate_png_data_as_parts_come(const std::vector<std::span<const std::uint8_t>>& pieces,
                                     std::span<std::uint8_t> out, int workers,
-                                    std::atomic<std::size_t>& ready) {
+                                    std::atomic<std::size_t>& ready,
+                                    const std::function<void(std::size_t)>& pieces_read) {
     if (pieces.empty() || !valid_zlib_header(pieces.front()) || pieces.back().size() < 4) {
         return false;
     }
@@ -382,6 +383,9 @@ bool inflate_png_data_as_parts_come(const std::vector<std::span<const std::uint8
             part = {};
             parts_placed.store(j + 1, std::memory_order_release);
             parts_placed.notify_all();
+            // A part is taken in order and read whole before it is inflated: every part up to
+            // this one has been read.
+            if (pieces_read) pieces_read(parts[j].end);
             if (j + 1 < parts.size()) {
                 ready.store(offset, std::memory_order_release);
                 ready.notify_all();

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -31,8 +32,11 @@ bool inflate_png_data_in_order(const std::vector<std::span<const std::uint8_t>>&
 
 // As inflate_png_data_in_order, the parts inflated at once on up to `workers` - 1 threads, as
 // inflate_png_data does them, and placed in order by one more as each comes.
+// `pieces_read`, when given, is told (on the placing thread, n rising) that pieces [0, n) will not
+// be read again.
 bool inflate_png_data_as_parts_come(const std::vector<std::span<const std::uint8_t>>& pieces,
                                     std::span<std::uint8_t> out, int workers,
-                                    std::atomic<std::size_t>& ready);
+                                    std::atomic<std::size_t>& ready,
+                                    const std::function<void(std::size_t)>& pieces_read = {});
 
 }  // namespace lumarix
