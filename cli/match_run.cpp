@@ -316,7 +316,7 @@ int run_match(const MatchOptions& given, std::ostream& err, bool show_progress) 
                 << std::flush;
         }
         try {
-            if (run_may_stream(target_path, outputs[i].string(), format.record->type, format.bits,
+            if (run_may_stream(outputs[i].string(), format.record->type, format.bits,
                                o.preview_size.has_value())) {
                 const StreamedInputs inputs{&side->image,
                                             reference_stats ? &*reference_stats : nullptr,

@@ -141,9 +141,7 @@ class ReleasableImage {
 
 }  // namespace
 
-bool run_may_stream(const std::string& target_path, const std::string& output_path, FileType type,
-                    int bits, bool preview) {
-    (void)target_path;
+bool run_may_stream(const std::string& output_path, FileType type, int bits, bool preview) {
     if (preview || type != FileType::PNG || bits != 8) return false;
     try {
         return writes_through_temporary(output_path);

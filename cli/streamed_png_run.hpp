@@ -23,8 +23,7 @@ namespace lumarix::cli {
 // Whether a run may stream: a full run (not a preview) writing 8-bit PNG to a regular file or a
 // new one (standard output, devices, FIFOs and sockets take the usual run, which writes nothing
 // until the whole file is made).
-bool run_may_stream(const std::string& target_path, const std::string& output_path, FileType type,
-                    int bits, bool preview);
+bool run_may_stream(const std::string& output_path, FileType type, int bits, bool preview);
 
 struct StreamedRun {
     long long decode_ms = 0;   // the target read and its statistics taken
