@@ -98,6 +98,11 @@ RgbImage read_image(const std::string& path, Profile working, int workers, std::
     return std::move(read.image);
 }
 
+std::string read_note(const std::string& path, Profile working, const DecodeNotes& decoding,
+                      const InputColour& c) {
+    return reading_note(path, working, decoding, c);
+}
+
 ImageSamples read_samples(const std::string& path, Profile working, int workers,
                           std::string* note) {
     DecodeNotes decoding;
@@ -116,7 +121,7 @@ ImageWithAlpha read_image_with_alpha(const std::string& path, Profile working, i
 
 SamplesWithAlpha read_samples_with_alpha(const std::string& path, Profile working, int workers,
                                          std::string* note) {
-    const std::vector<std::uint8_t> bytes = read_image_file_bytes(path);
+    const std::vector<std::uint8_t> bytes = read_image_file(path);
     DecodeNotes decoding;
     DecodedSamples read = decode_samples_bytes_in_profile(bytes, working, {}, workers, &decoding);
     if (note) *note = reading_note(path, working, decoding, read.colour);

@@ -9,9 +9,11 @@
 #include <opencv2/core/mat.hpp>
 
 #include "colour/deep_image.hpp"
+#include "colour/icc_conversion.hpp"
 #include "colour/profiles.hpp"
 #include "colour/rgb_image.hpp"
 #include "export/alpha_plane.hpp"
+#include "export/decode_notes.hpp"
 #include "export/formats.hpp"
 
 namespace lumarix::cli {
@@ -62,6 +64,10 @@ struct SamplesWithAlpha {
 SamplesWithAlpha read_samples_with_alpha(const std::string& path, Profile working, int workers,
                                          std::string* note = nullptr);
 
+// The note of read_image for a file read with `decoding` said of it and `colour` become of its
+// profile.
+std::string read_note(const std::string& path, Profile working, const DecodeNotes& decoding,
+                      const InputColour& colour);
 // A statistics mask: the image at `path` as grey (its levels as stored, through no profile), in
 // (255) where it is at least half and out (0) elsewhere. Throws as read_image does.
 std::shared_ptr<const cv::Mat> read_mask(const std::string& path);

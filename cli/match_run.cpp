@@ -13,6 +13,7 @@
 #include "cli/image_files.hpp"
 #include "cli/output_plan.hpp"
 #include "cli/standard_output.hpp"
+#include "cli/streamed_png_run.hpp"
 #include "export/encode_limits.hpp"
 #include "export/image_encoding.hpp"
 #include "export/profile_embedding.hpp"
@@ -338,6 +339,30 @@ int run_match(const MatchOptions& given, std::ostream& err, bool show_progress) 
                 << std::flush;
         }
         try {
+            // A reference of more than 8 bits a sample is matched from its own samples.
+            if (!side->samples.is_deep() &&
+                run_may_stream(outputs[i].string(), format.record->type, format.bits,
+                               o.preview_size.has_value())) {
+                const StreamedInputs inputs{&side->image,
+                                            reference_stats ? &*reference_stats : nullptr,
+                                            pooled ? &*pooled : nullptr};
+                const std::optional<StreamedRun> streamed = match_png_streamed(
+                    target_path, outputs[i].string(), params, inputs, workers,
+                    [&](const std::string& note) {
+                        if (!note.empty()) err << (show_progress ? "\n" : "") << note;
+                    },
+                    full_run_line(workers, params));
+                if (streamed) {
+                    if (o.timings) {
+                        if (show_progress) err << "\n";
+                        err << "decode: " << streamed->decode_ms
+                            << " ms\nprocess: " << streamed->process_ms
+                            << " ms\nencode: " << streamed->encode_ms << " ms\n";
+                    }
+                    record(failure);
+                    continue;
+                }
+            }
             auto start = std::chrono::steady_clock::now();
             std::string note;
             // The preview reads 8 bits; a full run reads the file at its own precision.

@@ -20,7 +20,7 @@ DecodedWithAlpha decode_bytes_in_profile_with_alpha(std::span<const std::uint8_t
 DecodedWithAlpha decode_in_profile_with_alpha(const std::filesystem::path& path, Profile working,
                                               const DecodeLimits& limits, int workers,
                                               DecodeNotes* notes) {
-    return decode_bytes_in_profile_with_alpha(read_image_file_bytes(path), working, limits, workers,
+    return decode_bytes_in_profile_with_alpha(read_image_file(path), working, limits, workers,
                                               notes);
 }
 

@@ -154,6 +154,10 @@ AlphaPlane decode_alpha_plane(std::span<const std::uint8_t> bytes, cv::Size colo
     return nullptr;
 }
 
+bool png_declares_alpha(std::span<const std::uint8_t> bytes) {
+    return png_has_alpha(bytes);
+}
+
 cv::Mat alpha_at_depth(const cv::Mat& alpha, int bits) {
     const int depth = bits == 16 ? CV_16U : CV_8U;
     if (alpha.depth() == depth) return alpha;

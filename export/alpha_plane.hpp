@@ -27,6 +27,10 @@ using AlphaPlane = std::shared_ptr<const cv::Mat>;
 AlphaPlane decode_alpha_plane(std::span<const std::uint8_t> bytes, cv::Size colour_size,
                               const DecodeLimits& limits = {});
 
+// Whether the PNG file `bytes` declares alpha (grey or colour with alpha, or a tRNS chunk), which
+// decode_alpha_plane would read.
+bool png_declares_alpha(std::span<const std::uint8_t> bytes);
+
 // `alpha` (CV_8UC1 or CV_16UC1) at `bits` (8 or 16) a sample: 8 to 16 bits as v * 257, 16 to 8
 // as v / 257 rounded to nearest, the same depth as it is. Alpha is never matched, so these are
 // exact wherever the depth can hold the value.

@@ -14,6 +14,13 @@
 
 namespace lumarix {
 
+// A thread's chunk compressor.
+class ChunkDeflater::Deflater {
+  public:
+    virtual ~Deflater() = default;
+    virtual DeflatedChunk chunk(std::uint64_t begin, std::uint64_t end, bool last) = 0;
+};
+
 namespace {
 
 constexpr int kLevel = 6;
@@ -30,18 +37,8 @@ void check(int result, const char* step) {
     if (result != Z_OK) throw EncodeError(std::string("zlib could not ") + step);
 }
 
-// What a thread makes of one chunk: its part of the stream and the Adler-32 of its data.
-struct Piece {
-    std::vector<std::uint8_t> bytes;
-    std::uint32_t adler = 1;
-};
-
-// A thread's chunk compressor.
-class Deflater {
-  public:
-    virtual ~Deflater() = default;
-    virtual Piece chunk(std::uint64_t begin, std::uint64_t end, bool last) = 0;
-};
+using Piece = DeflatedChunk;
+using Deflater = ChunkDeflater::Deflater;
 
 // zlib, each chunk primed with the window of data before it.
 class ZlibDeflater final : public Deflater {
@@ -135,39 +132,57 @@ std::unique_ptr<Deflater> deflater_of(ChunkCompressor compressor, DataReader rea
     return std::make_unique<ZlibDeflater>(std::move(reader));
 }
 
-void append_big_endian(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        bytes.push_back(static_cast<std::uint8_t>(value >> shift));
-    }
+}  // namespace
+
+std::size_t deflate_chunk_count(std::uint64_t size) {
+    return std::max<std::size_t>(1, (size + kDeflateChunkBytes - 1) / kDeflateChunkBytes);
 }
 
-}  // namespace
+std::array<std::uint8_t, 2> zlib_stream_header() {
+    return {kHeader[0], kHeader[1]};
+}
+
+std::array<std::uint8_t, 4> zlib_stream_check(std::span<const std::uint32_t> chunk_adlers,
+                                              std::uint64_t size) {
+    uLong check_value = chunk_adlers[0];
+    for (std::size_t j = 1; j < chunk_adlers.size(); ++j) {
+        const std::uint64_t begin = j * kDeflateChunkBytes;
+        const std::uint64_t length = std::min(size, begin + kDeflateChunkBytes) - begin;
+        check_value = adler32_combine(check_value, chunk_adlers[j], static_cast<z_off_t>(length));
+    }
+    const auto v = static_cast<std::uint32_t>(check_value);
+    return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+            static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+}
+
+ChunkDeflater::ChunkDeflater(ChunkCompressor compressor, DataReader reader)
+    : deflater_(deflater_of(compressor, std::move(reader))) {}
+
+ChunkDeflater::~ChunkDeflater() = default;
+
+DeflatedChunk ChunkDeflater::chunk(std::uint64_t size, std::size_t j) {
+    const std::uint64_t begin = j * kDeflateChunkBytes;
+    const std::uint64_t end = std::min(size, begin + kDeflateChunkBytes);
+    return deflater_->chunk(begin, end, j + 1 == deflate_chunk_count(size));
+}
 
 std::vector<std::vector<std::uint8_t>> deflate_in_chunks(
     std::uint64_t size, int workers, const std::function<DataReader()>& make_reader,
     ChunkCompressor compressor) {
-    const std::size_t chunks =
-        std::max<std::size_t>(1, (size + kDeflateChunkBytes - 1) / kDeflateChunkBytes);
+    const std::size_t chunks = deflate_chunk_count(size);
     std::vector<std::vector<std::uint8_t>> pieces(chunks);
     std::vector<std::uint32_t> checks(chunks);
     run_encode_jobs(
-        chunks, workers, [&] { return deflater_of(compressor, make_reader()); },
-        [&](std::unique_ptr<Deflater>& deflater, std::size_t j) {
-            const std::uint64_t begin = j * kDeflateChunkBytes;
-            const std::uint64_t end = std::min(size, begin + kDeflateChunkBytes);
-            Piece piece = deflater->chunk(begin, end, j + 1 == chunks);
+        chunks, workers, [&] { return ChunkDeflater(compressor, make_reader()); },
+        [&](ChunkDeflater& deflater, std::size_t j) {
+            DeflatedChunk piece = deflater.chunk(size, j);
             pieces[j] = std::move(piece.bytes);
             checks[j] = piece.adler;
         });
-
-    uLong check_value = checks[0];
-    for (std::size_t j = 1; j < chunks; ++j) {
-        const std::uint64_t begin = j * kDeflateChunkBytes;
-        const std::uint64_t length = std::min(size, begin + kDeflateChunkBytes) - begin;
-        check_value = adler32_combine(check_value, checks[j], static_cast<z_off_t>(length));
-    }
-    pieces.front().insert(pieces.front().begin(), std::begin(kHeader), std::end(kHeader));
-    append_big_endian(pieces.back(), static_cast<std::uint32_t>(check_value));
+    const std::array<std::uint8_t, 2> header = zlib_stream_header();
+    pieces.front().insert(pieces.front().begin(), header.begin(), header.end());
+    const std::array<std::uint8_t, 4> check = zlib_stream_check(checks, size);
+    pieces.back().insert(pieces.back().end(), check.begin(), check.end());
     return pieces;
 }
 

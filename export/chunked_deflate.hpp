@@ -14,8 +14,11 @@
 // The cut depends only on the data's length, so the stream is the same bytes for any worker
 // count.
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <span>
 #include <vector>
 
 namespace lumarix {
@@ -34,5 +37,37 @@ using DataReader = std::function<void(std::uint64_t begin, std::uint64_t end, st
 std::vector<std::vector<std::uint8_t>> deflate_in_chunks(
     std::uint64_t size, int workers, const std::function<DataReader()>& make_reader,
     ChunkCompressor compressor = ChunkCompressor::zlib_primed);
+
+// The same stream made chunk by chunk by a caller that deflates each chunk as its data comes:
+// the chunks of deflate_chunk_count(size), chunk j bytes [j, j + 1) x kDeflateChunkBytes of the
+// data (the last shorter), joined in order after zlib_stream_header() and followed by
+// zlib_stream_check(...) of their Adler-32 values, are the bytes of deflate_in_chunks.
+std::size_t deflate_chunk_count(std::uint64_t size);
+std::array<std::uint8_t, 2> zlib_stream_header();
+// The stream's closing Adler-32, most significant byte first, from each chunk's in order.
+std::array<std::uint8_t, 4> zlib_stream_check(std::span<const std::uint32_t> chunk_adlers,
+                                              std::uint64_t size);
+
+struct DeflatedChunk {
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t adler = 1;  // of the chunk's data
+};
+
+// One thread's compressor of chunks, reading the data through its own `reader`.
+class ChunkDeflater {
+  public:
+    ChunkDeflater(ChunkCompressor compressor, DataReader reader);
+    ~ChunkDeflater();
+    ChunkDeflater(const ChunkDeflater&) = delete;
+    ChunkDeflater& operator=(const ChunkDeflater&) = delete;
+
+    // Chunk j of a stream of `size` bytes of data. Throws as deflate_in_chunks does.
+    DeflatedChunk chunk(std::uint64_t size, std::size_t j);
+
+    class Deflater;
+
+  private:
+    std::unique_ptr<Deflater> deflater_;
+};
 
 }  // namespace lumarix

@@ -122,8 +122,14 @@ void refuse_unsupported_tiff(std::span<const std::uint8_t> bytes) {
     }
 }
 
-RgbImage decode_checked(std::span<const std::uint8_t> bytes, const DecodeLimits& limits,
-                        int workers, DecodeNotes* notes) {
+// What is known of a file before it is decoded, once the checks that come first have passed.
+struct Checked {
+    std::optional<FileType> kind;  // none for TGA
+    ImageSize declared;
+    bool copy_needed = false;
+};
+
+Checked checked_before_decoding(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
     if (bytes.empty()) throw ImageDecodeError("empty file");
     if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
         throw ImageDecodeError("file too large to decode");
@@ -141,6 +147,15 @@ RgbImage decode_checked(std::span<const std::uint8_t> bytes, const DecodeLimits&
     check_limits(*declared, kind ? kOpenCvBytesPerPixel : kTgaBytesPerPixel,
                  bytes.size() * (copy_needed ? 2 : 1), limits);
     check_side_limit(*declared, kind.value_or(FileType::TGA));
+    return {kind, *declared, copy_needed};
+}
+
+RgbImage decode_checked(std::span<const std::uint8_t> bytes, const DecodeLimits& limits,
+                        int workers, DecodeNotes* notes) {
+    const Checked checked = checked_before_decoding(bytes, limits);
+    const std::optional<FileType>& kind = checked.kind;
+    const std::optional<ImageSize> declared = checked.declared;
+    const bool copy_needed = checked.copy_needed;
     if (!kind) return decode_tga(bytes);
     if (*kind == FileType::JPEG) {
         const int scans = count_jpeg_scans(bytes);
@@ -274,6 +289,12 @@ RgbImage decode_image_bytes(std::span<const std::uint8_t> bytes, const DecodeLim
 namespace {
 
 std::vector<std::uint8_t> read_regular_file(const std::filesystem::path& path) {
+    return read_image_file(path);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> read_image_file(const std::filesystem::path& path) {
     // Only regular files are opened: opening a FIFO would wait for a writer, and a device may
     // act on being opened. The check is repeated on the open file, in case the name changed.
     const auto refuse_kind = [](const struct stat& info) {
@@ -319,12 +340,6 @@ std::vector<std::uint8_t> read_regular_file(const std::filesystem::path& path) {
     }
     bytes.resize(done);
     return bytes;
-}
-
-}  // namespace
-
-std::vector<std::uint8_t> read_image_file_bytes(const std::filesystem::path& path) {
-    return read_regular_file(path);
 }
 
 RgbImage decode_image_file(const std::filesystem::path& path, const DecodeLimits& limits,
@@ -382,6 +397,33 @@ DecodedSamples decode_samples_in_profile(const std::filesystem::path& path, Prof
                                          DecodeNotes* notes) {
     return decode_samples_bytes_in_profile(read_regular_file(path), working, limits, workers,
                                            notes);
+}
+
+std::optional<DecodedImage> decode_png_in_order_in_profile(std::vector<std::uint8_t>& file,
+                                                           Profile working,
+                                                           const DecodeLimits& limits, int workers,
+                                                           const RowsFinal& rows_final) {
+    const Checked checked = checked_before_decoding(file, limits);
+    if (checked.kind != FileType::PNG) return std::nullopt;
+    // What the reader holds at once: the file and the image, which its filtered data shares.
+    const std::uint64_t needed = static_cast<std::uint64_t>(checked.declared.pixels()) * 3 +
+                                 static_cast<std::uint64_t>(checked.declared.height) + file.size();
+    const std::optional<std::uint64_t> free = memory_free(limits);
+    if (free && needed > *free) return std::nullopt;
+    try {
+        // Only samples that the working profile takes as they are: the profile's verdict, found
+        // on a pixel, holds for the image.
+        ImageInProfile probe = into_working_profile(RgbImage::adopt(cv::Mat(1, 1, CV_8UC3)),
+                                                    read_carried_profile(file), working, 1);
+        if (probe.colour.converted) return std::nullopt;
+        std::optional<RgbImage> image = decode_png_rgb8_in_order(
+            file, workers > 0 ? workers : logical_processor_count(), rows_final);
+        if (!image) return std::nullopt;
+        check_pixel_cap(ImageSize{image->cols(), image->rows()}, limits);
+        return DecodedImage{std::move(*image), std::move(probe.colour)};
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;  // left to the usual reading, which says so
+    }
 }
 
 DecodedImage decode_in_profile(const std::filesystem::path& path, Profile working,

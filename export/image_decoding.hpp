@@ -29,6 +29,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -39,6 +40,7 @@
 #include "export/decode_error.hpp"
 #include "export/decode_limits.hpp"
 #include "export/decode_notes.hpp"
+#include "export/png_decoder.hpp"
 
 namespace lumarix {
 
@@ -46,10 +48,6 @@ namespace lumarix {
 // logical processors). What the decoder has to say about the file is added to `notes` when given.
 RgbImage decode_image_file(const std::filesystem::path& path, const DecodeLimits& limits = {},
                            int workers = 0, DecodeNotes* notes = nullptr);
-
-// The bytes of the regular file at `path`, as decode_image_file reads them; throws
-// ImageDecodeError when it cannot be read or is no regular file.
-std::vector<std::uint8_t> read_image_file_bytes(const std::filesystem::path& path);
 
 // Decodes an image file held in memory.
 RgbImage decode_image_bytes(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {},
@@ -86,5 +84,20 @@ DecodedSamples decode_samples_in_profile(const std::filesystem::path& path, Prof
 DecodedSamples decode_samples_bytes_in_profile(std::span<const std::uint8_t> bytes, Profile working,
                                                const DecodeLimits& limits = {}, int workers = 0,
                                                DecodeNotes* notes = nullptr);
+
+// The bytes of the file at `path`, read as decode_image_file reads them: a regular file only.
+// Throws ImageDecodeError.
+std::vector<std::uint8_t> read_image_file(const std::filesystem::path& path);
+
+// The bytes of an 8-bit R,G,B PNG file read in `working` as decode_bytes_in_profile reads them,
+// the rows handed on in order as they are final (decode_png_rgb8_in_order): for a file whose
+// samples the working profile takes as they are. nullopt for any other file, and for one found
+// damaged on the way, which the caller then reads the usual way from the file as it was (`file`
+// may have changed), to its samples or to the reason it is refused. Throws ImageDecodeError for
+// what the checks before decoding refuse, as decode_bytes_in_profile does.
+std::optional<DecodedImage> decode_png_in_order_in_profile(std::vector<std::uint8_t>& file,
+                                                           Profile working,
+                                                           const DecodeLimits& limits, int workers,
+                                                           const RowsFinal& rows_final);
 
 }  // namespace lumarix

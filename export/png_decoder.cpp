@@ -4,11 +4,19 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
+
+#include <libdeflate.h>
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include <opencv2/core.hpp>
 
 #include "export/png_inflate.hpp"
 #include "export/png_unfilter.hpp"
+#include "matching/internal/huge_pages.hpp"
 #include "parallel/parallel_rows.hpp"
 #include "parallel/task_pool.hpp"
 
@@ -127,7 +135,147 @@ std::optional<RgbImage> decode_rgb8_as_inflated(const PngLayout& layout, int wor
     return RgbImage::adopt(std::move(rgb));
 }
 
+// The farthest back a deflate match reaches: the filtered bytes that the inflating of the next
+// part may still read, which the rows undone in place must not reach yet.
+constexpr std::size_t kDeflateWindow = 32768;
+// Rows handed on at a time.
+constexpr int kRowsFinalBand = 16;
+
+// The image's memory, which first holds the filtered data: each row's type byte and bytes, one
+// after the other. Row y is undone from bytes y * (row_bytes + 1) on into bytes y * row_bytes on,
+// below them, so the image grows over data already read. `image` is the height x width view.
+struct SharedRows {
+    cv::Mat storage;
+    cv::Mat image;
+    std::size_t filtered_size = 0;
+
+    explicit SharedRows(const PngLayout& layout) {
+        const std::uint64_t row_bytes = layout.row_bytes();
+        filtered_size = static_cast<std::size_t>(layout.height * (row_bytes + 1));
+        // Rows enough for the filter bytes too: one byte a row.
+        const auto extra = static_cast<int>((layout.height + row_bytes - 1) / row_bytes);
+        storage.create(static_cast<int>(layout.height) + extra, static_cast<int>(layout.width),
+                       CV_8UC3);
+        image = storage.rowRange(0, static_cast<int>(layout.height));
+        prefer_huge_pages(storage.data, storage.total() * storage.elemSize());
+    }
+    std::uint8_t* data() { return storage.data; }
+};
+
+// Undoes the rows' filters in place, in order, each once its filtered bytes are in (`ready`, or
+// all of them when null) and, while more is to come, once what it writes is past the window the
+// inflating still reads. SIZE_MAX in `ready` stops it. False for a filter type that does not exist
+// or a stop.
+bool undo_filters_in_place(SharedRows& rows, const PngLayout& layout,
+                           const std::atomic<std::size_t>* ready, const RowsFinal& rows_final) {
+    const std::uint64_t row_bytes = layout.row_bytes();
+    const std::size_t line = static_cast<std::size_t>(row_bytes) + 1;
+    std::vector<std::uint8_t> filtered(line);
+    const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(row_bytes), 0);
+    const std::uint8_t* prior = zeros.data();
+    const auto height = static_cast<int>(layout.height);
+    std::size_t have = ready ? ready->load(std::memory_order_acquire) : rows.filtered_size;
+    for (int y = 0; y < height; ++y) {
+        const std::size_t written_end = (static_cast<std::size_t>(y) + 1) * row_bytes;
+        const std::size_t needed =
+            std::max((static_cast<std::size_t>(y) + 1) * line, written_end + kDeflateWindow);
+        for (;;) {
+            if (have == SIZE_MAX) return false;
+            if (have >= needed || have == rows.filtered_size) break;
+            ready->wait(have, std::memory_order_acquire);
+            have = ready->load(std::memory_order_acquire);
+        }
+        std::memcpy(filtered.data(), rows.data() + static_cast<std::size_t>(y) * line, line);
+        std::uint8_t* out = rows.image.ptr(y);
+        if (!unfilter_png_row(filtered.data(), prior, out, row_bytes, 3)) return false;
+        prior = out;
+        if ((y + 1) % kRowsFinalBand == 0 || y + 1 == height) rows_final(rows.image, y + 1);
+    }
+    return true;
+}
+
+// Gives the pages of `file` before its piece `read` of image data back to the system: nothing
+// reads them again (the caller's file is only the stream's source from here on).
+// `given` is where the pages given back so far end (0 before the first).
+void give_back_before(std::vector<std::uint8_t>& file, const PngLayout& layout, std::size_t read,
+                      std::uintptr_t& given) {
+#if defined(__linux__)
+    if (read >= layout.data.size()) return;
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    if (given == 0)
+        given = (reinterpret_cast<std::uintptr_t>(file.data()) + page - 1) & ~(page - 1);
+    const auto end = reinterpret_cast<std::uintptr_t>(layout.data[read].data()) & ~(page - 1);
+    if (end <= given) return;
+    // Advice only: pages that stay are merely held longer.
+    (void)::madvise(reinterpret_cast<void*>(given), end - given, MADV_DONTNEED);
+    given = end;
+#else
+    (void)file;
+    (void)layout;
+    (void)read;
+    (void)given;
+#endif
+}
+
+// The IDAT chunks' data gathered at the start of `file`, over the chunks' frames: one stream.
+std::span<const std::uint8_t> gathered(std::vector<std::uint8_t>& file, const PngLayout& layout) {
+    std::uint8_t* base = file.data();
+    const auto start = static_cast<std::size_t>(layout.data.front().data() - base);
+    std::size_t at = start;
+    for (const auto& piece : layout.data) {
+        std::memmove(base + at, piece.data(), piece.size());
+        at += piece.size();
+    }
+    return {base + start, at - start};
+}
+
 }  // namespace
+
+std::optional<RgbImage> decode_png_rgb8_in_order(std::vector<std::uint8_t>& file, int workers,
+                                                 const RowsFinal& rows_final) {
+    std::optional<PngLayout> layout = read_png_layout(file);
+    if (!layout || layout->interlaced || layout->has_exif || layout->colour_type != 2 ||
+        layout->bit_depth != 8 || layout->data.empty()) {
+        return std::nullopt;
+    }
+    SharedRows rows(*layout);
+    const std::span<std::uint8_t> out(rows.data(), rows.filtered_size);
+    if (workers >= 2 && png_data_cut_by_flushes(layout->data)) {
+        // One thread undoes the filters as the parts come; the others inflate them.
+        std::atomic<std::size_t> ready{0};
+        std::uintptr_t given = 0;
+        bool inflated = false, undone = false;
+        const std::vector<std::function<void()>> tasks = {
+            [&] {
+                inflated = workers >= 3 ? inflate_png_data_as_parts_come(
+                                              layout->data, out, workers - 1, ready,
+                                              [&](std::size_t read) {
+                                                  give_back_before(file, *layout, read, given);
+                                              })
+                                        : inflate_png_data_in_order(layout->data, out, ready);
+                ready.store(inflated ? out.size() : SIZE_MAX, std::memory_order_release);
+                ready.notify_all();
+            },
+            [&] { undone = undo_filters_in_place(rows, *layout, &ready, rows_final); }};
+        run_task_pool(tasks);
+        if (!inflated || !undone) return std::nullopt;
+    } else {
+        // One stream: inflated in one pass, which the rows then follow.
+        const std::span<const std::uint8_t> stream =
+            layout->data.size() == 1 ? layout->data.front() : gathered(file, *layout);
+        const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> d(
+            libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+        if (!d) return std::nullopt;
+        std::size_t used = 0, made = 0;
+        const libdeflate_result result = libdeflate_zlib_decompress_ex(
+            d.get(), stream.data(), stream.size(), out.data(), out.size(), &used, &made);
+        if (result != LIBDEFLATE_SUCCESS || used != stream.size() || made != out.size()) {
+            return std::nullopt;
+        }
+        if (!undo_filters_in_place(rows, *layout, nullptr, rows_final)) return std::nullopt;
+    }
+    return RgbImage::adopt(std::move(rows.image));
+}
 
 std::optional<PngRows> read_png_rows(std::span<const std::uint8_t> bytes, int workers) {
     std::optional<PngLayout> layout = read_png_layout(bytes);

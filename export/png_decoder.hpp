@@ -8,9 +8,13 @@
 // to the caller's other reader, which reports why it refuses a file.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
+
+#include <opencv2/core/mat.hpp>
 
 #include "colour/deep_image.hpp"
 #include "colour/rgb_image.hpp"
@@ -40,6 +44,21 @@ std::optional<PngRows> read_png_rows(std::span<const std::uint8_t> bytes, int wo
 // The 8-bit R,G,B image of the rows, on up to `workers` threads; nullopt when a palette index
 // is past the palette's end.
 std::optional<RgbImage> png_rows_to_rgb(const PngRows& rows, int workers);
+
+// The files of 8-bit R,G,B samples (colour type 2, not interlaced, without EXIF) decoded with
+// the rows handed on in order as they are final, for a caller that takes its statistics of the
+// image meanwhile: rows_final(rows, n) is called on one thread, n rising, each time rows [0, n)
+// of `rows` (the image being decoded, height x width CV_8UC3) will no longer change, the last
+// time with n = height. The samples are those of decode_png. The filtered data is inflated into
+// the image's own memory and the filters undone in place, so that the file and the image are
+// all that is held; `file` may be changed (its image data gathered together, or the pages of what
+// has been read given back to the system, reading as zeros afterwards). nullopt for a file
+// of another kind (`file` then unchanged), and for a damaged one: then rows_final may have been
+// called already (the check value is at the stream's end) and `file` may have changed, and the
+// rows handed on mean nothing.
+using RowsFinal = std::function<void(const cv::Mat& rows, int final_rows)>;
+std::optional<RgbImage> decode_png_rgb8_in_order(std::vector<std::uint8_t>& file, int workers,
+                                                 const RowsFinal& rows_final);
 
 // Both steps.
 std::optional<RgbImage> decode_png(std::span<const std::uint8_t> bytes, int workers);

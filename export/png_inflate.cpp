@@ -196,7 +196,7 @@ class PartInflater {
 
   private:
     bool run(std::size_t skip, std::size_t most, std::vector<std::uint8_t>& out) {
-        std::size_t room = std::min(most, 4 * in_.size() + kWindow);
+        std::size_t room = std::min(most, 2 * in_.size() + kWindow);
         for (;;) {
             out.resize(room);
             std::size_t used = 0, made = 0;
@@ -302,7 +302,8 @@ std::uint32_t stored_adler(const std::vector<std::span<const std::uint8_t>>& pie
 
 bool inflate_png_data_as_parts_come(const std::vector<std::span<const std::uint8_t>>& pieces,
                                     std::span<std::uint8_t> out, int workers,
-                                    std::atomic<std::size_t>& ready) {
+                                    std::atomic<std::size_t>& ready,
+                                    const std::function<void(std::size_t)>& pieces_read) {
     if (pieces.empty() || !valid_zlib_header(pieces.front()) || pieces.back().size() < 4) {
         return false;
     }
@@ -314,10 +315,25 @@ bool inflate_png_data_as_parts_come(const std::vector<std::span<const std::uint8
     std::atomic<bool> failed{false};
     // Counts the parts inflated or failed, for the placing thread to wait on.
     std::atomic<std::size_t> events{0};
+    // The parts placed, for inflating threads to wait on: once the placing has started, a part
+    // is inflated only when few enough are waiting to be placed, so that the inflated parts held
+    // at once stay few however far the inflating could run ahead. Before then nothing waits (a
+    // pool that cannot start threads runs the placing last).
+    std::atomic<std::size_t> parts_placed{0};
+    std::atomic<bool> placing{false};
+    const std::size_t most_ahead = static_cast<std::size_t>(std::max(1, workers)) + 2;
+    const auto wait_for_room = [&](std::size_t j) {
+        std::size_t have = parts_placed.load(std::memory_order_acquire);
+        while (placing.load(std::memory_order_acquire) && !failed && j >= have + most_ahead) {
+            parts_placed.wait(have, std::memory_order_acquire);
+            have = parts_placed.load(std::memory_order_acquire);
+        }
+    };
     const auto inflate = [&] {
         PartInflater inflater;
         if (!inflater.ok()) failed = true;
         for (std::size_t j; !failed && (j = next.fetch_add(1)) < parts.size();) {
+            wait_for_room(j);
             if (inflater.inflate(pieces, parts[j], j == 0, j + 1 == parts.size(), out.size(),
                                  inflated[j])) {
                 done[j].store(true, std::memory_order_release);
@@ -333,6 +349,17 @@ bool inflate_png_data_as_parts_come(const std::vector<std::span<const std::uint8
     bool placed = false;
     // Places the parts in order, each as soon as it is inflated and the data before it whole.
     const auto place = [&] {
+        placing.store(true, std::memory_order_release);
+        // Whatever way it ends, no inflating thread waits for it any longer.
+        struct Ended {
+            std::atomic<bool>& placing;
+            std::atomic<std::size_t>& parts_placed;
+            ~Ended() {
+                placing.store(false, std::memory_order_release);
+                parts_placed.fetch_add(1, std::memory_order_release);
+                parts_placed.notify_all();
+            }
+        } ended{placing, parts_placed};
         std::size_t offset = 0;
         std::uint32_t check = 1;
         for (std::size_t j = 0; j < parts.size(); ++j) {
@@ -354,6 +381,11 @@ bool inflate_png_data_as_parts_come(const std::vector<std::span<const std::uint8
             check = libdeflate_adler32(check, to, part.data.size());
             offset += part.data.size();
             part = {};
+            parts_placed.store(j + 1, std::memory_order_release);
+            parts_placed.notify_all();
+            // A part is taken in order and read whole before it is inflated: every part up to
+            // this one has been read.
+            if (pieces_read) pieces_read(parts[j].end);
             if (j + 1 < parts.size()) {
                 ready.store(offset, std::memory_order_release);
                 ready.notify_all();
@@ -401,6 +433,10 @@ bool inflate_png_data_in_order(const std::vector<std::span<const std::uint8_t>>&
         }
     }
     return done == out.size() && check == stored_adler(pieces);
+}
+
+bool png_data_cut_by_flushes(const std::vector<std::span<const std::uint8_t>>& pieces) {
+    return !pieces.empty() && parts_of(pieces).size() > 1;
 }
 
 bool inflate_png_data(const std::vector<std::span<const std::uint8_t>>& pieces,

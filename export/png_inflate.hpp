@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -17,6 +18,10 @@ namespace lumarix {
 bool inflate_png_data(const std::vector<std::span<const std::uint8_t>>& pieces,
                       std::span<std::uint8_t> out, int workers);
 
+// Whether the stream held in `pieces` is cut by flushes at the ends of some of its chunks, as our
+// encoder writes it: the parts between the cuts can then be inflated at once.
+bool png_data_cut_by_flushes(const std::vector<std::span<const std::uint8_t>>& pieces);
+
 // Inflates a stream cut by flushes at the ends of its chunks part after part on the calling
 // thread, each part with the data before it as its window, so that other threads can take the
 // rows as they come: after each part but the last, `ready` is set (release) to the count of
@@ -27,8 +32,11 @@ bool inflate_png_data_in_order(const std::vector<std::span<const std::uint8_t>>&
 
 // As inflate_png_data_in_order, the parts inflated at once on up to `workers` - 1 threads, as
 // inflate_png_data does them, and placed in order by one more as each comes.
+// `pieces_read`, when given, is told (on the placing thread, n rising) that pieces [0, n) will not
+// be read again.
 bool inflate_png_data_as_parts_come(const std::vector<std::span<const std::uint8_t>>& pieces,
                                     std::span<std::uint8_t> out, int workers,
-                                    std::atomic<std::size_t>& ready);
+                                    std::atomic<std::size_t>& ready,
+                                    const std::function<void(std::size_t)>& pieces_read = {});
 
 }  // namespace lumarix

@@ -47,6 +47,25 @@ RgbImage process_multicore(const RgbImage& src_rgb, const RgbImage& tgt_rgb,
     return result;
 }
 
+namespace {
+
+// The match of both statistics, its gamut fitted when the params ask.
+PreparedMatch prepared_for(const MatchStats& reference_stats, const MatchStats& target_stats,
+                           const RgbImage& tgt_rgb, const MatchParams& params, int workers) {
+    PreparedMatch match = prepare_match(params, reference_stats, target_stats);
+    if (params.gamut == GamutHandling::fit) {
+        // Fitted on the target at the preview's working size, so that both agree.
+        const RgbImage small = at_working_size(tgt_rgb, kInteractivePreviewSize);
+        fit_gamut_of(match, rgb_to_lab_planes(small, params.profile, workers),
+                     scaled_area(params.target_area, {tgt_rgb.cols(), tgt_rgb.rows()},
+                                 {small.cols(), small.rows()}),
+                     workers);
+    }
+    return match;
+}
+
+}  // namespace
+
 RgbImage process_with_stats(const MatchStats& reference_stats, const MatchStats& target_stats,
                             const RgbImage& tgt_rgb, const MatchParams& params, int workers,
                             const std::stop_token& stop, RunReport* report, RunProgress* progress) {
@@ -55,6 +74,21 @@ RgbImage process_with_stats(const MatchStats& reference_stats, const MatchStats&
     return RgbImage::adopt(process_samples_with_stats(reference_stats, target_stats,
                                                       ImageSamples{tgt_rgb, {}}, params, 8, workers,
                                                       stop, report, progress));
+}
+
+void process_with_stats_handing_on(const MatchStats& reference_stats,
+                                   const MatchStats& target_stats, const RgbImage& tgt_rgb,
+                                   const MatchParams& params, int workers, cv::Mat& result,
+                                   const std::function<bool(int, int)>& side_work) {
+    workers = std::max(1, workers);
+    if (tgt_rgb.empty()) throw InputError("no target image");
+    const PreparedMatch match =
+        prepared_for(reference_stats, target_stats, tgt_rgb, params, workers);
+    const int rows = tgt_rgb.rows();
+    const std::vector<StripSpan> plan =
+        plan_strips(rows, std::max(1, rows / kHandedOnStripRows), kHandedOnStripRows);
+    result.create(rows, tgt_rgb.cols(), CV_8UC3);
+    match_in_strips_handing_on(tgt_rgb, match, plan, workers, result, side_work);
 }
 
 }  // namespace lumarix

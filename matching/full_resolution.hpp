@@ -2,8 +2,11 @@
 // The full-resolution run: the whole target matched in parallel strips.
 
 #include <chrono>
+#include <functional>
 #include <stop_token>
 #include <string>
+
+#include <opencv2/core/mat.hpp>
 
 #include "colour/rgb_image.hpp"
 #include "matching/match_params.hpp"
@@ -44,5 +47,19 @@ RgbImage process_with_stats(const MatchStats& reference_stats, const MatchStats&
                             int workers = logical_processor_count(),
                             const std::stop_token& stop = {}, RunReport* report = nullptr,
                             RunProgress* progress = nullptr);
+
+// process_with_stats with the result handed on as it is made, for a caller that writes it out
+// meanwhile: the result is made into `result` (allocated here, the target's size, before any
+// strip starts), in strips of about kHandedOnStripRows rows from the top, and each worker offers
+// itself between strips to side_work(final_rows, worker): rows [0, final_rows) of `result` are
+// final then, `worker` is below `workers`, and side_work returns false when it has nothing to
+// do. Every worker keeps offering itself, once no strip is left, until every row is final and
+// side_work has nothing more. The same bits as process_with_stats for every worker count.
+// Throws as process_with_stats does, or what side_work throws, once every worker has stopped.
+inline constexpr int kHandedOnStripRows = 128;
+void process_with_stats_handing_on(const MatchStats& reference_stats,
+                                   const MatchStats& target_stats, const RgbImage& tgt_rgb,
+                                   const MatchParams& params, int workers, cv::Mat& result,
+                                   const std::function<bool(int, int)>& side_work);
 
 }  // namespace lumarix

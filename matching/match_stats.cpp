@@ -206,51 +206,105 @@ class AreaRuns {
 
 // `lab(y, x0, n, L, a, b)` gives the Lab values of columns [x0, x0 + n) of row y.
 MatchStats stats_over(int rows, int cols, const StatsArea& area, StatsNeeds needs, int workers,
-                      const std::stop_token& stop,
-                      const std::function<void(int, int, int, float*, float*, float*)>& lab) {
+                      const std::stop_token& stop, const RowStats::LabOfRow& lab) {
     const AreaRuns area_runs(rows, cols, area);
     const int first = area_runs.first_row(), count = area_runs.end_row() - first;
     const int parts = std::max(1, std::min(workers, count));
-    std::vector<std::vector<Run>> row_runs(static_cast<std::size_t>(count));
-    std::vector<std::vector<HistogramCounter>> part_histograms(
-        needs.histograms ? static_cast<std::size_t>(parts) : 0);
+    RowStats stats(rows, cols, area, needs, parts);
     std::vector<std::function<void()>> tasks;
     for (int p = 0; p < parts; ++p) {
         const int begin = first + static_cast<int>(static_cast<long long>(count) * p / parts);
         const int end = first + static_cast<int>(static_cast<long long>(count) * (p + 1) / parts);
         tasks.emplace_back([&, p, begin, end] {
-            const int w = area_runs.width(), x0 = area_runs.x0();
-            std::vector<float> buf(3 * static_cast<std::size_t>(w));
-            float* L = buf.data();
-            float* a = L + w;
-            float* b = a + w;
-            std::vector<HistogramCounter>* hist = nullptr;
-            if (needs.histograms) {
-                hist = &part_histograms[static_cast<std::size_t>(p)];
-                for (int c = 0; c < 3; ++c) hist->emplace_back(c);
-            }
-            for (int y = begin; y < end; ++y) {
-                if ((y - begin) % 8 == 0) throw_if_stopped(stop);
-                lab(y, x0, w, L, a, b);
-                std::vector<Run>& out = row_runs[static_cast<std::size_t>(y - first)];
-                area_runs.runs(y, [&](int r0, int r1) {
-                    const int o = r0 - x0, n = r1 - r0;
-                    Run run;
-                    run.moments = row_moments(L + o, a + o, b + o, n);
-                    if (needs.covariance) {
-                        run.cross = cross_deviations(L + o, a + o, b + o, n, run.moments);
-                    }
-                    if (hist) {
-                        const float* ch[3] = {L + o, a + o, b + o};
-                        for (int c = 0; c < 3; ++c) (*hist)[c].add(ch[c], n);
-                    }
-                    out.push_back(run);
-                });
+            for (int y = begin; y < end; y += 8) {
+                throw_if_stopped(stop);
+                stats.add_rows(y, std::min(end, y + 8), p, lab);
             }
         });
     }
     run_task_pool(tasks);
+    return stats.finish();
+}
 
+}  // namespace
+
+struct RowStats::State {
+    State(int rows, int cols, const StatsArea& given, StatsNeeds asked, int slots)
+        : area(given),
+          area_runs(rows, cols, area),
+          needs(asked),
+          row_runs(static_cast<std::size_t>(area_runs.end_row() - area_runs.first_row())),
+          slot_histograms(asked.histograms ? static_cast<std::size_t>(std::max(1, slots)) : 0),
+          slot_rows(static_cast<std::size_t>(std::max(1, slots))) {}
+
+    StatsArea area;  // held here: the runs refer to it
+    AreaRuns area_runs;
+    StatsNeeds needs;
+    std::vector<std::vector<Run>> row_runs;  // the area's rows from its first
+    std::vector<std::vector<HistogramCounter>> slot_histograms;
+    std::vector<std::vector<float>> slot_rows;  // room for a row's Lab values, per slot
+};
+
+RowStats::RowStats(int rows, int cols, const StatsArea& area, StatsNeeds needs, int slots)
+    : state_(std::make_unique<State>(rows, cols, area, needs, slots)) {}
+
+RowStats::~RowStats() = default;
+
+int RowStats::first_row() const {
+    return state_->area_runs.first_row();
+}
+int RowStats::end_row() const {
+    return state_->area_runs.end_row();
+}
+
+void RowStats::add_rgb_rows(const cv::Mat& rgb, Profile profile, int begin, int end, int slot) {
+    add_rows(begin, end, slot, [&](int y, int x0, int n, float* L, float* a, float* b) {
+        rgb_row_to_lab(rgb.ptr<std::uint8_t>(y) + 3 * x0, n, profile, L, a, b);
+    });
+}
+
+void RowStats::add_rows(int begin, int end, int slot, const LabOfRow& lab) {
+    State& s = *state_;
+    const AreaRuns& area_runs = s.area_runs;
+    begin = std::max(begin, area_runs.first_row());
+    end = std::min(end, area_runs.end_row());
+    if (begin >= end) return;
+    const int w = area_runs.width(), x0 = area_runs.x0();
+    std::vector<float>& buf = s.slot_rows[static_cast<std::size_t>(slot)];
+    buf.resize(3 * static_cast<std::size_t>(w));
+    float* L = buf.data();
+    float* a = L + w;
+    float* b = a + w;
+    std::vector<HistogramCounter>* hist = nullptr;
+    if (s.needs.histograms) {
+        hist = &s.slot_histograms[static_cast<std::size_t>(slot)];
+        if (hist->empty()) {
+            for (int c = 0; c < 3; ++c) hist->emplace_back(c);
+        }
+    }
+    for (int y = begin; y < end; ++y) {
+        lab(y, x0, w, L, a, b);
+        std::vector<Run>& out = s.row_runs[static_cast<std::size_t>(y - area_runs.first_row())];
+        area_runs.runs(y, [&](int r0, int r1) {
+            const int o = r0 - x0, n = r1 - r0;
+            Run run;
+            run.moments = row_moments(L + o, a + o, b + o, n);
+            if (s.needs.covariance) {
+                run.cross = cross_deviations(L + o, a + o, b + o, n, run.moments);
+            }
+            if (hist) {
+                const float* ch[3] = {L + o, a + o, b + o};
+                for (int c = 0; c < 3; ++c) (*hist)[c].add(ch[c], n);
+            }
+            out.push_back(run);
+        });
+    }
+}
+
+MatchStats RowStats::finish() const {
+    const State& st = *state_;
+    const StatsNeeds needs = st.needs;
+    const std::vector<std::vector<Run>>& row_runs = st.row_runs;
     std::vector<RowMoments> moments;
     for (const std::vector<Run>& row : row_runs) {
         for (const Run& r : row) moments.push_back(r.moments);
@@ -300,15 +354,14 @@ MatchStats stats_over(int rows, int cols, const StatsArea& area, StatsNeeds need
     }
     if (needs.histograms) {
         for (int c = 0; c < 3; ++c) s.histograms[c] = empty_histogram(c);
-        for (const auto& part : part_histograms) {
+        for (const auto& part : st.slot_histograms) {
+            if (part.empty()) continue;
             for (int c = 0; c < 3; ++c) part[c].add_to(s.histograms[c]);
         }
         s.has_histograms = true;
     }
     return s;
 }
-
-}  // namespace
 
 ChannelHistogram empty_histogram(int channel) {
     ChannelHistogram h;

@@ -9,9 +9,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <stop_token>
 #include <vector>
+
+#include <opencv2/core/mat.hpp>
 
 #include "colour/deep_image.hpp"
 #include "colour/lab_image.hpp"
@@ -84,5 +88,38 @@ MatchStats match_stats_of_samples(const ImageSamples& image, Profile profile, co
 
 MatchStats match_stats_of_lab(const LabImage& lab, const StatsArea& area, StatsNeeds needs,
                               int workers);
+
+// The statistics of an image's area taken a few rows at a time, in any order and on several
+// threads at once, as the rows become known (while the image is being decoded): the same bits as
+// match_stats_of_rgb of the whole image. Each row is added once; rows outside the area count for
+// nothing. `slots` threads may add at once, each under its own slot number.
+class RowStats {
+  public:
+    // Throws InputError as match_stats_of_rgb does for the area.
+    RowStats(int rows, int cols, const StatsArea& area, StatsNeeds needs, int slots);
+    ~RowStats();
+    RowStats(const RowStats&) = delete;
+    RowStats& operator=(const RowStats&) = delete;
+
+    // Adds rows [begin, end) of `rgb`, an image of the size given, under `profile`, on the
+    // calling thread; no other thread may use `slot` meanwhile.
+    void add_rgb_rows(const cv::Mat& rgb, Profile profile, int begin, int end, int slot);
+    // The statistics once every row has been added. Throws InputError when the area holds no
+    // pixel.
+    MatchStats finish() const;
+
+    // The rows the area reaches, [first_row, end_row).
+    int first_row() const;
+    int end_row() const;
+
+    // The part of the work that adds rows; `lab(y, x0, n, L, a, b)` gives the Lab values of
+    // columns [x0, x0 + n) of row y.
+    using LabOfRow = std::function<void(int, int, int, float*, float*, float*)>;
+    void add_rows(int begin, int end, int slot, const LabOfRow& lab);
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 }  // namespace lumarix

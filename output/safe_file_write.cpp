@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 #include "output/interrupt_cleanup.hpp"
@@ -105,32 +106,6 @@ void keep_ownership_and_mode(int fd, const struct stat& old, const fs::path& sho
     if (::fchmod(fd, old.st_mode & 07777) != 0) fail(shown, reason(errno));
 }
 
-void replace_through_temporary(const WriteTarget& target, std::span<const std::uint8_t> bytes,
-                               const fs::path& shown) {
-    if (target.existing &&
-        ::faccessat(target.folder.get(), target.name.c_str(), W_OK, AT_EACCESS) != 0) {
-        fail(shown, reason(errno));
-    }
-    TemporaryFile temp(target.folder.get(), target.name, shown);
-    if (target.existing) keep_ownership_and_mode(temp.fd(), *target.existing, shown);
-    write_all(temp.fd(), bytes, shown);
-    // The kernel clears the set-user-ID and set-group-ID bits when an unprivileged process
-    // writes to a file; they are given back once it is written.
-    if (target.existing && (target.existing->st_mode & (S_ISUID | S_ISGID)) &&
-        ::fchmod(temp.fd(), target.existing->st_mode & 07777) != 0) {
-        fail(shown, reason(errno));
-    }
-    if (::fsync(temp.fd()) != 0) fail(shown, reason(errno));
-    if (!temp.close()) fail(shown, reason(errno));
-    if (!temp.rename_to(target.name)) fail(shown, reason(errno));
-
-    // Make the rename itself durable; the new file is complete whether or not this succeeds.
-    const UniqueFd folder(::openat(target.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder && ::fsync(folder.get()) != 0) {
-        // The rename has happened; a folder that cannot be flushed does not undo it.
-    }
-}
-
 // A device or FIFO: opened and written as it is (opening a FIFO waits for its reader). A
 // socket: connected to and written to.
 void write_into_special_file(const WriteTarget& target, std::span<const std::uint8_t> bytes,
@@ -166,7 +141,80 @@ void write_file_safely(const fs::path& requested, std::span<const std::uint8_t> 
         write_into_special_file(target, bytes, requested);
         return;
     }
-    replace_through_temporary(target, bytes, requested);
+    SafeFileReplacement replacement(requested);
+    replacement.write(bytes);
+    replacement.commit();
+}
+
+bool writes_through_temporary(const fs::path& requested) {
+    const WriteTarget target = find_write_target(requested);
+    return target.descriptor < 0 && (!target.existing || S_ISREG(target.existing->st_mode));
+}
+
+struct SafeFileReplacement::State {
+    WriteTarget target;
+    fs::path shown;
+    std::unique_ptr<TemporaryFile> temp;
+    std::uint64_t written = 0;
+    std::uint64_t flushing_from = 0;  // the bytes before this are on their way to the disk
+};
+
+// Bytes written between two starts of the disk's writing.
+constexpr std::uint64_t kWritebackBytes = 8 << 20;
+
+SafeFileReplacement::SafeFileReplacement(const fs::path& requested)
+    : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.target = find_write_target(requested);
+    s.shown = requested;
+    if (s.target.descriptor >= 0 || (s.target.existing && !S_ISREG(s.target.existing->st_mode))) {
+        throw std::invalid_argument("not a file that is replaced through a temporary file");
+    }
+    if (s.target.existing &&
+        ::faccessat(s.target.folder.get(), s.target.name.c_str(), W_OK, AT_EACCESS) != 0) {
+        fail(requested, reason(errno));
+    }
+    s.temp = std::make_unique<TemporaryFile>(s.target.folder.get(), s.target.name, requested);
+    if (s.target.existing) keep_ownership_and_mode(s.temp->fd(), *s.target.existing, requested);
+}
+
+SafeFileReplacement::~SafeFileReplacement() = default;
+
+void SafeFileReplacement::write(std::span<const std::uint8_t> bytes) {
+    State& s = *state_;
+    write_all(s.temp->fd(), bytes, s.shown);
+    s.written += bytes.size();
+#if defined(__linux__)
+    // The disk is given what has come so far, so that the flush at the end waits for less.
+    if (s.written - s.flushing_from >= kWritebackBytes) {
+        (void)::sync_file_range(s.temp->fd(), static_cast<off_t>(s.flushing_from),
+                                static_cast<off_t>(s.written - s.flushing_from),
+                                SYNC_FILE_RANGE_WRITE);
+        s.flushing_from = s.written;
+    }
+#endif
+}
+
+void SafeFileReplacement::commit() {
+    const State& s = *state_;
+    const WriteTarget& target = s.target;
+    TemporaryFile& temp = *s.temp;
+    const fs::path& shown = s.shown;
+    // The kernel clears the set-user-ID and set-group-ID bits when an unprivileged process
+    // writes to a file; they are given back once it is written.
+    if (target.existing && (target.existing->st_mode & (S_ISUID | S_ISGID)) &&
+        ::fchmod(temp.fd(), target.existing->st_mode & 07777) != 0) {
+        fail(shown, reason(errno));
+    }
+    if (::fsync(temp.fd()) != 0) fail(shown, reason(errno));
+    if (!temp.close()) fail(shown, reason(errno));
+    if (!temp.rename_to(target.name)) fail(shown, reason(errno));
+
+    // Make the rename itself durable; the new file is complete whether or not this succeeds.
+    const UniqueFd folder(::openat(target.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder && ::fsync(folder.get()) != 0) {
+        // The rename has happened; a folder that cannot be flushed does not undo it.
+    }
 }
 
 }  // namespace lumarix

@@ -1,7 +1,10 @@
 #include "matching/internal/strip_runner.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <mutex>
+#include <stdexcept>
 
 #include "matching/internal/huge_pages.hpp"
 #include "matching/internal/strip_worker.hpp"
@@ -59,6 +62,70 @@ cv::Mat match_samples_in_strips(const ImageSamples& target, const PreparedMatch&
     }
     run_task_pool(jobs);
     return result;
+}
+
+void match_in_strips_handing_on(const RgbImage& target, const PreparedMatch& match,
+                                const std::vector<StripSpan>& plan, int workers, cv::Mat& result,
+                                const SideWork& side_work) {
+    if (result.rows != target.rows() || result.cols != target.cols() || result.type() != CV_8UC3) {
+        throw std::invalid_argument("the result must be of the target's size, CV_8UC3");
+    }
+    const std::size_t strips = plan.size();
+    std::mutex mutex;
+    std::vector<bool> finished(strips, false);
+    std::size_t finished_prefix = 0;  // strips [0, this) are all done
+    std::atomic<int> final_rows{0};
+    std::atomic<std::size_t> next_strip{0};
+    std::atomic<bool> failed{false};
+    // Counts the strips finished and the failures, for the workers that wait on either.
+    std::atomic<unsigned> events{0};
+    const auto announce = [&] {
+        events.fetch_add(1, std::memory_order_release);
+        events.notify_all();
+    };
+    const auto work = [&](int worker) {
+        try {
+            while (!failed.load(std::memory_order_acquire)) {
+                const unsigned seen = events.load(std::memory_order_acquire);
+                const int rows_done = final_rows.load(std::memory_order_acquire);
+                if (side_work(rows_done, worker)) continue;
+                if (next_strip.load(std::memory_order_relaxed) < strips) {
+                    const std::size_t i = next_strip.fetch_add(1);
+                    if (i < strips) {
+                        const StripTask task =
+                            make_strip_task(target, plan[i].first_row, plan[i].row_count, match);
+                        cv::Mat rows = result.rowRange(plan[i].first_row,
+                                                       plan[i].first_row + plan[i].row_count);
+                        process_chunk_worker_into(task, rows, {0, target.cols()});
+                        {
+                            const std::lock_guard<std::mutex> lock(mutex);
+                            finished[i] = true;
+                            while (finished_prefix < strips && finished[finished_prefix]) {
+                                ++finished_prefix;
+                            }
+                            if (finished_prefix > 0) {
+                                const StripSpan& last = plan[finished_prefix - 1];
+                                final_rows.store(last.first_row + last.row_count,
+                                                 std::memory_order_release);
+                            }
+                        }
+                        announce();
+                        continue;
+                    }
+                }
+                if (rows_done == target.rows()) return;  // and side_work had nothing left
+                events.wait(seen, std::memory_order_acquire);
+            }
+        } catch (...) {
+            failed.store(true, std::memory_order_release);
+            announce();
+            throw;
+        }
+    };
+    std::vector<std::function<void()>> tasks;
+    const int threads = std::max(1, workers);
+    for (int w = 0; w < threads; ++w) tasks.emplace_back([&work, w] { work(w); });
+    run_task_pool(tasks);
 }
 
 }  // namespace lumarix

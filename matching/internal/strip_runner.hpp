@@ -4,6 +4,7 @@
 // neighbours' rows, so the result is the same for every strip plan and every
 // way of sharing a strip's columns.
 
+#include <functional>
 #include <stop_token>
 #include <vector>
 
@@ -36,5 +37,16 @@ cv::Mat match_samples_in_strips(const ImageSamples& target, const PreparedMatch&
                                 const std::vector<StripSpan>& plan, int out_type,
                                 const std::stop_token& stop = {}, int workers = 0,
                                 StripSharing* sharing = nullptr, RunProgress* progress = nullptr);
+
+// The same rows into `result` (the target's size, CV_8UC3), strip after strip from the top on
+// `workers` threads, handing the result on as it is made: between strips, and once no strip is
+// left, each worker offers itself to side_work(final_rows, worker), rows [0, final_rows) of the
+// result being final by then; side_work returns false when it had nothing to do. A worker leaves
+// once every row is final and side_work has nothing more. A throw from a strip or from side_work
+// ends the run as soon as every worker has finished what it was doing, and is rethrown.
+using SideWork = std::function<bool(int final_rows, int worker)>;
+void match_in_strips_handing_on(const RgbImage& target, const PreparedMatch& match,
+                                const std::vector<StripSpan>& plan, int workers, cv::Mat& result,
+                                const SideWork& side_work);
 
 }  // namespace lumarix

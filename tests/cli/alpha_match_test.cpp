@@ -408,6 +408,61 @@ TEST_F(AlphaMatch, TransparentPixelsTakeNoPartInEitherImagesStatistics) {
     }
 }
 
+// An R,G,B PNG whose tRNS chunk makes one colour transparent, by libpng.
+Bytes write_keyed_png(const RgbImage& rgb, cv::Vec3b key) {
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            auto* o = static_cast<Bytes*>(png_get_io_ptr(p));
+            o->insert(o->end(), data, data + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(rgb.cols()),
+                 static_cast<png_uint_32>(rgb.rows()), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color_16 transparent{};
+    transparent.red = key[0];
+    transparent.green = key[1];
+    transparent.blue = key[2];
+    png_set_tRNS(png, info, nullptr, 0, &transparent);
+    png_write_info(png, info);
+    for (int y = 0; y < rgb.rows(); ++y) png_write_row(png, const_cast<png_bytep>(rgb.row(y)));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// A colour made transparent by a tRNS chunk is alpha as any other: a plain R,G,B PNG target
+// that carries one keeps it in its PNG result and leaves its keyed pixels out, as a mask would.
+TEST_F(AlphaMatch, AColourKeyedTransparentIsAlphaToo) {
+    const cv::Vec3b key(0, 255, 0);
+    cv::Mat pixels = veined_rgb(50, 70, 2).mat().clone();
+    pixels(cv::Rect(0, 0, 25, 20)).setTo(cv::Scalar(key[0], key[1], key[2]));
+    const RgbImage tgt = RgbImage::adopt(std::move(pixels));
+    write(path("ref.png"), veined_rgb(60, 80, 1));
+    write(path("tgt_plain.png"), tgt);
+    put_file(path("tgt_keyed.png"), write_keyed_png(tgt, key));
+    cv::Mat mask(50, 70, CV_8UC1, cv::Scalar(255));
+    mask(cv::Rect(0, 0, 25, 20)).setTo(0);
+    ASSERT_TRUE(cv::imwrite(path("mask.png"), mask));
+
+    const std::string ref = "-r " + path("ref.png") + " ";
+    ASSERT_EQ(run(ref + path("tgt_keyed.png") + " -o " + path("k.png")).status, 0);
+    ASSERT_EQ(run(ref + path("tgt_plain.png") + " --target-mask " + path("mask.png") + " -o " +
+                  path("m.png"))
+                  .status,
+              0);
+    const cv::Mat keyed = cv::imread(path("k.png"), cv::IMREAD_UNCHANGED);
+    ASSERT_EQ(keyed.channels(), 4);
+    cv::Mat alpha;
+    cv::extractChannel(keyed, alpha, 3);
+    EXPECT_EQ(cv::norm(alpha, mask, cv::NORM_INF), 0.0);
+    EXPECT_EQ(cv::norm(colours_of(path("k.png")), colours_of(path("m.png")), cv::NORM_INF), 0.0);
+}
+
 TEST_F(AlphaMatch, AnImageWhollyTransparentIsRefusedWithItsReason) {
     const RgbImage colours = veined_rgb(50, 70, 2);
     write_input("png rgba", "clear.png", colours, cv::Mat(50, 70, CV_8UC1, cv::Scalar(0)));

@@ -736,26 +736,27 @@ TEST_F(LumarixMatch, DeepInputsAndSixteenBitResultsAreMatchedAtFullPrecision) {
     const std::vector<std::uint8_t> png = encode_16bit(ramp, FileType::PNG, 1);
     std::ofstream(path("ramp.png"), std::ios::binary)
         .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    const ImageSamples reference = decode_samples_file(path("ref.png"));
     const MatchParams params = test::params("sRGB", 0.0, 2.0);
     struct Case {
-        std::string target, options;
+        std::string reference, target, options;
         int bits;
     };
     const Case cases[] = {
-        {"ramp.png", "--bits 16", 16},
-        {"ramp.png", "", 8},  // deep in, 8 bits out: quantised once from the float values
-        {"tgt.png", "--bits 16", 16},
-        {"ramp.png", "-f tiff --bits 16", 16},
+        {"ref.png", "ramp.png", "--bits 16", 16},
+        {"ref.png", "ramp.png", "",
+         8},  // deep in, 8 bits out: quantised once from the float values
+        {"ref.png", "tgt.png", "--bits 16", 16},
+        {"ref.png", "ramp.png", "-f tiff --bits 16", 16},
+        {"ramp.png", "tgt.png", "", 8},  // a deep reference of an 8-bit PNG target and result
     };
     for (const Case& c : cases) {
         const std::string out = path(
             "deep-out." + std::string(c.options.find("tiff") == std::string::npos ? "png" : "tif"));
-        const Result r = run("-r " + path("ref.png") + " -o " + out + " -s 2.0 -g 0 " + c.options +
-                             " " + path(c.target));
+        const Result r = run("-r " + path(c.reference) + " -o " + out + " -s 2.0 -g 0 " +
+                             c.options + " " + path(c.target));
         ASSERT_EQ(r.status, 0) << c.target << " " << c.options << ": " << r.err;
-        const cv::Mat want =
-            process_samples(reference, decode_samples_file(path(c.target)), params, c.bits);
+        const cv::Mat want = process_samples(decode_samples_file(path(c.reference)),
+                                             decode_samples_file(path(c.target)), params, c.bits);
         const cv::Mat got = cv::imread(out, cv::IMREAD_UNCHANGED);
         ASSERT_EQ(got.type(), want.type()) << c.target << " " << c.options;
         cv::Mat got_rgb;

@@ -1,0 +1,102 @@
+// The PNG file made as its rows come: the bytes of encode_png.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "export/chunked_deflate.hpp"
+#include "export/png_encoder.hpp"
+#include "export/png_row_encoder.hpp"
+#include "parallel/task_pool.hpp"
+#include "support/test_images.hpp"
+
+namespace lumarix {
+namespace {
+
+TEST(PngRowEncoder, MakesEncodePngsBytesAsTheRowsCome) {
+    struct Case {
+        int rows, cols;
+    };
+    // One pixel; a chunk's worth of rows and less; rows cut across chunk ends; an odd width.
+    const Case cases[] = {{1, 1}, {3, 7}, {400, 1000}, {1200, 701}, {97, 3001}};
+    const std::vector<PngChunk> profile = png_profile_chunks(Profile::ProPhoto);
+    for (const Case& c : cases) {
+        const RgbImage img = test::veined_rgb(c.rows, c.cols, 3);
+        for (const bool with_profile : {false, true}) {
+            const std::span<const PngChunk> before =
+                with_profile ? std::span<const PngChunk>(profile) : std::span<const PngChunk>{};
+            const std::vector<std::uint8_t> whole = encode_png(rows_of(img.mat()), 2, before);
+            for (const int threads : {1, 4}) {
+                SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.cols) + ", " +
+                             std::to_string(threads) + " threads");
+                // The rows are copied in as they are "made", 13 at a time; rows said done are
+                // scribbled over, so that a chunk reading them again would show.
+                cv::Mat rows(c.rows, c.cols, CV_8UC3, cv::Scalar::all(0));
+                std::vector<std::uint8_t> file;
+                std::mutex made;
+                int final_rows = 0, done = 0, done_beyond_final = 0;
+                PngRowEncoder encoder(
+                    rows_of(rows), before, threads,
+                    [&](std::span<const std::uint8_t> bytes) {
+                        file.insert(file.end(), bytes.begin(), bytes.end());
+                    },
+                    [&](int n) {
+                        const std::lock_guard<std::mutex> lock(made);
+                        EXPECT_GT(n, done);
+                        if (n > final_rows) ++done_beyond_final;
+                        rows.rowRange(done, n).setTo(cv::Scalar::all(77));
+                        done = n;
+                    });
+                std::vector<std::function<void()>> tasks;
+                for (int t = 0; t < threads; ++t) {
+                    tasks.emplace_back([&, t] {
+                        for (;;) {
+                            int have = 0;
+                            {
+                                const std::lock_guard<std::mutex> lock(made);
+                                if (final_rows < c.rows) {
+                                    const int next = std::min(c.rows, final_rows + 13);
+                                    img.mat()
+                                        .rowRange(final_rows, next)
+                                        .copyTo(rows.rowRange(final_rows, next));
+                                    final_rows = next;
+                                }
+                                have = final_rows;
+                            }
+                            if (!encoder.deflate_next(have, t) && have == c.rows) return;
+                        }
+                    });
+                }
+                run_task_pool(tasks);
+                encoder.finish();
+                EXPECT_EQ(done_beyond_final, 0);
+                EXPECT_TRUE(file == whole);
+            }
+        }
+    }
+}
+
+TEST(PngRowEncoder, WaitsForTheRowsAChunkReadsAndFinishesOnlyWhenAllAreWritten) {
+    const RgbImage img = test::veined_rgb(1000, 1000, 4);  // 3001 bytes a row: 3 chunks
+    std::size_t written = 0;
+    PngRowEncoder encoder(rows_of(img.mat()), {}, 1,
+                          [&](std::span<const std::uint8_t> bytes) { written += bytes.size(); });
+    ASSERT_EQ(encoder.chunks(), 3u);
+    const int first = encoder.rows_needed(0);
+    EXPECT_EQ(first, static_cast<int>((kDeflateChunkBytes + 3000) / 3001));
+    EXPECT_FALSE(encoder.deflate_next(first - 1, 0));
+    EXPECT_THROW(encoder.finish(), std::logic_error);
+    EXPECT_TRUE(encoder.deflate_next(first, 0));
+    EXPECT_FALSE(encoder.deflate_next(first, 0));
+    EXPECT_TRUE(encoder.deflate_next(1000, 0));
+    EXPECT_TRUE(encoder.deflate_next(1000, 0));
+    EXPECT_FALSE(encoder.deflate_next(1000, 0));
+    encoder.finish();
+    EXPECT_EQ(written, encode_png(rows_of(img.mat()), 1).size());
+}
+
+}  // namespace
+}  // namespace lumarix
