@@ -4,6 +4,7 @@
 // extension that names another format than the chosen one.
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
 
 #include <QFileInfo>
@@ -49,7 +50,11 @@ class SavedIsSeen : public ::testing::Test {
         ::testing::internal::CaptureStdout();  // the runs' console lines
         ASSERT_TRUE(flow.load_both(reference, target));
     }
-    void TearDown() override { ::testing::internal::GetCapturedStdout(); }
+    void TearDown() override {
+        // A failure's message was captured with the rest: it is shown then.
+        const std::string captured = ::testing::internal::GetCapturedStdout();
+        if (HasFailure()) std::cerr << captured;
+    }
 
     // Presses Save and names the file `name` in the dialog.
     QString press_save(const QString& name) {
@@ -196,11 +201,13 @@ TEST_F(SavedIsSeen, TheCaptionsNameTheFilesAndSayWhatTheTargetPanelHolds) {
     // A name longer than the caption is shown shortened in its middle, whole in the tooltip.
     const QString long_name = QString(120, 'n') + QStringLiteral(".png");
     flow.load_target_file(flow.files.png(long_name, test::veined_rgb(30, 40, 3)));
+    ASSERT_TRUE(flow.wait_for_preview());  // a load's preview follows it at once
     ElidedLabel& caption = *flow.w().tgt_caption;
-    EXPECT_EQ(caption.text(), long_name + dot + "40" + x + "30 px" + dot + "shown as loaded");
+    const QString shown = "preview 40" + x + "30 px";
+    EXPECT_EQ(caption.text(), long_name + dot + "40" + x + "30 px" + dot + shown);
     EXPECT_LT(caption.fontMetrics().horizontalAdvance(caption.shown_text()), caption.width() + 1);
     EXPECT_TRUE(caption.shown_text().contains(QChar(0x2026)));
-    EXPECT_TRUE(caption.shown_text().endsWith("shown as loaded"));
+    EXPECT_TRUE(caption.shown_text().endsWith(shown));
     EXPECT_EQ(caption.toolTip(), caption.text());
 
     QTest::mouseClick(flow.w().clear_btn, Qt::LeftButton);
