@@ -2,13 +2,16 @@
 // precision, as lumarix-match matches it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
 #include <tuple>
+#include <vector>
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 #include <opencv2/imgcodecs.hpp>
@@ -137,45 +140,82 @@ TEST_F(DeepFiles, OnlyADeepFileKeepsItsSamplesBesideTheEightBitImage) {
     }
 }
 
+// The reference of 16-bit samples: each 8-bit value times 257, moved off it by up to 100 in a
+// pattern, so that its 8-bit reading has other statistics.
+cv::Mat deep_reference(const RgbImage& image) {
+    cv::Mat rgb(image.rows(), image.cols(), CV_16UC3);
+    for (int y = 0; y < image.rows(); ++y) {
+        for (int x = 0; x < image.cols(); ++x) {
+            const cv::Vec3b p = image.mat().at<cv::Vec3b>(y, x);
+            for (int c = 0; c < 3; ++c) {
+                const int off = (x * 7 + y * 13 + c * 31) % 201 - 100;
+                rgb.at<cv::Vec3w>(y, x)[c] =
+                    static_cast<std::uint16_t>(std::clamp(p[c] * 257 + off, 0, 65535));
+            }
+        }
+    }
+    return rgb;
+}
+
 // A 12-bit ramp in a 16-bit PNG, processed and saved at 16 bits, gives lumarix-match's file for
 // the same files and settings, with far more levels than its 8-bit reading holds; the full
-// result shown is lumarix-match's 8-bit result.
+// result shown is lumarix-match's 8-bit result. So for an 8-bit reference and a deep one.
 TEST_F(DeepFiles, ADeepTargetSavesWhatLumarixMatchWritesAndKeepsItsLevels) {
-    const QString reference_file = flow.files.png(QStringLiteral("reference.png"), reference);
+    struct Case {
+        const char* what;
+        QString reference_file, cli8, cli16;
+    };
     const QString target_file =
         flow.files.raw(QStringLiteral("ramp.png"),
                        as_string(encode_16bit(twelve_bit_ramp(96, 256), FileType::PNG)));
+    std::vector<Case> cases{
+        {"8-bit reference", flow.files.png(QStringLiteral("reference.png"), reference), {}, {}},
+        {"16-bit reference",
+         flow.files.raw(QStringLiteral("reference16.tif"),
+                        as_string(encode_16bit(deep_reference(reference), FileType::TIFF))),
+         {},
+         {}}};
     // lumarix-match runs first, before the application has started threads of its own.
-    const QString cli16 = flow.files.path(QStringLiteral("cli16.png"));
-    const QString cli8 = flow.files.path(QStringLiteral("cli8.png"));
-    run_lumarix_match(QStringList{QStringLiteral("-r"), reference_file, QStringLiteral("-o"), cli16,
-                                  QStringLiteral("--bits"), QStringLiteral("16"), target_file}
-                      << cli_settings());
-    run_lumarix_match(
-        QStringList{QStringLiteral("-r"), reference_file, QStringLiteral("-o"), cli8, target_file}
-        << cli_settings());
+    for (Case& c : cases) {
+        c.cli16 = c.reference_file + QStringLiteral(".cli16.png");
+        c.cli8 = c.reference_file + QStringLiteral(".cli8.png");
+        run_lumarix_match(QStringList{QStringLiteral("-r"), c.reference_file, QStringLiteral("-o"),
+                                      c.cli16, QStringLiteral("--bits"), QStringLiteral("16"),
+                                      target_file}
+                          << cli_settings());
+        run_lumarix_match(QStringList{QStringLiteral("-r"), c.reference_file, QStringLiteral("-o"),
+                                      c.cli8, target_file}
+                          << cli_settings());
+    }
 
     use_settings();
-    flow.load_reference(reference);
-    flow.load_target_file(target_file);
-    ASSERT_TRUE(flow.wait_for_preview());
-    const QString saved = process_and_save(QStringLiteral("app16.png"), true);
-    ASSERT_FALSE(flow.images().full_res_result().empty()) << flow.status().toStdString();
-    EXPECT_TRUE(flow.images().full_res_result() == decode_image_file(cli8.toStdString()));
-    const std::string app_bytes = bytes_of(saved);
-    ASSERT_FALSE(app_bytes.empty());
-    EXPECT_TRUE(app_bytes == bytes_of(cli16));
+    for (const Case& c : cases) {
+        flow.dialogs->open_answers.push_back(c.reference_file);
+        QTest::mouseClick(flow.w().btn_load_src, Qt::LeftButton);
+        ASSERT_TRUE(flow.wait_for_files());
+        flow.load_target_file(target_file);
+        ASSERT_TRUE(flow.wait_for_preview());
+        const QString saved = process_and_save(
+            QFileInfo(c.reference_file).fileName() + QStringLiteral(".app16.png"), true);
+        ASSERT_FALSE(flow.images().full_res_result().empty()) << flow.status().toStdString();
+        EXPECT_TRUE(flow.images().full_res_result() == decode_image_file(c.cli8.toStdString()))
+            << c.what;
+        const std::string app_bytes = bytes_of(saved);
+        ASSERT_FALSE(app_bytes.empty()) << c.what;
+        EXPECT_TRUE(app_bytes == bytes_of(c.cli16)) << c.what;
 
-    // What a match of the 8-bit reading gives at 16 bits has a level for each level read.
-    const cv::Mat file = cv::imread(saved.toStdString(), cv::IMREAD_UNCHANGED);
-    ASSERT_EQ(file.type(), CV_16UC3);
-    const cv::Mat from_eight =
-        process_samples(ImageSamples{reference, {}}, ImageSamples{flow.images().tgt(), {}},
-                        flow.settings().match_params(), 16);
-    const std::size_t levels = distinct_pixels(file);
-    const std::size_t eight_levels = distinct_pixels(from_eight);
-    EXPECT_GT(levels, 3000u);
-    EXPECT_GT(levels, 4 * eight_levels) << levels << " levels against " << eight_levels;
+        // What a match of the 8-bit readings gives at 16 bits has a level for each level read.
+        const cv::Mat file = cv::imread(saved.toStdString(), cv::IMREAD_UNCHANGED);
+        ASSERT_EQ(file.type(), CV_16UC3);
+        const cv::Mat from_eight = process_samples(ImageSamples{flow.images().src(), {}},
+                                                   ImageSamples{flow.images().tgt(), {}},
+                                                   flow.settings().match_params(), 16);
+        const std::size_t levels = distinct_pixels(file);
+        const std::size_t eight_levels = distinct_pixels(from_eight);
+        EXPECT_GT(levels, 3000u) << c.what;
+        EXPECT_GT(levels, 4 * eight_levels)
+            << c.what << ": " << levels << " levels against " << eight_levels;
+    }
 }
 
 // An 8-bit target's 16-bit save is the match of the 8-bit images at 16 bits, as before.
