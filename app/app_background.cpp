@@ -124,15 +124,17 @@ void App::write_save(const RgbImage& image, const SaveTarget& target) {
         target_alpha && target_alpha->cols == image.cols() && target_alpha->rows == image.rows()
             ? target_alpha
             : nullptr;
-    // A full result saved at 16 bits is made again at 16 bits from the same images and
-    // settings, quantised from the float values; the one shown stays 8-bit. (With an alpha
-    // plane the 8-bit result is written, at 16 bits as each value times 257.)
+    // A full result saved at 16 bits is made again at 16 bits from the same images (a deep
+    // file's samples when held, as the full run used them) and settings, quantised from the
+    // float values; the one shown stays 8-bit. (With an alpha plane the 8-bit result is
+    // written, at 16 bits as each value times 257.)
     std::optional<RunInputs> deep;
     if (!alpha && origin && target.choice.want_16bit && target.choice.record->supports_16bit) {
         std::optional<MatchStats> look_stats;
         if (images().look()) look_stats = images().look()->reference;
-        deep = RunInputs{images().src(), images().tgt(),       origin->params,
-                         look_stats,     images().src_alpha(), images().tgt_alpha()};
+        deep = RunInputs{images().src(),      images().tgt(),       origin->params,
+                         look_stats,          images().src_alpha(), images().tgt_alpha(),
+                         images().src_deep(), images().tgt_deep()};
     }
     save_job_ = files_.start(
         [this, image, alpha, target, origin,

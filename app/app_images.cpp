@@ -63,12 +63,13 @@ void App::show_loaded(bool reference, LoadedImage loaded, const QString& path, L
                               loaded.image.rows() == before.rows();
     // What this load replaces goes off the interface thread once nothing shows it.
     RgbImage replaced = before;
+    DeepImage replaced_deep = reference ? images().src_deep() : images().tgt_deep();
     RgbImage replaced_result = reference ? RgbImage() : images().full_res_result();
     const int pages = loaded.pages;
     (reference ? reference_read_in_ : target_read_in_) = loaded.read_in;
     if (reference) {
         images().load_reference(std::move(loaded.image), path, std::move(loaded.colour),
-                                std::move(loaded.alpha));
+                                std::move(loaded.alpha), std::move(loaded.deep));
         if (!region_holds) settings().reference_region_var.set(std::nullopt);
         if (kind == LoadKind::fresh) hold_look_profile();  // a look held before is replaced
         runs_.stop_runs_before();  // their results belong to the previous reference
@@ -80,7 +81,7 @@ void App::show_loaded(bool reference, LoadedImage loaded, const QString& path, L
         }
     } else {
         images().load_target(std::move(loaded.image), path, std::move(loaded.colour),
-                             std::move(loaded.alpha));
+                             std::move(loaded.alpha), std::move(loaded.deep));
         if (!region_holds) settings().target_region_var.set(std::nullopt);
         runs_.stop_runs_before();  // their results belong to the previous target
         _show(target_on_board(), *widgets.tgt_panel);
@@ -98,6 +99,7 @@ void App::show_loaded(bool reference, LoadedImage loaded, const QString& path, L
     label_panels();
     replaced_images_.let_go(std::move(replaced));
     replaced_images_.let_go(std::move(replaced_result));
+    replaced_images_.let_go(std::move(replaced_deep));
 }
 
 void App::open_files(const QString& reference, const QString& target) {

@@ -106,8 +106,9 @@ RunTicket App::start_full_run() {
     newest_run_ = ticket;
     std::optional<MatchStats> look_stats;
     if (images().look()) look_stats = images().look()->reference;
-    RunInputs inputs{images().src(), images().tgt(),       ticket.origin.params,
-                     look_stats,     images().src_alpha(), images().tgt_alpha()};
+    RunInputs inputs{images().src(),      images().tgt(),       ticket.origin.params,
+                     look_stats,          images().src_alpha(), images().tgt_alpha(),
+                     images().src_deep(), images().tgt_deep()};
     const std::shared_ptr<const RunProgress> progress = inputs.progress;
     const std::uint64_t run = ticket.run;
     run_steps_[run] = begin_step(

@@ -359,6 +359,12 @@ DecodedImage decode_bytes_in_profile(std::span<const std::uint8_t> bytes, Profil
     }
 }
 
+bool bytes_hold_deep_samples(std::span<const std::uint8_t> bytes) {
+    const std::optional<FileType> kind =
+        bytes.empty() || bytes.size() > INT32_MAX ? std::nullopt : signature_kind(bytes);
+    return kind && holds_deep_samples(bytes, *kind);
+}
+
 ImageSamples decode_samples_bytes(std::span<const std::uint8_t> bytes, const DecodeLimits& limits,
                                   int workers, DecodeNotes* notes) {
     try {

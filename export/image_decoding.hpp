@@ -74,6 +74,10 @@ ImageSamples decode_samples_bytes(std::span<const std::uint8_t> bytes,
                                   const DecodeLimits& limits = {}, int workers = 0,
                                   DecodeNotes* notes = nullptr);
 
+// Whether decode_samples_bytes gives a DeepImage for `bytes`: a PNG or TIFF of samples of more
+// than 8 bits, told from its header alone (a damaged file may still fail to decode).
+bool bytes_hold_deep_samples(std::span<const std::uint8_t> bytes);
+
 struct DecodedSamples {
     ImageSamples image;
     InputColour colour;

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "colour/deep_image.hpp"
 #include "colour/rgb_image.hpp"
 
 namespace lumarix {
@@ -23,8 +24,12 @@ class BackgroundRelease {
     // Drops this hold on `image` on a thread of its own, which ends then (here when
     // no thread is to be had). Its pixels go there when that is the last hold on them.
     void let_go(RgbImage image);
+    void let_go(DeepImage image);
 
   private:
+    template <class Image>
+    void let_go_of(Image image);
+
     struct Release {
         std::jthread thread;
         std::shared_ptr<std::atomic<bool>> done;

@@ -9,6 +9,30 @@
 
 namespace lumarix {
 
+namespace {
+
+// An image as the run takes it: its deep samples when held, else its 8-bit image.
+ImageSamples samples_of(const RgbImage& image, const DeepImage& deep) {
+    if (!deep.empty()) return {{}, deep};
+    return {image, {}};
+}
+
+// The run from the images' samples, with a result of `bits`.
+cv::Mat match_samples(const RunInputs& inputs, const MatchParams& p, int bits, int workers,
+                      const std::stop_token& stop) {
+    const ImageSamples target = samples_of(inputs.target, inputs.target_deep);
+    if (inputs.reference_stats) {
+        const MatchStats target_stats = match_stats_of_samples(
+            target, p.profile, p.target_area, stats_needed(p.method), workers, stop);
+        return process_samples_with_stats(*inputs.reference_stats, target_stats, target, p, bits,
+                                          workers, stop, nullptr, inputs.progress.get());
+    }
+    return process_samples(samples_of(inputs.reference, inputs.reference_deep), target, p, bits,
+                           workers, stop, nullptr, inputs.progress.get());
+}
+
+}  // namespace
+
 RgbImage match_at_full_resolution(const RunInputs& inputs, const std::stop_token& stop) {
     const int workers = logical_processor_count();
     const std::string line = full_run_line(workers, inputs.params) + "\n";
@@ -16,6 +40,9 @@ RgbImage match_at_full_resolution(const RunInputs& inputs, const std::stop_token
     std::fflush(stdout);
     const MatchParams p =
         leaving_out_transparent(inputs.params, inputs.reference_alpha, inputs.target_alpha);
+    if (!inputs.reference_deep.empty() || !inputs.target_deep.empty()) {
+        return RgbImage::adopt(match_samples(inputs, p, 8, workers, stop));
+    }
     if (inputs.reference_stats) {
         const MatchStats target_stats = match_stats_of_rgb(inputs.target, p.profile, p.target_area,
                                                            stats_needed(p.method), workers, stop);
@@ -27,18 +54,9 @@ RgbImage match_at_full_resolution(const RunInputs& inputs, const std::stop_token
 }
 
 cv::Mat match_at_16_bits(const RunInputs& inputs, const std::stop_token& stop) {
-    const int workers = logical_processor_count();
     const MatchParams p =
         leaving_out_transparent(inputs.params, inputs.reference_alpha, inputs.target_alpha);
-    const ImageSamples target{inputs.target, {}};
-    if (inputs.reference_stats) {
-        const MatchStats target_stats = match_stats_of_rgb(inputs.target, p.profile, p.target_area,
-                                                           stats_needed(p.method), workers, stop);
-        return process_samples_with_stats(*inputs.reference_stats, target_stats, target, p, 16,
-                                          workers, stop, nullptr, inputs.progress.get());
-    }
-    return process_samples(ImageSamples{inputs.reference, {}}, target, p, 16, workers, stop,
-                           nullptr, inputs.progress.get());
+    return match_samples(inputs, p, 16, logical_processor_count(), stop);
 }
 
 FullRuns::FullRuns(NoticeHandler on_notice, RunWork work)

@@ -37,6 +37,9 @@ struct RunInputs {
     std::optional<MatchStats> reference_stats;
     // Both images' alpha: their transparent pixels take no part in the statistics.
     ImageAlpha reference_alpha{}, target_alpha{};
+    // The samples of a deep file beside its 8-bit image (empty for an 8-bit file): a run with
+    // either matches them at their own precision.
+    DeepImage reference_deep{}, target_deep{};
     // Where the run counts how far it has got, read by the window while it runs.
     std::shared_ptr<RunProgress> progress = std::make_shared<RunProgress>();
 };
@@ -52,7 +55,9 @@ struct RunNotice {
 using RunWork = std::function<RgbImage(const RunInputs&, const std::stop_token& stop)>;
 
 // The full-resolution pipeline on every logical processor; with a look's
-// statistics, as lumarix-match --look applies them.
+// statistics, as lumarix-match --look applies them. With deep samples held for
+// either image, the 8-bit quantisation of the deep match (matching/deep_run.hpp),
+// as lumarix-match gives for those files.
 RgbImage match_at_full_resolution(const RunInputs& inputs, const std::stop_token& stop);
 // The same run with a 16-bit result (CV_16UC3), quantised from the float values rather than
 // scaled from the 8-bit result: what a save at 16 bits writes. Prints nothing.

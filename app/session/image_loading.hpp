@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "app/toolkit/platform_services.hpp"
+#include "colour/deep_image.hpp"
 #include "colour/icc_conversion.hpp"
 #include "colour/profiles.hpp"
 #include "colour/rgb_image.hpp"
@@ -24,6 +25,7 @@ struct LoadedImage {
     AlphaPlane alpha;                 // the file's alpha, null for none
     int pages = 0;                    // of a file of several pages, whose first was read; else 0
     Profile read_in = Profile::sRGB;  // the working profile it was read in
+    DeepImage deep;  // a file of more than 8 bits a sample at its own precision; else empty
 };
 struct LoadFailed {
     QString file_name;  // without its folder
@@ -32,7 +34,8 @@ struct LoadFailed {
 using LoadOutcome = std::variant<LoadedImage, LoadFailed>;
 
 // Decodes the file at `path` with the image-file module into the `working` profile,
-// through the profile the file carries; on any thread.
+// through the profile the file carries; on any thread. The image is the 8-bit reading; a file of
+// deeper samples also gives them as decode_samples_in_profile reads them.
 LoadOutcome decode_for_loading(const QString& path, Profile working);
 
 // Whether the pixels read from a file that gave `colour` depend on the working

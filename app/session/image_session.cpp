@@ -18,8 +18,9 @@ bool ImageSession::full_result_out_of_date(const MatchParams& params) const {
 }
 
 void ImageSession::load_reference(RgbImage image, QString path, InputColour colour,
-                                  AlphaPlane alpha) {
+                                  AlphaPlane alpha, DeepImage deep) {
     src_ = std::move(image);
+    src_deep_ = std::move(deep);
     src_alpha_ = ImageAlpha::of(std::move(alpha));
     look_.reset();
     reference_path_ = std::move(path);
@@ -29,6 +30,7 @@ void ImageSession::load_reference(RgbImage image, QString path, InputColour colo
 
 void ImageSession::load_look(Look look, QString path) {
     src_ = RgbImage();
+    src_deep_ = DeepImage();
     src_alpha_ = {};
     look_ = std::move(look);
     reference_path_ = std::move(path);
@@ -36,8 +38,10 @@ void ImageSession::load_look(Look look, QString path) {
     ++reference_load_;
 }
 
-void ImageSession::load_target(RgbImage image, QString path, InputColour colour, AlphaPlane alpha) {
+void ImageSession::load_target(RgbImage image, QString path, InputColour colour, AlphaPlane alpha,
+                               DeepImage deep) {
     tgt_ = std::move(image);
+    tgt_deep_ = std::move(deep);
     tgt_alpha_ = ImageAlpha::of(std::move(alpha));
     target_path_ = std::move(path);
     target_colour_ = std::move(colour);
@@ -57,6 +61,7 @@ void ImageSession::set_preview(RgbImage image) {
 
 void ImageSession::clear() {
     src_ = tgt_ = res_ = full_res_result_ = RgbImage();
+    src_deep_ = tgt_deep_ = DeepImage();
     look_.reset();
     src_alpha_ = tgt_alpha_ = {};
     reference_path_.clear();

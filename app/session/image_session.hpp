@@ -26,6 +26,7 @@
 #include <QString>
 
 #include "app/session/image_alpha.hpp"
+#include "colour/deep_image.hpp"
 #include "colour/icc_conversion.hpp"
 #include "colour/rgb_image.hpp"
 #include "looks/look_file.hpp"
@@ -75,14 +76,15 @@ class ImageSession {
     // replaced. `path` is the file it came from, if any.
     // `colour` says what became of the profile its file carried.
     // `alpha` is the alpha plane its file gave, null for none.
+    // `deep` is the file's samples at their own precision when it has more than 8 bits.
     void load_reference(RgbImage image, QString path = {}, InputColour colour = {},
-                        AlphaPlane alpha = {});
+                        AlphaPlane alpha = {}, DeepImage deep = {});
     // A look in the reference's place: a load of the reference, which the next
     // image loaded as the reference replaces.
     void load_look(Look look, QString path = {});
     // A new target empties both results.
     void load_target(RgbImage image, QString path = {}, InputColour colour = {},
-                     AlphaPlane alpha = {});
+                     AlphaPlane alpha = {}, DeepImage deep = {});
     const QString& reference_path() const { return reference_path_; }
     const QString& target_path() const { return target_path_; }
     const InputColour& reference_colour() const { return reference_colour_; }
@@ -90,6 +92,9 @@ class ImageSession {
     // The alpha of each image loaded (none for a look); results keep the target's.
     const ImageAlpha& src_alpha() const { return src_alpha_; }
     const ImageAlpha& tgt_alpha() const { return tgt_alpha_; }
+    // The samples of a deep file loaded, beside the 8-bit image shown; empty for any other.
+    const DeepImage& src_deep() const { return src_deep_; }
+    const DeepImage& tgt_deep() const { return tgt_deep_; }
     // The settings that the engine is given for `params`: both images' transparent pixels left
     // out of their statistics areas. Throws InputError for an image wholly transparent.
     MatchParams engine_params(const MatchParams& params) const;
@@ -114,6 +119,7 @@ class ImageSession {
     QString reference_path_, target_path_;
     InputColour reference_colour_, target_colour_;
     ImageAlpha src_alpha_, tgt_alpha_;
+    DeepImage src_deep_, tgt_deep_;
     std::uint64_t reference_load_ = 0;
     std::uint64_t target_load_ = 0;
     std::uint64_t runs_started_ = 0;

@@ -56,6 +56,14 @@ class FreeingThread : public cv::MatAllocator {
         pixels.setTo(cv::Scalar(40, 90, 160));
         return RgbImage::adopt(std::move(pixels));
     }
+    // The samples of a deep file, held by this allocator.
+    DeepImage deep(int rows, int cols) const {
+        cv::Mat pixels;
+        pixels.allocator = const_cast<FreeingThread*>(this);
+        pixels.create(rows, cols, CV_16UC3);
+        pixels.setTo(cv::Scalar(40, 90, 160));
+        return DeepImage::adopt(std::move(pixels));
+    }
     // The thread that gave the pixels back, once it has (within ten seconds).
     std::optional<std::thread::id> freed_on() const {
         std::unique_lock lock(mutex_);
@@ -113,14 +121,27 @@ TEST(BackgroundRelease, TheReleasesUnderWayEndWithIt) {
 }
 
 TEST(BackgroundRelease, ATargetLoadLetsTheOneItReplacesGoOffTheInterfaceThread) {
-    const FreeingThread allocator;
-    testing::Workflow flow;
-    flow.images().load_target(allocator.image(1000, 1200));
-    flow.load_target(test::veined_rgb(300, 400, 2));
-    ASSERT_EQ(flow.images().tgt().cols(), 400);
-    const std::optional<std::thread::id> on = allocator.freed_on();
-    ASSERT_TRUE(on.has_value());
-    EXPECT_NE(*on, std::this_thread::get_id());
+    struct Case {
+        const char* what;
+        bool deep;  // the allocator holds the deep samples kept beside the 8-bit image
+    };
+    for (const Case c : {Case{"the 8-bit image", false}, Case{"a deep file's samples", true}}) {
+        SCOPED_TRACE(c.what);
+        const FreeingThread allocator;
+        testing::Workflow flow;
+        if (c.deep) {
+            flow.images().load_target(test::veined_rgb(100, 120, 3), {}, {}, {},
+                                      allocator.deep(1000, 1200));
+        } else {
+            flow.images().load_target(allocator.image(1000, 1200));
+        }
+        flow.load_target(test::veined_rgb(300, 400, 2));
+        ASSERT_EQ(flow.images().tgt().cols(), 400);
+        EXPECT_TRUE(flow.images().tgt_deep().empty());
+        const std::optional<std::thread::id> on = allocator.freed_on();
+        ASSERT_TRUE(on.has_value());
+        EXPECT_NE(*on, std::this_thread::get_id());
+    }
 }
 
 }  // namespace
