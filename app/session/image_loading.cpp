@@ -23,7 +23,7 @@ DialogFilter image_open_filter(const QString& name) {
 LoadOutcome decode_for_loading(const QString& path, Profile working) {
     try {
         const std::vector<std::uint8_t> bytes =
-            read_image_file_bytes(std::filesystem::path(QFile::encodeName(path).toStdString()));
+            read_image_file(std::filesystem::path(QFile::encodeName(path).toStdString()));
         DecodeNotes notes;
         DecodedWithAlpha read = decode_bytes_in_profile_with_alpha(bytes, working, {}, 0, &notes);
         // A deep file is read a second time at its own precision, for the full runs; the 8-bit
