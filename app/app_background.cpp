@@ -126,10 +126,9 @@ void App::write_save(const RgbImage& image, const SaveTarget& target) {
             : nullptr;
     // A full result saved at 16 bits is made again at 16 bits from the same images (a deep
     // file's samples when held, as the full run used them) and settings, quantised from the
-    // float values; the one shown stays 8-bit. (With an alpha plane the 8-bit result is
-    // written, at 16 bits as each value times 257.)
+    // float values, with the alpha beside it; the one shown stays 8-bit.
     std::optional<RunInputs> deep;
-    if (!alpha && origin && target.choice.want_16bit && target.choice.record->supports_16bit) {
+    if (origin && target.choice.want_16bit && target.choice.record->supports_16bit) {
         std::optional<MatchStats> look_stats;
         if (images().look()) look_stats = images().look()->reference;
         deep = RunInputs{images().src(),      images().tgt(),       origin->params,
@@ -142,7 +141,7 @@ void App::write_save(const RgbImage& image, const SaveTarget& target) {
             WriteAttempt attempt =
                 deep ? attempt_write_16bit(
                            [&deep](const std::stop_token& s) { return match_at_16_bits(*deep, s); },
-                           image, target, std::cerr, stop)
+                           image, alpha, target, std::cerr, stop)
                      : attempt_write(image, alpha, target, std::cerr, stop);
             return [this, attempt = std::move(attempt), origin, path = target.path] {
                 take_save(attempt, origin, path);

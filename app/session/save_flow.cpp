@@ -111,9 +111,11 @@ WriteAttempt attempt_write(const RgbImage& image, const AlphaPlane& alpha, const
 }
 
 WriteAttempt attempt_write_16bit(const std::function<cv::Mat(const std::stop_token&)>& make,
-                                 const RgbImage& shown, const SaveTarget& target,
-                                 std::ostream& console, const std::stop_token& stop) {
+                                 const RgbImage& shown, const AlphaPlane& alpha,
+                                 const SaveTarget& target, std::ostream& console,
+                                 const std::stop_token& stop) {
     WriteAttempt attempt{QFileInfo(target.path).fileName(), false, std::nullopt};
+    attempt.alpha_dropped = alpha && !format_holds_alpha(target.choice.record->type);
     const std::filesystem::path path(QFile::encodeName(target.path).toStdString());
     const FormatRecord& record = *target.choice.record;
     try {
@@ -121,6 +123,11 @@ WriteAttempt attempt_write_16bit(const std::function<cv::Mat(const std::stop_tok
         try {
             const cv::Mat rgb16 = make(stop);
             check_encodable_size(record.type, 16, rgb16.cols, rgb16.rows);
+            if (alpha && format_holds_alpha(record.type)) {
+                write_16bit_image_with_alpha(rgb16, alpha, path, record, target.choice.quality,
+                                             console, 0, target.choice.profile, stop);
+                return attempt;
+            }
             bytes = encode_16bit(rgb16, record.type, 0, target.choice.profile);
         } catch (const RunStopped&) {
             throw;
@@ -130,8 +137,8 @@ WriteAttempt attempt_write_16bit(const std::function<cv::Mat(const std::stop_tok
             const std::size_t at = kPngFallbackLine.find("{}");
             console << kPngFallbackLine.substr(0, at) << e.what() << kPngFallbackLine.substr(at + 2)
                     << std::endl;
-            write_image(shown, path, record, false, target.choice.quality, console, 0,
-                        target.choice.profile, stop);
+            write_image_with_alpha(shown, alpha, path, record, false, target.choice.quality,
+                                   console, 0, target.choice.profile, stop);
             return attempt;
         }
         if (stop.stop_requested()) throw WriteStopped();

@@ -68,13 +68,14 @@ struct WriteAttempt {
 // that was there as it was. Throws nothing.
 WriteAttempt attempt_write(const RgbImage& image, const SaveTarget& target, std::ostream& console,
                            const std::stop_token& stop = {});
-// The same for a result made at 16 bits (CV_16UC3) by `make`, written as it is; a stop while it
-// is made leaves the file untouched too. A 16-bit PNG that cannot be made (the result or its
-// encoding) is written at 8 bits from `shown`, the 8-bit result, with write_image's fallback
-// line on `console`.
+// The same for a result made at 16 bits (CV_16UC3) by `make`, written as it is with `alpha`
+// (null for none) where the format holds it; a stop while it is made leaves the file untouched
+// too. A 16-bit PNG that cannot be made (the result or its encoding) is written at 8 bits from
+// `shown`, the 8-bit result, with write_image's fallback line on `console`.
 WriteAttempt attempt_write_16bit(const std::function<cv::Mat(const std::stop_token&)>& make,
-                                 const RgbImage& shown, const SaveTarget& target,
-                                 std::ostream& console, const std::stop_token& stop = {});
+                                 const RgbImage& shown, const AlphaPlane& alpha,
+                                 const SaveTarget& target, std::ostream& console,
+                                 const std::stop_token& stop = {});
 // The same with the image's alpha plane (null for none), written where the format holds it
 // (export/alpha_encoding.hpp); the attempt says when the format dropped it.
 WriteAttempt attempt_write(const RgbImage& image, const AlphaPlane& alpha, const SaveTarget& target,

@@ -218,6 +218,43 @@ TEST_F(DeepFiles, ADeepTargetSavesWhatLumarixMatchWritesAndKeepsItsLevels) {
     }
 }
 
+// A deep target with alpha: its 16-bit save holds the deep match and the alpha beside it, the
+// file lumarix-match writes; its transparent pixels take no part in the match.
+TEST_F(DeepFiles, ADeepTargetWithAlphaSavesWhatLumarixMatchWrites) {
+    const cv::Mat ramp = twelve_bit_ramp(96, 256);
+    cv::Mat alpha(ramp.rows, ramp.cols, CV_16UC1, cv::Scalar(65535));
+    alpha(cv::Rect(0, 0, 64, 40)).setTo(0);
+    alpha(cv::Rect(100, 50, 80, 30)).setTo(30000);
+    cv::Mat bgra;
+    cv::cvtColor(ramp, bgra, cv::COLOR_RGB2BGRA);
+    cv::Mat planes[4];
+    cv::split(bgra, planes);
+    planes[3] = alpha;
+    cv::merge(planes, 4, bgra);
+    const QString target_file = flow.files.path(QStringLiteral("ramp_alpha.png"));
+    ASSERT_TRUE(cv::imwrite(target_file.toStdString(), bgra));
+    const QString reference_file = flow.files.png(QStringLiteral("reference.png"), reference);
+    const QString cli16 = flow.files.path(QStringLiteral("cli16.png"));
+    // lumarix-match runs first, before the application has started threads of its own.
+    run_lumarix_match(QStringList{QStringLiteral("-r"), reference_file, QStringLiteral("-o"), cli16,
+                                  QStringLiteral("--bits"), QStringLiteral("16"), target_file}
+                      << cli_settings());
+
+    use_settings();
+    flow.dialogs->open_answers.push_back(reference_file);
+    QTest::mouseClick(flow.w().btn_load_src, Qt::LeftButton);
+    ASSERT_TRUE(flow.wait_for_files());
+    flow.load_target_file(target_file);
+    ASSERT_TRUE(flow.wait_for_preview());
+    const QString saved = process_and_save(QStringLiteral("app16.png"), true);
+    const cv::Mat file = cv::imread(saved.toStdString(), cv::IMREAD_UNCHANGED);
+    ASSERT_EQ(file.type(), CV_16UC4);
+    cv::Mat saved_alpha;
+    cv::extractChannel(file, saved_alpha, 3);
+    EXPECT_EQ(cv::norm(saved_alpha, alpha, cv::NORM_INF), 0.0);
+    EXPECT_TRUE(bytes_of(saved) == bytes_of(cli16));
+}
+
 // An 8-bit target's 16-bit save is the match of the 8-bit images at 16 bits, as before.
 TEST_F(DeepFiles, AnEightBitTargetSavesTheMatchOfItsEightBitImage) {
     use_settings();
