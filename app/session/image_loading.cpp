@@ -17,11 +17,12 @@ DialogFilter image_open_filter(const QString& name) {
              QStringLiteral("*.bmp")}};
 }
 
-LoadOutcome decode_for_loading(const QString& path, Profile working) {
+LoadOutcome decode_for_loading(const QString& path, Profile working, FileProgress* progress) {
     try {
         DecodeNotes notes;
         DecodedWithAlpha read = decode_in_profile_with_alpha(
-            std::filesystem::path(QFile::encodeName(path).toStdString()), working, {}, 0, &notes);
+            std::filesystem::path(QFile::encodeName(path).toStdString()), working, {}, 0, &notes,
+            progress);
         return LoadedImage{std::move(read.image), std::move(read.colour), std::move(read.alpha),
                            notes.pages, working};
     } catch (const std::exception& e) {

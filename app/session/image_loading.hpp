@@ -11,6 +11,7 @@
 #include "colour/profiles.hpp"
 #include "colour/rgb_image.hpp"
 #include "export/alpha_plane.hpp"
+#include "export/file_progress.hpp"
 
 namespace lumarix {
 
@@ -32,8 +33,10 @@ struct LoadFailed {
 using LoadOutcome = std::variant<LoadedImage, LoadFailed>;
 
 // Decodes the file at `path` with the image-file module into the `working` profile,
-// through the profile the file carries; on any thread.
-LoadOutcome decode_for_loading(const QString& path, Profile working);
+// through the profile the file carries; on any thread. The decoder counts its work on
+// `progress` when given.
+LoadOutcome decode_for_loading(const QString& path, Profile working,
+                               FileProgress* progress = nullptr);
 
 // Whether the pixels read from a file that gave `colour` depend on the working
 // profile: a profile the file carries (and that was not ignored) is converted
