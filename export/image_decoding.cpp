@@ -107,7 +107,7 @@ std::optional<RgbImage> decode_ourselves(std::span<const std::uint8_t> bytes, Fi
     const std::optional<std::uint64_t> free = memory_free(limits);
     if (free && needed > *free) return std::nullopt;
     return kind == FileType::PNG ? decode_png(bytes, workers, progress)
-                                 : decode_tiff(bytes, workers);
+                                 : decode_tiff(bytes, workers, progress);
 }
 
 // OpenCV applies the orientation of a PNG's EXIF block; such a file is left to it.
@@ -267,7 +267,7 @@ ImageSamples decode_samples_checked(std::span<const std::uint8_t> bytes, const D
     if (!free || needed <= *free) {
         std::optional<DeepImage> ours = *kind == FileType::PNG
                                             ? decode_deep_png(bytes, workers, progress)
-                                            : decode_deep_tiff(bytes, workers);
+                                            : decode_deep_tiff(bytes, workers, progress);
         if (ours) {
             check_pixel_cap(ImageSize{ours->cols(), ours->rows()}, limits);
             return {{}, std::move(*ours)};

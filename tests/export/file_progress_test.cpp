@@ -94,19 +94,21 @@ TEST(FileProgress, ReadersThatCountReachTheirTotalAndTheSamplesStayTheSame) {
     const std::vector<std::uint8_t> png8 = encode_8bit(noise(), FileType::PNG, 95, 3);
     const std::vector<std::uint8_t> png16 = encode_16bit(noise16(), FileType::PNG, 3);
     const std::vector<std::uint8_t> tiff = encode_8bit(noise(), FileType::TIFF, 95, 3);
+    const std::vector<std::uint8_t> tiff16 = encode_16bit(noise16(), FileType::TIFF, 3);
     const std::vector<std::uint8_t> jpeg = encode_8bit(noise(), FileType::JPEG, 90, 3);
     const std::vector<std::uint8_t> tga = encode_8bit(noise(), FileType::TGA, 95, 3);
     struct Case {
         const char* what;
         const std::vector<std::uint8_t>& file;
         int workers;
-        std::int64_t parts;  // 0: the reader does not count
+        std::int64_t parts;  // 0: the reader does not count; -1: it counts, as many as it has
     };
     const Case cases[] = {
         {"PNG 8-bit, rows unfiltered as the parts come", png8, 3, 1000},
         {"PNG 8-bit, inflated then unfiltered", png8, 1, 2},
         {"PNG 16-bit", png16, 3, 2},
-        {"TIFF", tiff, 3, 0},
+        {"TIFF, its strips", tiff, 3, -1},
+        {"TIFF 16-bit, its strips", tiff16, 3, -1},
         {"JPEG", jpeg, 3, 0},
         {"TGA", tga, 3, 0},
     };
@@ -124,13 +126,19 @@ TEST(FileProgress, ReadersThatCountReachTheirTotalAndTheSamplesStayTheSame) {
         } else {
             EXPECT_TRUE(counted.rgb == plain.rgb);
         }
-        EXPECT_EQ(progress.parts_total.load(), c.parts);
-        EXPECT_EQ(progress.parts_done.load(), c.parts);
+        const std::int64_t total = progress.parts_total.load();
+        if (c.parts < 0) {
+            EXPECT_GT(total, 1);
+        } else {
+            EXPECT_EQ(total, c.parts);
+        }
+        EXPECT_EQ(progress.parts_done.load(), total);
         // The 8-bit reading of the same file counts the same.
         if (!plain.is_deep()) {
             FileProgress flat;
             EXPECT_TRUE(decode_image_bytes(c.file, {}, c.workers, nullptr, &flat) == plain.rgb);
-            EXPECT_EQ(flat.parts_done.load(), c.parts);
+            EXPECT_EQ(flat.parts_total.load(), total);
+            EXPECT_EQ(flat.parts_done.load(), total);
         }
     }
 }
