@@ -65,7 +65,8 @@ std::vector<std::uint8_t> encode_with_alpha(const RgbImage& image, const cv::Mat
         case FileType::TIFF:
             return encode_tiff(
                 rows_of(rgba), workers,
-                profile ? working_profile_icc(*profile) : std::span<const std::uint8_t>{});
+                profile ? working_profile_icc(*profile) : std::span<const std::uint8_t>{},
+                progress);
         default:
             return encode_tga_rgba(rgba);
     }

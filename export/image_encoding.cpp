@@ -67,7 +67,7 @@ std::vector<std::uint8_t> encode_8bit(const RgbImage& image, FileType type, doub
         case FileType::PNG:
             return encode_png(rows_of(image.mat()), workers, png_chunks(profile), progress);
         case FileType::TIFF:
-            return encode_tiff(rows_of(image.mat()), workers, icc_of(profile));
+            return encode_tiff(rows_of(image.mat()), workers, icc_of(profile), progress);
         case FileType::TGA:
             return encode_tga(image);
         case FileType::BMP:
@@ -84,7 +84,7 @@ std::vector<std::uint8_t> encode_16bit(const cv::Mat& rgb16, FileType type, int 
         case FileType::PNG:
             return encode_png(rows_of(rgb16), workers, png_chunks(profile), progress);
         case FileType::TIFF:
-            return encode_tiff(rows_of(rgb16), workers, icc_of(profile));
+            return encode_tiff(rows_of(rgb16), workers, icc_of(profile), progress);
         default:
             throw EncodeError(std::string(type_name(type)) + " cannot hold 16 bits per channel");
     }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <stop_token>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -68,8 +69,11 @@ TEST(FileProgress, EncodersThatCountReachTheirTotalAndTheBytesStayTheSame) {
         {"PNG 16-bit",
          [](FileProgress* p) { return encode_16bit(noise16(), FileType::PNG, 3, {}, p); },
          static_cast<std::int64_t>(deflate_chunk_count(std::uint64_t{1000} * (7200 + 1)))},
-        {"TIFF", [](FileProgress* p) { return encode_8bit(noise(), FileType::TIFF, 95, 3, {}, p); },
-         0},
+        // 72 rows of 3600 bytes a strip (256 KiB at most), one row of 7200 at 16 bits.
+        {"TIFF 8-bit",
+         [](FileProgress* p) { return encode_8bit(noise(), FileType::TIFF, 95, 3, {}, p); }, 14},
+        {"TIFF 16-bit",
+         [](FileProgress* p) { return encode_16bit(noise16(), FileType::TIFF, 3, {}, p); }, 1000},
         {"JPEG", [](FileProgress* p) { return encode_8bit(noise(), FileType::JPEG, 90, 3, {}, p); },
          0},
         {"TGA", [](FileProgress* p) { return encode_8bit(noise(), FileType::TGA, 95, 3, {}, p); },
@@ -143,18 +147,20 @@ TEST(FileProgress, ReadersThatCountReachTheirTotalAndTheSamplesStayTheSame) {
     }
 }
 
-TEST(FileProgress, APngEncodingAskedToStopBeginsNoFurtherChunk) {
-    for (const int workers : {1, 3}) {
-        SCOPED_TRACE(workers);
-        std::stop_source stop;
-        stop.request_stop();
-        FileProgress progress;
-        progress.stop = stop.get_token();
-        EXPECT_THROW(encode_8bit(noise(), FileType::PNG, 95, workers, {}, &progress), WriteStopped);
-        EXPECT_EQ(progress.parts_done.load(), 0);
-        // Not asked to stop, the same progress lets it run to its end.
-        FileProgress running;
-        EXPECT_NO_THROW(encode_8bit(noise(), FileType::PNG, 95, workers, {}, &running));
+TEST(FileProgress, AnEncodingAskedToStopBeginsNoFurtherPart) {
+    for (const FileType type : {FileType::PNG, FileType::TIFF}) {
+        for (const int workers : {1, 3}) {
+            SCOPED_TRACE(std::string(type_name(type)) + " on " + std::to_string(workers));
+            std::stop_source stop;
+            stop.request_stop();
+            FileProgress progress;
+            progress.stop = stop.get_token();
+            EXPECT_THROW(encode_8bit(noise(), type, 95, workers, {}, &progress), WriteStopped);
+            EXPECT_EQ(progress.parts_done.load(), 0);
+            // Not asked to stop, the same progress lets it run to its end.
+            FileProgress running;
+            EXPECT_NO_THROW(encode_8bit(noise(), type, 95, workers, {}, &running));
+        }
     }
 }
 
