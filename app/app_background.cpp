@@ -3,6 +3,7 @@
 // background, and the question asked before an unsaved full result is lost.
 #include <algorithm>
 #include <iostream>
+#include <memory>
 #include <utility>
 #include <variant>
 
@@ -22,13 +23,14 @@ void App::load_from(bool reference, const QString& path, LoadKind kind,
     drop_load(reference);  // a later load of the same side takes its place
     const std::uint64_t ticket = ++loads_started_;
     const Profile working = settings().cs_var.get();
+    const auto progress = std::make_shared<FileProgress>();
     const std::uint64_t job = files_.start(
-        [this, reference, ticket, path, kind, working,
-         then](const std::stop_token& stop) -> BackgroundJobs::Delivery {
+        [this, reference, ticket, path, kind, working, then,
+         progress](const std::stop_token& stop) -> BackgroundJobs::Delivery {
             // A load dropped before its decoding began decodes nothing; one dropped
             // later is decoded to its end and never shown.
             if (stop.stop_requested()) return {};
-            LoadOutcome outcome = decode_for_loading(path, working);
+            LoadOutcome outcome = decode_for_loading(path, working, progress.get());
             return [this, reference, ticket, path, kind, then,
                     outcome = std::move(outcome)]() mutable {
                 take_load(reference, ticket, path, kind, std::move(outcome), then);
@@ -40,7 +42,8 @@ void App::load_from(bool reference, const QString& path, LoadKind kind,
                    [this, reference] {
                        drop_load(reference);
                        model_.status.say(language().hint_status("status_load_cancelled"));
-                   });
+                   },
+                   [progress] { return progress->fraction(); });
     (reference ? reference_load_ : target_load_) = LoadUnderWay{ticket, job, step};
     if (kind == LoadKind::fresh) model_.status.say(language().hint_status("status_loading"));
 }
@@ -135,22 +138,24 @@ void App::write_save(const RgbImage& image, const SaveTarget& target) {
                          look_stats,          images().src_alpha(), images().tgt_alpha(),
                          images().src_deep(), images().tgt_deep()};
     }
+    const auto progress = std::make_shared<FileProgress>();
     save_job_ = files_.start(
-        [this, image, alpha, target, origin,
+        [this, image, alpha, target, origin, progress,
          deep = std::move(deep)](const std::stop_token& stop) -> BackgroundJobs::Delivery {
             WriteAttempt attempt =
                 deep ? attempt_write_16bit(
                            [&deep](const std::stop_token& s) { return match_at_16_bits(*deep, s); },
-                           image, alpha, target, std::cerr, stop)
-                     : attempt_write(image, alpha, target, std::cerr, stop);
+                           image, alpha, target, std::cerr, stop, progress.get())
+                     : attempt_write(image, alpha, target, std::cerr, stop, progress.get());
             return [this, attempt = std::move(attempt), origin, path = target.path] {
                 take_save(attempt, origin, path);
             };
         },
         BackgroundJobs::OnClosing::finish);
     const std::uint64_t job = *save_job_;
-    save_step_ = begin_step([this] { return language().hint("step_saving"); },
-                            [this, job] { files_.stop(job); });
+    save_step_ =
+        begin_step([this] { return language().hint("step_saving"); },
+                   [this, job] { files_.stop(job); }, [progress] { return progress->fraction(); });
     update_save_button();
     say("status_saving");
 }

@@ -6,8 +6,10 @@ namespace lumarix {
 
 DecodedWithAlpha decode_bytes_in_profile_with_alpha(std::span<const std::uint8_t> bytes,
                                                     Profile working, const DecodeLimits& limits,
-                                                    int workers, DecodeNotes* notes) {
-    DecodedImage colours = decode_bytes_in_profile(bytes, working, limits, workers, notes);
+                                                    int workers, DecodeNotes* notes,
+                                                    FileProgress* progress) {
+    DecodedImage colours =
+        decode_bytes_in_profile(bytes, working, limits, workers, notes, progress);
     const cv::Size size(colours.image.cols(), colours.image.rows());
     try {
         AlphaPlane alpha = decode_alpha_plane(bytes, size, limits);
@@ -19,9 +21,9 @@ DecodedWithAlpha decode_bytes_in_profile_with_alpha(std::span<const std::uint8_t
 
 DecodedWithAlpha decode_in_profile_with_alpha(const std::filesystem::path& path, Profile working,
                                               const DecodeLimits& limits, int workers,
-                                              DecodeNotes* notes) {
+                                              DecodeNotes* notes, FileProgress* progress) {
     return decode_bytes_in_profile_with_alpha(read_image_file(path), working, limits, workers,
-                                              notes);
+                                              notes, progress);
 }
 
 }  // namespace lumarix

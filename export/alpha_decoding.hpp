@@ -21,10 +21,12 @@ struct DecodedWithAlpha {
 
 DecodedWithAlpha decode_in_profile_with_alpha(const std::filesystem::path& path, Profile working,
                                               const DecodeLimits& limits = {}, int workers = 0,
-                                              DecodeNotes* notes = nullptr);
+                                              DecodeNotes* notes = nullptr,
+                                              FileProgress* progress = nullptr);
 DecodedWithAlpha decode_bytes_in_profile_with_alpha(std::span<const std::uint8_t> bytes,
                                                     Profile working,
                                                     const DecodeLimits& limits = {},
-                                                    int workers = 0, DecodeNotes* notes = nullptr);
+                                                    int workers = 0, DecodeNotes* notes = nullptr,
+                                                    FileProgress* progress = nullptr);
 
 }  // namespace lumarix

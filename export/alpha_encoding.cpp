@@ -49,7 +49,7 @@ bool format_holds_alpha(FileType type) {
 
 std::vector<std::uint8_t> encode_with_alpha(const RgbImage& image, const cv::Mat& alpha,
                                             FileType type, int bits, int workers,
-                                            EmbeddedProfile profile) {
+                                            EmbeddedProfile profile, FileProgress* progress) {
     if (image.empty()) throw EncodeError("there is no image to encode");
     if (!format_holds_alpha(type)) {
         throw EncodeError(std::string(type_name(type)) + " cannot hold an alpha channel");
@@ -60,11 +60,13 @@ std::vector<std::uint8_t> encode_with_alpha(const RgbImage& image, const cv::Mat
     switch (type) {
         case FileType::PNG:
             return encode_png(rows_of(rgba), workers,
-                              profile ? png_profile_chunks(*profile) : std::vector<PngChunk>{});
+                              profile ? png_profile_chunks(*profile) : std::vector<PngChunk>{},
+                              progress);
         case FileType::TIFF:
             return encode_tiff(
                 rows_of(rgba), workers,
-                profile ? working_profile_icc(*profile) : std::span<const std::uint8_t>{});
+                profile ? working_profile_icc(*profile) : std::span<const std::uint8_t>{},
+                progress);
         default:
             return encode_tga_rgba(rgba);
     }
@@ -73,9 +75,11 @@ std::vector<std::uint8_t> encode_with_alpha(const RgbImage& image, const cv::Mat
 void write_image_with_alpha(const RgbImage& image, const AlphaPlane& alpha,
                             const std::filesystem::path& path, const FormatRecord& record,
                             bool want_16bit, double quality, std::ostream& console, int workers,
-                            EmbeddedProfile profile, const std::stop_token& stop) {
+                            EmbeddedProfile profile, const std::stop_token& stop,
+                            FileProgress* progress) {
     if (!alpha || !format_holds_alpha(record.type)) {
-        write_image(image, path, record, want_16bit, quality, console, workers, profile, stop);
+        write_image(image, path, record, want_16bit, quality, console, workers, profile, stop,
+                    progress);
         return;
     }
     int bits = want_16bit && record.supports_16bit ? 16 : 8;
@@ -84,14 +88,16 @@ void write_image_with_alpha(const RgbImage& image, const AlphaPlane& alpha,
         // Refused before the 16-bit attempt, so that a size no depth can take gives no fallback.
         check_encodable_size(record.type, 16, image.cols(), image.rows());
         try {
-            bytes = encode_with_alpha(image, *alpha, record.type, 16, workers, profile);
+            bytes = encode_with_alpha(image, *alpha, record.type, 16, workers, profile, progress);
+        } catch (const WriteStopped&) {
+            throw;
         } catch (const std::exception& e) {
             console << fallback_line(e.what()) << std::endl;
             bits = 8;
         }
     }
     if (bytes.empty()) {
-        bytes = encode_with_alpha(image, *alpha, record.type, bits, workers, profile);
+        bytes = encode_with_alpha(image, *alpha, record.type, bits, workers, profile, progress);
     }
     if (stop.stop_requested()) throw WriteStopped();
     write_file_safely(path, bytes);
@@ -100,16 +106,18 @@ void write_image_with_alpha(const RgbImage& image, const AlphaPlane& alpha,
 void write_16bit_image_with_alpha(const cv::Mat& rgb16, const AlphaPlane& alpha,
                                   const std::filesystem::path& path, const FormatRecord& record,
                                   double quality, std::ostream& console, int workers,
-                                  EmbeddedProfile profile, const std::stop_token& stop) {
+                                  EmbeddedProfile profile, const std::stop_token& stop,
+                                  FileProgress* progress) {
     if (!alpha || !format_holds_alpha(record.type) || !record.supports_16bit) {
         if (alpha && format_holds_alpha(record.type)) {
             // TGA: both at 8 bits, the colours rounded from the 16-bit result.
             cv::Mat shared = rgb16;
             write_image_with_alpha(rounded_to_8bit(DeepImage::adopt(std::move(shared))), alpha,
-                                   path, record, false, quality, console, workers, profile, stop);
+                                   path, record, false, quality, console, workers, profile, stop,
+                                   progress);
             return;
         }
-        write_16bit_image(rgb16, path, record, quality, console, workers, profile, stop);
+        write_16bit_image(rgb16, path, record, quality, console, workers, profile, stop, progress);
         return;
     }
     if (rgb16.type() != CV_16UC3) throw std::invalid_argument("a 16-bit RGB image is needed");
@@ -118,10 +126,10 @@ void write_16bit_image_with_alpha(const cv::Mat& rgb16, const AlphaPlane& alpha,
     std::vector<std::uint8_t> bytes =
         record.type == FileType::PNG
             ? encode_png(rows_of(rgba), workers,
-                         profile ? png_profile_chunks(*profile) : std::vector<PngChunk>{})
-            : encode_tiff(
-                  rows_of(rgba), workers,
-                  profile ? working_profile_icc(*profile) : std::span<const std::uint8_t>{});
+                         profile ? png_profile_chunks(*profile) : std::vector<PngChunk>{}, progress)
+            : encode_tiff(rows_of(rgba), workers,
+                          profile ? working_profile_icc(*profile) : std::span<const std::uint8_t>{},
+                          progress);
     if (stop.stop_requested()) throw WriteStopped();
     write_file_safely(path, bytes);
 }

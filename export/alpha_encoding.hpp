@@ -17,6 +17,7 @@
 
 #include "colour/rgb_image.hpp"
 #include "export/alpha_plane.hpp"
+#include "export/file_progress.hpp"
 #include "export/formats.hpp"
 #include "export/profile_embedding.hpp"
 
@@ -31,15 +32,18 @@ bool format_holds_alpha(FileType type);
 // format can. Throws EncodeError.
 std::vector<std::uint8_t> encode_with_alpha(const RgbImage& image, const cv::Mat& alpha,
                                             FileType type, int bits, int workers = 0,
-                                            EmbeddedProfile profile = {});
+                                            EmbeddedProfile profile = {},
+                                            FileProgress* progress = nullptr);
 
 // write_image with an alpha plane: with a null `alpha`, or a format that cannot hold it, exactly
 // write_image; otherwise the R,G,B,A file of encode_with_alpha, a 16-bit PNG that cannot be made
-// falling back to 8 bits with write_image's fallback line on `console`.
+// falling back to 8 bits with write_image's fallback line on `console`. `progress` as for
+// write_image.
 void write_image_with_alpha(const RgbImage& image, const AlphaPlane& alpha,
                             const std::filesystem::path& path, const FormatRecord& record,
                             bool want_16bit, double quality, std::ostream& console, int workers = 0,
-                            EmbeddedProfile profile = {}, const std::stop_token& stop = {});
+                            EmbeddedProfile profile = {}, const std::stop_token& stop = {},
+                            FileProgress* progress = nullptr);
 
 // write_16bit_image (export/image_writing.hpp) with an alpha plane: the 16-bit colours `rgb16`
 // (CV_16UC3) as they are, beside the alpha at 16 bits, in a PNG or TIFF; TGA takes both at 8
@@ -47,6 +51,7 @@ void write_image_with_alpha(const RgbImage& image, const AlphaPlane& alpha,
 void write_16bit_image_with_alpha(const cv::Mat& rgb16, const AlphaPlane& alpha,
                                   const std::filesystem::path& path, const FormatRecord& record,
                                   double quality, std::ostream& console, int workers = 0,
-                                  EmbeddedProfile profile = {}, const std::stop_token& stop = {});
+                                  EmbeddedProfile profile = {}, const std::stop_token& stop = {},
+                                  FileProgress* progress = nullptr);
 
 }  // namespace lumarix

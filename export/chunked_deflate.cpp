@@ -168,16 +168,19 @@ DeflatedChunk ChunkDeflater::chunk(std::uint64_t size, std::size_t j) {
 
 std::vector<std::vector<std::uint8_t>> deflate_in_chunks(
     std::uint64_t size, int workers, const std::function<DataReader()>& make_reader,
-    ChunkCompressor compressor) {
+    ChunkCompressor compressor, FileProgress* progress) {
     const std::size_t chunks = deflate_chunk_count(size);
+    add_parts_total(progress, static_cast<std::int64_t>(chunks));
     std::vector<std::vector<std::uint8_t>> pieces(chunks);
     std::vector<std::uint32_t> checks(chunks);
     run_encode_jobs(
         chunks, workers, [&] { return ChunkDeflater(compressor, make_reader()); },
         [&](ChunkDeflater& deflater, std::size_t j) {
+            if (progress && progress->stop.stop_requested()) throw WriteStopped();
             DeflatedChunk piece = deflater.chunk(size, j);
             pieces[j] = std::move(piece.bytes);
             checks[j] = piece.adler;
+            add_parts_done(progress);
         });
     const std::array<std::uint8_t, 2> header = zlib_stream_header();
     pieces.front().insert(pieces.front().begin(), header.begin(), header.end());

@@ -21,6 +21,8 @@
 #include <span>
 #include <vector>
 
+#include "export/file_progress.hpp"
+
 namespace lumarix {
 
 inline constexpr std::uint64_t kDeflateChunkBytes = std::uint64_t{1} << 20;
@@ -34,9 +36,11 @@ using DataReader = std::function<void(std::uint64_t begin, std::uint64_t end, st
 // stream's header and the last ending with its Adler-32. `make_reader` is called once on each
 // thread, for the reader that thread uses. Runs on up to `workers` threads (0: the usable
 // processors). Throws EncodeError when the compressor fails, std::bad_alloc when memory runs out.
+// With `progress`, the chunks are added to its total and counted as each is deflated; once
+// progress->stop is requested no further chunk is begun and WriteStopped is thrown.
 std::vector<std::vector<std::uint8_t>> deflate_in_chunks(
     std::uint64_t size, int workers, const std::function<DataReader()>& make_reader,
-    ChunkCompressor compressor = ChunkCompressor::zlib_primed);
+    ChunkCompressor compressor = ChunkCompressor::zlib_primed, FileProgress* progress = nullptr);
 
 // The same stream made chunk by chunk by a caller that deflates each chunk as its data comes:
 // the chunks of deflate_chunk_count(size), chunk j bytes [j, j + 1) x kDeflateChunkBytes of the

@@ -97,7 +97,7 @@ cv::Mat decode_with_opencv(std::span<const std::uint8_t> bytes, std::string& fai
 // only when what it holds at once fits in memory: the file, its inflated rows and the result.
 std::optional<RgbImage> decode_ourselves(std::span<const std::uint8_t> bytes, FileType kind,
                                          const ImageSize& size, const DecodeLimits& limits,
-                                         int workers) {
+                                         int workers, FileProgress* progress) {
     if (kind != FileType::PNG && kind != FileType::TIFF) return std::nullopt;
     // At most 8 bytes a pixel inflated (16-bit RGBA) or decoded from strips or tiles, and as
     // many again while inflated parts are joined, a filter
@@ -106,7 +106,8 @@ std::optional<RgbImage> decode_ourselves(std::span<const std::uint8_t> bytes, Fi
                                  static_cast<std::uint64_t>(size.height) + 2 * bytes.size();
     const std::optional<std::uint64_t> free = memory_free(limits);
     if (free && needed > *free) return std::nullopt;
-    return kind == FileType::PNG ? decode_png(bytes, workers) : decode_tiff(bytes, workers);
+    return kind == FileType::PNG ? decode_png(bytes, workers, progress)
+                                 : decode_tiff(bytes, workers, progress);
 }
 
 // OpenCV applies the orientation of a PNG's EXIF block; such a file is left to it.
@@ -151,7 +152,7 @@ Checked checked_before_decoding(std::span<const std::uint8_t> bytes, const Decod
 }
 
 RgbImage decode_checked(std::span<const std::uint8_t> bytes, const DecodeLimits& limits,
-                        int workers, DecodeNotes* notes) {
+                        int workers, DecodeNotes* notes, FileProgress* progress) {
     const Checked checked = checked_before_decoding(bytes, limits);
     const std::optional<FileType>& kind = checked.kind;
     const std::optional<ImageSize> declared = checked.declared;
@@ -173,7 +174,8 @@ RgbImage decode_checked(std::span<const std::uint8_t> bytes, const DecodeLimits&
         // OpenCV would give numbers of no meaning for these.
         if (tiff_samples_not_read(bytes)) refuse_unsupported_tiff(bytes);
     }
-    if (std::optional<RgbImage> ours = decode_ourselves(bytes, *kind, *declared, limits, workers)) {
+    if (std::optional<RgbImage> ours =
+            decode_ourselves(bytes, *kind, *declared, limits, workers, progress)) {
         return std::move(*ours);
     }
     if (*kind == FileType::PNG && !may_hold_exif(bytes)) {
@@ -242,11 +244,11 @@ DeepImage deep_with_opencv(std::span<const std::uint8_t> bytes, const RgbImage& 
 }
 
 ImageSamples decode_samples_checked(std::span<const std::uint8_t> bytes, const DecodeLimits& limits,
-                                    int workers, DecodeNotes* notes) {
+                                    int workers, DecodeNotes* notes, FileProgress* progress) {
     const std::optional<FileType> kind =
         bytes.empty() || bytes.size() > INT32_MAX ? std::nullopt : signature_kind(bytes);
     if (!kind || !holds_deep_samples(bytes, *kind)) {
-        return {decode_checked(bytes, limits, workers, notes), {}};
+        return {decode_checked(bytes, limits, workers, notes, progress), {}};
     }
     const std::optional<ImageSize> declared = read_image_size(bytes);
     if (!declared) throw ImageDecodeError("the image size cannot be read from the file's header");
@@ -263,24 +265,25 @@ ImageSamples decode_samples_checked(std::span<const std::uint8_t> bytes, const D
         static_cast<std::uint64_t>(declared->pixels()) * (8 + 8 + 12) + 2 * bytes.size();
     const std::optional<std::uint64_t> free = memory_free(limits);
     if (!free || needed <= *free) {
-        std::optional<DeepImage> ours = *kind == FileType::PNG ? decode_deep_png(bytes, workers)
-                                                               : decode_deep_tiff(bytes, workers);
+        std::optional<DeepImage> ours = *kind == FileType::PNG
+                                            ? decode_deep_png(bytes, workers, progress)
+                                            : decode_deep_tiff(bytes, workers, progress);
         if (ours) {
             check_pixel_cap(ImageSize{ours->cols(), ours->rows()}, limits);
             return {{}, std::move(*ours)};
         }
     }
-    const RgbImage flat = decode_checked(bytes, limits, workers, notes);
+    const RgbImage flat = decode_checked(bytes, limits, workers, notes, nullptr);
     return {{}, deep_with_opencv(bytes, flat)};
 }
 
 }  // namespace
 
 RgbImage decode_image_bytes(std::span<const std::uint8_t> bytes, const DecodeLimits& limits,
-                            int workers, DecodeNotes* notes) {
+                            int workers, DecodeNotes* notes, FileProgress* progress) {
     try {
         return decode_checked(bytes, limits, workers > 0 ? workers : logical_processor_count(),
-                              notes);
+                              notes, progress);
     } catch (const std::bad_alloc&) {
         throw ImageDecodeError("not enough memory to decode the image");
     }
@@ -348,8 +351,9 @@ RgbImage decode_image_file(const std::filesystem::path& path, const DecodeLimits
 }
 
 DecodedImage decode_bytes_in_profile(std::span<const std::uint8_t> bytes, Profile working,
-                                     const DecodeLimits& limits, int workers, DecodeNotes* notes) {
-    RgbImage image = decode_image_bytes(bytes, limits, workers, notes);
+                                     const DecodeLimits& limits, int workers, DecodeNotes* notes,
+                                     FileProgress* progress) {
+    RgbImage image = decode_image_bytes(bytes, limits, workers, notes, progress);
     try {
         ImageInProfile read =
             into_working_profile(std::move(image), read_carried_profile(bytes), working, workers);
@@ -366,10 +370,10 @@ bool bytes_hold_deep_samples(std::span<const std::uint8_t> bytes) {
 }
 
 ImageSamples decode_samples_bytes(std::span<const std::uint8_t> bytes, const DecodeLimits& limits,
-                                  int workers, DecodeNotes* notes) {
+                                  int workers, DecodeNotes* notes, FileProgress* progress) {
     try {
-        return decode_samples_checked(bytes, limits,
-                                      workers > 0 ? workers : logical_processor_count(), notes);
+        return decode_samples_checked(
+            bytes, limits, workers > 0 ? workers : logical_processor_count(), notes, progress);
     } catch (const std::bad_alloc&) {
         throw ImageDecodeError("not enough memory to decode the image");
     }
@@ -382,8 +386,8 @@ ImageSamples decode_samples_file(const std::filesystem::path& path, const Decode
 
 DecodedSamples decode_samples_bytes_in_profile(std::span<const std::uint8_t> bytes, Profile working,
                                                const DecodeLimits& limits, int workers,
-                                               DecodeNotes* notes) {
-    ImageSamples image = decode_samples_bytes(bytes, limits, workers, notes);
+                                               DecodeNotes* notes, FileProgress* progress) {
+    ImageSamples image = decode_samples_bytes(bytes, limits, workers, notes, progress);
     try {
         const CarriedProfile carried = read_carried_profile(bytes);
         if (!image.is_deep()) {
@@ -400,9 +404,9 @@ DecodedSamples decode_samples_bytes_in_profile(std::span<const std::uint8_t> byt
 
 DecodedSamples decode_samples_in_profile(const std::filesystem::path& path, Profile working,
                                          const DecodeLimits& limits, int workers,
-                                         DecodeNotes* notes) {
-    return decode_samples_bytes_in_profile(read_regular_file(path), working, limits, workers,
-                                           notes);
+                                         DecodeNotes* notes, FileProgress* progress) {
+    return decode_samples_bytes_in_profile(read_regular_file(path), working, limits, workers, notes,
+                                           progress);
 }
 
 std::optional<DecodedImage> decode_png_in_order_in_profile(std::vector<std::uint8_t>& file,
@@ -433,8 +437,10 @@ std::optional<DecodedImage> decode_png_in_order_in_profile(std::vector<std::uint
 }
 
 DecodedImage decode_in_profile(const std::filesystem::path& path, Profile working,
-                               const DecodeLimits& limits, int workers, DecodeNotes* notes) {
-    return decode_bytes_in_profile(read_regular_file(path), working, limits, workers, notes);
+                               const DecodeLimits& limits, int workers, DecodeNotes* notes,
+                               FileProgress* progress) {
+    return decode_bytes_in_profile(read_regular_file(path), working, limits, workers, notes,
+                                   progress);
 }
 
 }  // namespace lumarix

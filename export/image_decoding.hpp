@@ -50,8 +50,11 @@ RgbImage decode_image_file(const std::filesystem::path& path, const DecodeLimits
                            int workers = 0, DecodeNotes* notes = nullptr);
 
 // Decodes an image file held in memory.
+// With `progress`, our PNG reader counts its rows there (see export/file_progress.hpp); the other
+// readers leave it at 0. The samples are the same with or without it.
 RgbImage decode_image_bytes(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {},
-                            int workers = 0, DecodeNotes* notes = nullptr);
+                            int workers = 0, DecodeNotes* notes = nullptr,
+                            FileProgress* progress = nullptr);
 
 // An image in the working profile, and what became of the profile its file carried.
 struct DecodedImage {
@@ -63,16 +66,17 @@ struct DecodedImage {
 // `workers` threads (0: the logical processors), as does the decoding.
 DecodedImage decode_in_profile(const std::filesystem::path& path, Profile working,
                                const DecodeLimits& limits = {}, int workers = 0,
-                               DecodeNotes* notes = nullptr);
+                               DecodeNotes* notes = nullptr, FileProgress* progress = nullptr);
 DecodedImage decode_bytes_in_profile(std::span<const std::uint8_t> bytes, Profile working,
                                      const DecodeLimits& limits = {}, int workers = 0,
-                                     DecodeNotes* notes = nullptr);
+                                     DecodeNotes* notes = nullptr,
+                                     FileProgress* progress = nullptr);
 
 ImageSamples decode_samples_file(const std::filesystem::path& path, const DecodeLimits& limits = {},
                                  int workers = 0, DecodeNotes* notes = nullptr);
 ImageSamples decode_samples_bytes(std::span<const std::uint8_t> bytes,
                                   const DecodeLimits& limits = {}, int workers = 0,
-                                  DecodeNotes* notes = nullptr);
+                                  DecodeNotes* notes = nullptr, FileProgress* progress = nullptr);
 
 // Whether decode_samples_bytes gives a DeepImage for `bytes`: a PNG or TIFF of samples of more
 // than 8 bits, told from its header alone (a damaged file may still fail to decode).
@@ -84,10 +88,12 @@ struct DecodedSamples {
 };
 DecodedSamples decode_samples_in_profile(const std::filesystem::path& path, Profile working,
                                          const DecodeLimits& limits = {}, int workers = 0,
-                                         DecodeNotes* notes = nullptr);
+                                         DecodeNotes* notes = nullptr,
+                                         FileProgress* progress = nullptr);
 DecodedSamples decode_samples_bytes_in_profile(std::span<const std::uint8_t> bytes, Profile working,
                                                const DecodeLimits& limits = {}, int workers = 0,
-                                               DecodeNotes* notes = nullptr);
+                                               DecodeNotes* notes = nullptr,
+                                               FileProgress* progress = nullptr);
 
 // The bytes of the file at `path`, read as decode_image_file reads them: a regular file only.
 // Throws ImageDecodeError.

@@ -53,7 +53,8 @@ int jpeg_quality(double quality) {
 }
 
 std::vector<std::uint8_t> encode_8bit(const RgbImage& image, FileType type, double quality,
-                                      int workers, EmbeddedProfile profile) {
+                                      int workers, EmbeddedProfile profile,
+                                      FileProgress* progress) {
     if (image.empty()) throw EncodeError("there is no image to encode");
     check_encodable_size(type, 8, image.cols(), image.rows());
     switch (type) {
@@ -64,9 +65,9 @@ std::vector<std::uint8_t> encode_8bit(const RgbImage& image, FileType type, doub
             return profile ? with_jpeg_icc(jpeg, working_profile_icc(*profile)) : jpeg;
         }
         case FileType::PNG:
-            return encode_png(rows_of(image.mat()), workers, png_chunks(profile));
+            return encode_png(rows_of(image.mat()), workers, png_chunks(profile), progress);
         case FileType::TIFF:
-            return encode_tiff(rows_of(image.mat()), workers, icc_of(profile));
+            return encode_tiff(rows_of(image.mat()), workers, icc_of(profile), progress);
         case FileType::TGA:
             return encode_tga(image);
         case FileType::BMP:
@@ -76,14 +77,14 @@ std::vector<std::uint8_t> encode_8bit(const RgbImage& image, FileType type, doub
 }
 
 std::vector<std::uint8_t> encode_16bit(const cv::Mat& rgb16, FileType type, int workers,
-                                       EmbeddedProfile profile) {
+                                       EmbeddedProfile profile, FileProgress* progress) {
     if (rgb16.type() != CV_16UC3) throw EncodeError("a 16-bit RGB image is needed");
     check_encodable_size(type, 16, rgb16.cols, rgb16.rows);
     switch (type) {
         case FileType::PNG:
-            return encode_png(rows_of(rgb16), workers, png_chunks(profile));
+            return encode_png(rows_of(rgb16), workers, png_chunks(profile), progress);
         case FileType::TIFF:
-            return encode_tiff(rows_of(rgb16), workers, icc_of(profile));
+            return encode_tiff(rows_of(rgb16), workers, icc_of(profile), progress);
         default:
             throw EncodeError(std::string(type_name(type)) + " cannot hold 16 bits per channel");
     }

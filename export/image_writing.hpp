@@ -10,6 +10,7 @@
 #include <opencv2/core/mat.hpp>
 
 #include "colour/rgb_image.hpp"
+#include "export/file_progress.hpp"
 #include "export/formats.hpp"
 #include "export/profile_embedding.hpp"
 
@@ -34,10 +35,12 @@ void save_img(const RgbImage& image, const std::filesystem::path& path, const Fo
 // is a FileWriteError, with no fallback. Otherwise the 8-bit image is written by save_img.
 // `workers` and `profile` as for save_img, at either depth. When `stop` has been requested by
 // the time the bytes are encoded, nothing is written and WriteStopped is thrown: the file that
-// was there stays as it was.
+// was there stays as it was. With `progress`, the PNG encoder counts its chunks there and stops
+// between them once progress->stop is requested (WriteStopped, nothing written).
 void write_image(const RgbImage& image, const std::filesystem::path& path,
                  const FormatRecord& record, bool want_16bit, double quality, std::ostream& console,
-                 int workers = 0, EmbeddedProfile profile = {}, const std::stop_token& stop = {});
+                 int workers = 0, EmbeddedProfile profile = {}, const std::stop_token& stop = {},
+                 FileProgress* progress = nullptr);
 
 // The write of a save of a 16-bit result (CV_16UC3 R,G,B, quantised from the matching's float
 // values): written as it is where the record supports 16 bits, with write_image's fallback for a
@@ -47,12 +50,6 @@ void write_image(const RgbImage& image, const std::filesystem::path& path,
 void write_16bit_image(const cv::Mat& rgb16, const std::filesystem::path& path,
                        const FormatRecord& record, double quality, std::ostream& console,
                        int workers = 0, EmbeddedProfile profile = {},
-                       const std::stop_token& stop = {});
-
-// A write that was asked to stop before it touched the file.
-class WriteStopped : public std::runtime_error {
-  public:
-    WriteStopped() : std::runtime_error("the save was stopped") {}
-};
+                       const std::stop_token& stop = {}, FileProgress* progress = nullptr);
 
 }  // namespace lumarix

@@ -92,7 +92,8 @@ bool convert_row(const PngLayout& layout, const std::uint8_t* in, std::uint8_t* 
 
 // 8-bit R,G,B of a stream cut by flushes, on `workers` threads: one undoes the row filters
 // straight into the image as the rows come, the others inflate the parts (in order on one).
-std::optional<RgbImage> decode_rgb8_as_inflated(const PngLayout& layout, int workers) {
+std::optional<RgbImage> decode_rgb8_as_inflated(const PngLayout& layout, int workers,
+                                                FileProgress* progress) {
     const std::uint64_t row_bytes = layout.row_bytes();
     const auto size = static_cast<std::size_t>(layout.height * (row_bytes + 1));
     std::unique_ptr<std::uint8_t[]> data(new std::uint8_t[size]);
@@ -100,6 +101,7 @@ std::optional<RgbImage> decode_rgb8_as_inflated(const PngLayout& layout, int wor
     std::atomic<std::size_t> ready{0};
     std::atomic<bool> stopped{false};
     bool inflated = false, filters_known = true;
+    add_parts_total(progress, layout.height);
     const std::vector<std::function<void()>> tasks = {
         [&] {
             const std::span<std::uint8_t> out(data.get(), size);
@@ -128,6 +130,7 @@ std::optional<RgbImage> decode_rgb8_as_inflated(const PngLayout& layout, int wor
                     return;
                 }
                 prior = row;
+                add_parts_done(progress);
             }
         }};
     run_task_pool(tasks);
@@ -277,17 +280,21 @@ std::optional<RgbImage> decode_png_rgb8_in_order(std::vector<std::uint8_t>& file
     return RgbImage::adopt(std::move(rows.image));
 }
 
-std::optional<PngRows> read_png_rows(std::span<const std::uint8_t> bytes, int workers) {
+std::optional<PngRows> read_png_rows(std::span<const std::uint8_t> bytes, int workers,
+                                     FileProgress* progress) {
     std::optional<PngLayout> layout = read_png_layout(bytes);
     if (!layout || layout->interlaced || layout->has_exif) return std::nullopt;
     const std::uint64_t row_bytes = layout->row_bytes();
     const auto size = static_cast<std::size_t>(layout->height * (row_bytes + 1));
     // Not cleared first: the inflating writes every byte or fails.
     std::unique_ptr<std::uint8_t[]> data(new std::uint8_t[size]);
+    add_parts_total(progress, 2);  // inflated, then unfiltered
     if (!inflate_png_data(layout->data, {data.get(), size}, workers)) return std::nullopt;
+    add_parts_done(progress);
     if (!unfilter_png_rows(data.get(), layout->height, row_bytes, layout->pixel_bytes())) {
         return std::nullopt;
     }
+    add_parts_done(progress);
     return PngRows(std::move(*layout), std::move(data));
 }
 
@@ -356,19 +363,23 @@ namespace {
 // the image's own memory: the rows are inflated and unfiltered there, then moved down over
 // their filter bytes (and alpha) into R,G,B samples in the machine's order, row after row, each
 // pixel read before it is written. Nothing of the rows' size is held besides the image.
-std::optional<DeepImage> deep_rgb_in_place(const PngLayout& layout, int workers) {
+std::optional<DeepImage> deep_rgb_in_place(const PngLayout& layout, int workers,
+                                           FileProgress* progress) {
     const std::uint64_t row_bytes = layout.row_bytes();
     const std::uint64_t stored = layout.height * (row_bytes + 1);
     const std::uint64_t image_row = std::uint64_t{layout.width} * 6;
     const std::uint64_t rows = (stored + image_row - 1) / image_row;
     cv::Mat image(static_cast<int>(rows), static_cast<int>(layout.width), CV_16UC3);
     std::uint8_t* data = image.data;
+    add_parts_total(progress, 2);  // inflated, then unfiltered
     if (!inflate_png_data(layout.data, {data, static_cast<std::size_t>(stored)}, workers)) {
         return std::nullopt;
     }
+    add_parts_done(progress);
     if (!unfilter_png_rows(data, layout.height, row_bytes, layout.pixel_bytes())) {
         return std::nullopt;
     }
+    add_parts_done(progress);
     const std::uint32_t step = layout.colour_type == 2 ? 6 : 8;
     for (std::uint64_t y = 0; y < layout.height; ++y) {
         const std::uint8_t* from = data + y * (row_bytes + 1) + 1;
@@ -383,19 +394,21 @@ std::optional<DeepImage> deep_rgb_in_place(const PngLayout& layout, int workers)
 
 }  // namespace
 
-std::optional<DeepImage> decode_deep_png(std::span<const std::uint8_t> bytes, int workers) {
+std::optional<DeepImage> decode_deep_png(std::span<const std::uint8_t> bytes, int workers,
+                                         FileProgress* progress) {
     const std::optional<PngLayout> layout = read_png_layout(bytes);
     if (!layout || layout->bit_depth != 16) return std::nullopt;
     if (!layout->interlaced && !layout->has_exif &&
         (layout->colour_type == 2 || layout->colour_type == 6)) {
-        return deep_rgb_in_place(*layout, workers);
+        return deep_rgb_in_place(*layout, workers, progress);
     }
-    const std::optional<PngRows> rows = read_png_rows(bytes, workers);
+    const std::optional<PngRows> rows = read_png_rows(bytes, workers, progress);
     if (!rows) return std::nullopt;
     return png_rows_to_deep(*rows, workers);
 }
 
-std::optional<RgbImage> decode_png(std::span<const std::uint8_t> bytes, int workers) {
+std::optional<RgbImage> decode_png(std::span<const std::uint8_t> bytes, int workers,
+                                   FileProgress* progress) {
     // 8-bit R,G,B cut by flushes (our encoder's files): the rows are unfiltered straight into the
     // image as the parts come, on one worker; the parts are inflated in order on another when
     // there are two, else at once on the rest.
@@ -403,12 +416,13 @@ std::optional<RgbImage> decode_png(std::span<const std::uint8_t> bytes, int work
         const std::optional<PngLayout> layout = read_png_layout(bytes);
         if (layout && !layout->interlaced && !layout->has_exif && layout->colour_type == 2 &&
             layout->bit_depth == 8 && layout->data.size() > 1) {
-            if (std::optional<RgbImage> image = decode_rgb8_as_inflated(*layout, workers)) {
+            if (std::optional<RgbImage> image =
+                    decode_rgb8_as_inflated(*layout, workers, progress)) {
                 return image;
             }
         }
     }
-    const std::optional<PngRows> rows = read_png_rows(bytes, workers);
+    const std::optional<PngRows> rows = read_png_rows(bytes, workers, progress);
     if (!rows) return std::nullopt;
     return png_rows_to_rgb(*rows, workers);
 }

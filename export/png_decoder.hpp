@@ -18,6 +18,7 @@
 
 #include "colour/deep_image.hpp"
 #include "colour/rgb_image.hpp"
+#include "export/file_progress.hpp"
 #include "export/png_layout.hpp"
 
 namespace lumarix {
@@ -39,7 +40,9 @@ class PngRows {
 };
 
 // The rows of the file, or nullopt when this reader leaves it to another (see above).
-std::optional<PngRows> read_png_rows(std::span<const std::uint8_t> bytes, int workers);
+// With `progress`, the inflating and the unfiltering are counted there as two parts.
+std::optional<PngRows> read_png_rows(std::span<const std::uint8_t> bytes, int workers,
+                                     FileProgress* progress = nullptr);
 
 // The 8-bit R,G,B image of the rows, on up to `workers` threads; nullopt when a palette index
 // is past the palette's end.
@@ -60,14 +63,17 @@ using RowsFinal = std::function<void(const cv::Mat& rows, int final_rows)>;
 std::optional<RgbImage> decode_png_rgb8_in_order(std::vector<std::uint8_t>& file, int workers,
                                                  const RowsFinal& rows_final);
 
-// Both steps.
-std::optional<RgbImage> decode_png(std::span<const std::uint8_t> bytes, int workers);
+// Both steps. With `progress`, the rows are counted there as they are unfiltered (or the two
+// steps of read_png_rows); the samples are the same with or without it.
+std::optional<RgbImage> decode_png(std::span<const std::uint8_t> bytes, int workers,
+                                   FileProgress* progress = nullptr);
 
 // The 16-bit R,G,B image of rows of 16-bit samples, at full precision: grey repeated, alpha
 // dropped; nullopt for rows of fewer bits a sample.
 std::optional<DeepImage> png_rows_to_deep(const PngRows& rows, int workers);
 
 // Both steps for a file of 16-bit samples; nullopt for any other, and as read_png_rows.
-std::optional<DeepImage> decode_deep_png(std::span<const std::uint8_t> bytes, int workers);
+std::optional<DeepImage> decode_deep_png(std::span<const std::uint8_t> bytes, int workers,
+                                         FileProgress* progress = nullptr);
 
 }  // namespace lumarix

@@ -73,7 +73,8 @@ std::array<std::uint8_t, 13> header_of(const PixelRows& rows) {
 }  // namespace
 
 std::vector<std::uint8_t> encode_png(const PixelRows& rows, int workers,
-                                     std::span<const PngChunk> before_data) {
+                                     std::span<const PngChunk> before_data,
+                                     FileProgress* progress) {
     const PngFilteredRows filtered(rows, workers);
     std::vector<std::vector<std::uint8_t>> pieces = deflate_in_chunks(
         filtered.size(), workers,
@@ -83,7 +84,7 @@ std::vector<std::uint8_t> encode_png(const PixelRows& rows, int workers,
                 filtered.read(begin, end, out, scratch);
             };
         },
-        compressor_for(rows));
+        compressor_for(rows), progress);
 
     std::vector<std::uint32_t> crcs(pieces.size());
     run_encode_jobs(

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "export/file_progress.hpp"
 #include "export/pixel_rows.hpp"
 #include "export/profile_embedding.hpp"
 
@@ -15,8 +16,10 @@ namespace lumarix {
 // `before_data` in their order, the image data and IEND, nothing else. Each row takes the filter of
 // choose_png_filter; the filtered data is one zlib stream at level 6 made by deflate_in_chunks, one
 // IDAT per chunk: libdeflate's chunks for 8-bit rows, primed zlib's for 16-bit. The bytes are the
-// same for every worker count (0: the logical processors).
+// same for every worker count (0: the logical processors), and with or without `progress`, where
+// the chunks are counted as deflate_in_chunks counts them.
 std::vector<std::uint8_t> encode_png(const PixelRows& rows, int workers,
-                                     std::span<const PngChunk> before_data = {});
+                                     std::span<const PngChunk> before_data = {},
+                                     FileProgress* progress = nullptr);
 
 }  // namespace lumarix

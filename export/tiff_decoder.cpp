@@ -191,7 +191,8 @@ std::optional<TiffLayout> first_layout(std::span<const std::uint8_t> bytes, bool
 // one cannot be decoded whole.
 template <class Place>
 bool read_units(std::span<const std::uint8_t> bytes, const TiffLayout& layout, int workers,
-                cv::Mat& rgb, Place place) {
+                cv::Mat& rgb, Place place, FileProgress* progress) {
+    add_parts_total(progress, layout.units);
     std::atomic<std::uint32_t> next{0};
     std::atomic<bool> failed{false};
     // Each worker opens the file for itself: a libtiff handle is not shared between threads.
@@ -213,6 +214,7 @@ bool read_units(std::span<const std::uint8_t> bytes, const TiffLayout& layout, i
                 return;
             }
             place(layout, u, buffer.data(), rgb);
+            add_parts_done(progress);
         }
     };
     const int threads = std::max(1, std::min<int>(workers, static_cast<int>(layout.units)));
@@ -222,20 +224,22 @@ bool read_units(std::span<const std::uint8_t> bytes, const TiffLayout& layout, i
 
 }  // namespace
 
-std::optional<RgbImage> decode_tiff(std::span<const std::uint8_t> bytes, int workers) {
+std::optional<RgbImage> decode_tiff(std::span<const std::uint8_t> bytes, int workers,
+                                    FileProgress* progress) {
     const std::optional<TiffLayout> layout = first_layout(bytes, false);
     if (!layout) return std::nullopt;
     cv::Mat rgb(static_cast<int>(layout->height), static_cast<int>(layout->width), CV_8UC3);
-    if (!read_units(bytes, *layout, workers, rgb, place_unit)) return std::nullopt;
+    if (!read_units(bytes, *layout, workers, rgb, place_unit, progress)) return std::nullopt;
     return RgbImage::adopt(std::move(rgb));
 }
 
-std::optional<DeepImage> decode_deep_tiff(std::span<const std::uint8_t> bytes, int workers) {
+std::optional<DeepImage> decode_deep_tiff(std::span<const std::uint8_t> bytes, int workers,
+                                          FileProgress* progress) {
     const std::optional<TiffLayout> layout = first_layout(bytes, true);
     if (!layout || layout->bits == 8) return std::nullopt;
     cv::Mat rgb(static_cast<int>(layout->height), static_cast<int>(layout->width),
                 layout->floating ? CV_32FC3 : CV_16UC3);
-    if (!read_units(bytes, *layout, workers, rgb, place_deep_unit)) return std::nullopt;
+    if (!read_units(bytes, *layout, workers, rgb, place_deep_unit, progress)) return std::nullopt;
     return DeepImage::adopt(std::move(rgb));
 }
 

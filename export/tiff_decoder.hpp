@@ -16,16 +16,20 @@
 
 #include "colour/deep_image.hpp"
 #include "colour/rgb_image.hpp"
+#include "export/file_progress.hpp"
 
 namespace lumarix {
 
 // The image of the first directory, or nullopt when this reader leaves the file to another.
-std::optional<RgbImage> decode_tiff(std::span<const std::uint8_t> bytes, int workers);
+// With `progress`, its strips or tiles are counted there as each is decoded.
+std::optional<RgbImage> decode_tiff(std::span<const std::uint8_t> bytes, int workers,
+                                    FileProgress* progress = nullptr);
 
 // The same kinds of file of 16-bit samples, and of 32-bit floating-point ones, at full
 // precision: grey repeated, the extra sample dropped, colours as stored. Nullopt for a file of
 // 8-bit samples and for any this reader leaves to another.
-std::optional<DeepImage> decode_deep_tiff(std::span<const std::uint8_t> bytes, int workers);
+std::optional<DeepImage> decode_deep_tiff(std::span<const std::uint8_t> bytes, int workers,
+                                          FileProgress* progress = nullptr);
 
 // True when the first directory's samples are 16-bit unsigned or 32-bit floating-point numbers.
 bool tiff_is_deep(std::span<const std::uint8_t> bytes);

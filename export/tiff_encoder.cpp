@@ -87,17 +87,20 @@ int tiff_rows_per_strip(const PixelRows& rows) {
 }
 
 std::vector<std::uint8_t> encode_tiff(const PixelRows& rows, int workers,
-                                      std::span<const std::uint8_t> icc) {
+                                      std::span<const std::uint8_t> icc, FileProgress* progress) {
     const int strip_rows = tiff_rows_per_strip(rows);
     const std::size_t strips = (static_cast<std::size_t>(rows.height) + strip_rows - 1) /
                                static_cast<std::size_t>(strip_rows);
     std::vector<std::vector<std::uint8_t>> compressed(strips);
+    add_parts_total(progress, static_cast<std::int64_t>(strips));
     run_encode_jobs(
         strips, workers, [] { return StripCompressor{}; },
         [&](StripCompressor& c, std::size_t s) {
+            if (progress && progress->stop.stop_requested()) throw WriteStopped();
             const int first = static_cast<int>(s) * strip_rows;
             compressed[s] =
                 compress_strip(rows, first, std::min(rows.height, first + strip_rows), c);
+            add_parts_done(progress);
         });
 
     // The header, the directory and its arrays of strip offsets and lengths take the rest.

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "export/file_progress.hpp"
 #include "export/pixel_rows.hpp"
 
 namespace lumarix {
@@ -21,7 +22,10 @@ int tiff_rows_per_strip(const PixelRows& rows);
 // every worker count. For rows of 4 KiB or more this is the file that libtiff writes itself
 // from scanlines with Deflate at its default quality. Throws EncodeError when libtiff or
 // libdeflate fails. A non-empty `icc` is written as the image's colour profile (tag 34675).
+// With `progress`, the strips are counted there as each is compressed, and once progress->stop
+// is requested no further strip is begun and WriteStopped is thrown; the bytes do not change.
 std::vector<std::uint8_t> encode_tiff(const PixelRows& rows, int workers,
-                                      std::span<const std::uint8_t> icc = {});
+                                      std::span<const std::uint8_t> icc = {},
+                                      FileProgress* progress = nullptr);
 
 }  // namespace lumarix

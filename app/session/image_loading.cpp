@@ -20,12 +20,13 @@ DialogFilter image_open_filter(const QString& name) {
              QStringLiteral("*.bmp")}};
 }
 
-LoadOutcome decode_for_loading(const QString& path, Profile working) {
+LoadOutcome decode_for_loading(const QString& path, Profile working, FileProgress* progress) {
     try {
         const std::vector<std::uint8_t> bytes =
             read_image_file(std::filesystem::path(QFile::encodeName(path).toStdString()));
         DecodeNotes notes;
-        DecodedWithAlpha read = decode_bytes_in_profile_with_alpha(bytes, working, {}, 0, &notes);
+        DecodedWithAlpha read =
+            decode_bytes_in_profile_with_alpha(bytes, working, {}, 0, &notes, progress);
         // A deep file is read a second time at its own precision, for the full runs; the 8-bit
         // reading above is the one shown.
         DeepImage deep;

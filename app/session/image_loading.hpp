@@ -12,6 +12,7 @@
 #include "colour/profiles.hpp"
 #include "colour/rgb_image.hpp"
 #include "export/alpha_plane.hpp"
+#include "export/file_progress.hpp"
 
 namespace lumarix {
 
@@ -35,8 +36,10 @@ using LoadOutcome = std::variant<LoadedImage, LoadFailed>;
 
 // Decodes the file at `path` with the image-file module into the `working` profile,
 // through the profile the file carries; on any thread. The image is the 8-bit reading; a file of
-// deeper samples also gives them as decode_samples_in_profile reads them.
-LoadOutcome decode_for_loading(const QString& path, Profile working);
+// deeper samples also gives them as decode_samples_in_profile reads them. The 8-bit decoding
+// counts its work on `progress` when given.
+LoadOutcome decode_for_loading(const QString& path, Profile working,
+                               FileProgress* progress = nullptr);
 
 // Whether the pixels read from a file that gave `colour` depend on the working
 // profile: a profile the file carries (and that was not ignored) is converted

@@ -88,20 +88,37 @@ std::optional<SaveTarget> SaveFlow::ask(const SaveChoice& choice, const QString&
     return resolve_save_target(path, choice);
 }
 
+namespace {
+
+// The progress that the encoder counts on and whose stop it looks at between its chunks: the
+// caller's when given, else one of the write's own.
+struct WriteProgress {
+    WriteProgress(FileProgress* given, const std::stop_token& stop)
+        : progress(given ? given : &own) {
+        progress->stop = stop;
+    }
+    FileProgress own;
+    FileProgress* progress;
+};
+
+}  // namespace
+
 WriteAttempt attempt_write(const RgbImage& image, const SaveTarget& target, std::ostream& console,
-                           const std::stop_token& stop) {
-    return attempt_write(image, nullptr, target, console, stop);
+                           const std::stop_token& stop, FileProgress* progress) {
+    return attempt_write(image, nullptr, target, console, stop, progress);
 }
 
 WriteAttempt attempt_write(const RgbImage& image, const AlphaPlane& alpha, const SaveTarget& target,
-                           std::ostream& console, const std::stop_token& stop) {
+                           std::ostream& console, const std::stop_token& stop,
+                           FileProgress* progress) {
     WriteAttempt attempt{QFileInfo(target.path).fileName(), false, std::nullopt};
+    WriteProgress counted(progress, stop);
     attempt.alpha_dropped = alpha && !format_holds_alpha(target.choice.record->type);
     try {
-        write_image_with_alpha(image, alpha,
-                               std::filesystem::path(QFile::encodeName(target.path).toStdString()),
-                               *target.choice.record, target.choice.want_16bit,
-                               target.choice.quality, console, 0, target.choice.profile, stop);
+        write_image_with_alpha(
+            image, alpha, std::filesystem::path(QFile::encodeName(target.path).toStdString()),
+            *target.choice.record, target.choice.want_16bit, target.choice.quality, console, 0,
+            target.choice.profile, stop, counted.progress);
     } catch (const WriteStopped&) {
         attempt.stopped = true;
     } catch (...) {
@@ -113,9 +130,10 @@ WriteAttempt attempt_write(const RgbImage& image, const AlphaPlane& alpha, const
 WriteAttempt attempt_write_16bit(const std::function<cv::Mat(const std::stop_token&)>& make,
                                  const RgbImage& shown, const AlphaPlane& alpha,
                                  const SaveTarget& target, std::ostream& console,
-                                 const std::stop_token& stop) {
+                                 const std::stop_token& stop, FileProgress* progress) {
     WriteAttempt attempt{QFileInfo(target.path).fileName(), false, std::nullopt};
     attempt.alpha_dropped = alpha && !format_holds_alpha(target.choice.record->type);
+    WriteProgress counted(progress, stop);
     const std::filesystem::path path(QFile::encodeName(target.path).toStdString());
     const FormatRecord& record = *target.choice.record;
     try {
@@ -125,11 +143,14 @@ WriteAttempt attempt_write_16bit(const std::function<cv::Mat(const std::stop_tok
             check_encodable_size(record.type, 16, rgb16.cols, rgb16.rows);
             if (alpha && format_holds_alpha(record.type)) {
                 write_16bit_image_with_alpha(rgb16, alpha, path, record, target.choice.quality,
-                                             console, 0, target.choice.profile, stop);
+                                             console, 0, target.choice.profile, stop,
+                                             counted.progress);
                 return attempt;
             }
-            bytes = encode_16bit(rgb16, record.type, 0, target.choice.profile);
+            bytes = encode_16bit(rgb16, record.type, 0, target.choice.profile, counted.progress);
         } catch (const RunStopped&) {
+            throw;
+        } catch (const WriteStopped&) {
             throw;
         } catch (const std::exception& e) {
             // As write_image does for a 16-bit PNG that cannot be made: the 8-bit one shown.
@@ -138,7 +159,7 @@ WriteAttempt attempt_write_16bit(const std::function<cv::Mat(const std::stop_tok
             console << kPngFallbackLine.substr(0, at) << e.what() << kPngFallbackLine.substr(at + 2)
                     << std::endl;
             write_image_with_alpha(shown, alpha, path, record, false, target.choice.quality,
-                                   console, 0, target.choice.profile, stop);
+                                   console, 0, target.choice.profile, stop, counted.progress);
             return attempt;
         }
         if (stop.stop_requested()) throw WriteStopped();

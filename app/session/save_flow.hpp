@@ -17,6 +17,7 @@
 #include "app/toolkit/platform_services.hpp"
 #include "colour/rgb_image.hpp"
 #include "export/alpha_plane.hpp"
+#include "export/file_progress.hpp"
 #include "export/formats.hpp"
 #include "export/profile_embedding.hpp"
 
@@ -65,9 +66,10 @@ struct WriteAttempt {
 };
 // Writes `image` to `target` through the safe write; the PNG fallback line goes to
 // `console`. Asked to stop before the bytes reach the file, it leaves the file
-// that was there as it was. Throws nothing.
+// that was there as it was; a PNG's encoding stops between its chunks once asked. With
+// `progress`, the encoder counts its work there. Throws nothing.
 WriteAttempt attempt_write(const RgbImage& image, const SaveTarget& target, std::ostream& console,
-                           const std::stop_token& stop = {});
+                           const std::stop_token& stop = {}, FileProgress* progress = nullptr);
 // The same for a result made at 16 bits (CV_16UC3) by `make`, written as it is with `alpha`
 // (null for none) where the format holds it; a stop while it is made leaves the file untouched
 // too. A 16-bit PNG that cannot be made (the result or its encoding) is written at 8 bits from
@@ -75,11 +77,13 @@ WriteAttempt attempt_write(const RgbImage& image, const SaveTarget& target, std:
 WriteAttempt attempt_write_16bit(const std::function<cv::Mat(const std::stop_token&)>& make,
                                  const RgbImage& shown, const AlphaPlane& alpha,
                                  const SaveTarget& target, std::ostream& console,
-                                 const std::stop_token& stop = {});
+                                 const std::stop_token& stop = {},
+                                 FileProgress* progress = nullptr);
 // The same with the image's alpha plane (null for none), written where the format holds it
 // (export/alpha_encoding.hpp); the attempt says when the format dropped it.
 WriteAttempt attempt_write(const RgbImage& image, const AlphaPlane& alpha, const SaveTarget& target,
-                           std::ostream& console, const std::stop_token& stop = {});
+                           std::ostream& console, const std::stop_token& stop = {},
+                           FileProgress* progress = nullptr);
 
 class SaveFlow {
   public:

@@ -34,6 +34,8 @@ class ProgressStrip : public QWidget {
     // Hides the strip.
     void end_step();
     bool step_shown() const { return shown_; }
+    // What the bar of the step shown follows; empty when nothing is shown.
+    const Fraction& fraction() const { return fraction_; }
 
   private:
     void poll();

@@ -6,14 +6,19 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QProgressBar>
 #include <QTest>
 
 #include "app/texts/hint_texts.hpp"
 #include "app/texts/texts.hpp"
 #include "app/window/progress_strip.hpp"
+#include "export/bit_depth.hpp"
+#include "export/file_progress.hpp"
 #include "export/image_decoding.hpp"
+#include "export/image_encoding.hpp"
 #include "export/image_writing.hpp"
 #include "support/test_images.hpp"
+#include "support/test_support.hpp"
 #include "tests/app/workflow.hpp"
 
 namespace lumarix {
@@ -64,6 +69,46 @@ TEST(BackgroundLoading, TheWindowAnswersBeforeTheFileIsDecodedAndTheStripNamesTh
     ASSERT_TRUE(flow.wait_for_files());
     EXPECT_EQ(flow.images().tgt().rows(), 300);
     EXPECT_EQ(step_shown(flow), QString());
+}
+
+// Where the bar of a strip that shows `fraction` stands: its maximum and value (0 and 0 while it
+// only shows that something is going on).
+std::pair<int, int> bar_for(const ProgressStrip::Fraction& fraction) {
+    ProgressStrip strip;
+    strip.show_step(QStringLiteral("step"), QStringLiteral("Cancel"), {}, fraction);
+    const auto* bar = strip.findChild<QProgressBar*>(QStringLiteral("progress_bar"));
+    const std::pair<int, int> at{bar->maximum(), bar->maximum() > 0 ? bar->value() : 0};
+    strip.end_step();
+    return at;
+}
+
+TEST(BackgroundLoading, TheStripFollowsTheDecodingOfAFileWhoseReaderCounts) {
+    // Four deflate chunks of noise, which our PNG reader unfilters row by row.
+    const RgbImage image = test::noise_image(1200, 1000, 4);
+    const auto bytes_of = [&image](FileType type) {
+        const std::vector<std::uint8_t> file = encode_8bit(image, type, 95);
+        return std::string(file.begin(), file.end());
+    };
+    struct Case {
+        const char* name;
+        FileType type;
+        std::optional<double> at_end;  // nothing: the reader does not count
+    };
+    const Case cases[] = {{"big.png", FileType::PNG, 1.0},
+                          {"big.tga", FileType::TGA, std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Workflow flow;
+        flow.dialogs->open_answers.push_back(flow.files.raw(c.name, bytes_of(c.type)));
+        QTest::mouseClick(flow.w().btn_load_tgt, Qt::LeftButton);
+        // Kept past the step's end, which the load's arrival brings.
+        const ProgressStrip::Fraction fraction = strip_of(flow).fraction();
+        ASSERT_TRUE(fraction);
+        ASSERT_TRUE(flow.wait_for_files());
+        EXPECT_EQ(flow.images().tgt().rows(), 1000);
+        EXPECT_EQ(fraction(), c.at_end);
+        EXPECT_EQ(bar_for(fraction), c.at_end ? std::pair(1000, 1000) : std::pair(0, 0));
+    }
 }
 
 TEST(BackgroundLoading, ALoadOvertakenByALaterLoadClearAllOrCancelIsDropped) {
@@ -129,6 +174,32 @@ TEST(BackgroundSaving, AWriteAskedToStopBeforeItsBytesAreOutKeepsTheOldFile) {
     EXPECT_EQ(QFileInfo(path).dir().entryList(QDir::Files), QStringList{"kept.png"});
 }
 
+TEST(BackgroundSaving, AWriteAskedToStopStopsItsEncodingBeforeAnyChunkIsDeflated) {
+    ImageFolder folder;
+    const QString path = folder.png("kept.png", test::veined_rgb(20, 30, 1));
+    const std::string before = testing::file_start(path, 1 << 20);
+    for (const bool deep : {false, true}) {
+        SCOPED_TRACE(deep);
+        std::stop_source stop;
+        stop.request_stop();
+        std::ostringstream console;
+        FileProgress progress;
+        const RgbImage image = test::noise_image(1200, 1000, 5);
+        const SaveTarget target{path, {&FORMATS[0].record, deep}};
+        const WriteAttempt attempt =
+            deep ? attempt_write_16bit([&image](const std::stop_token&) { return to_16bit(image); },
+                                       image, nullptr, target, console, stop.get_token(), &progress)
+                 : attempt_write(image, target, console, stop.get_token(), &progress);
+        EXPECT_TRUE(attempt.stopped);
+        EXPECT_FALSE(attempt.failure);
+        EXPECT_EQ(progress.parts_done.load(), 0);  // stopped inside the encoding, not after it
+        EXPECT_GT(progress.parts_total.load(), 1);
+        EXPECT_EQ(console.str(), "");  // no fallback to 8 bits
+        EXPECT_EQ(testing::file_start(path, 1 << 20), before);
+        EXPECT_EQ(QFileInfo(path).dir().entryList(QDir::Files), QStringList{"kept.png"});
+    }
+}
+
 class WithFullResult : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -158,6 +229,24 @@ TEST_F(WithFullResult, ClosingDuringASaveClosesOnceTheFileIsWhole) {
     EXPECT_FALSE(flow.shown->window->isVisible());
     EXPECT_TRUE(decoded(path) == flow.images().full_res_result());
     EXPECT_EQ(files(), (QStringList{"image1.png", "image2.png", "out.png"}));  // no temporary
+}
+
+TEST_F(WithFullResult, TheStripFollowsTheEncodingOfASave) {
+    struct Case {
+        const char* name;
+        std::optional<double> at_end;  // nothing: the encoder does not count
+    };
+    for (const Case& c : {Case{"out.png", 1.0}, Case{"out.tga", std::nullopt}}) {
+        SCOPED_TRACE(c.name);
+        flow.dialogs->save_answers.push_back(flow.files.path(c.name));
+        QTest::mouseClick(flow.w().save_btn, Qt::LeftButton);
+        ASSERT_TRUE(flow.app().saving());
+        const ProgressStrip::Fraction fraction = strip_of(flow).fraction();
+        ASSERT_TRUE(fraction);
+        ASSERT_TRUE(flow.wait_for_files());
+        EXPECT_EQ(fraction(), c.at_end);
+        EXPECT_TRUE(decoded(flow.files.path(c.name)) == flow.images().full_res_result());
+    }
 }
 
 TEST_F(WithFullResult, ClosingOrClearingAnUnsavedResultAsksFirst) {
