@@ -596,6 +596,11 @@ TEST_F(CarefulFiles, ASixteenBitPngOverTheFileSizeLimitIsNotWrittenAtEightBits) 
 // ignored when it starts, and ends by the signal it got. It waits here on a FIFO without a
 // reader, after its work.
 TEST_F(CarefulFiles, InterruptionsEndTheRunWithTheSignalsStatus) {
+#if defined(__SANITIZE_THREAD__)
+    // The thread checker holds a signal that comes while its process is blocked opening a FIFO
+    // until the open returns, which here it never does.
+    GTEST_SKIP() << "a signal during a blocked open is not delivered under the thread checker";
+#endif
     ASSERT_EQ(::mkfifo(path("fifo.png").c_str(), 0666), 0);
     const auto bit = [](int s) { return 1ull << (s - 1); };
     struct Case {
