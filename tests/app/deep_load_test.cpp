@@ -21,10 +21,13 @@
 #include "export/image_encoding.hpp"
 #include "matching/deep_run.hpp"
 #include "support/test_images.hpp"
+#include "tests/app/match_child.hpp"
 #include "tests/app/workflow.hpp"
 
 namespace lumarix {
 namespace {
+
+using testing::run_lumarix_match;
 
 using testing::en;
 using testing::pick;
@@ -64,13 +67,6 @@ std::size_t distinct_pixels(const cv::Mat& rgb16) {
         }
     }
     return seen.size();
-}
-
-void run_lumarix_match(const QStringList& args) {
-    QProcess child;
-    child.start(QStringLiteral(LUMARIX_MATCH_PATH), args);
-    ASSERT_TRUE(child.waitForFinished(120000));
-    ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
 }
 
 class DeepFiles : public ::testing::Test {

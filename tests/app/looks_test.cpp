@@ -11,11 +11,14 @@
 #include "export/image_decoding.hpp"
 #include "matching/preview.hpp"
 #include "support/test_images.hpp"
+#include "tests/app/match_child.hpp"
 #include "tests/app/workflow.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace lumarix {
 namespace {
+
+using testing::run_lumarix_match;
 
 using testing::en;
 using testing::Workflow;
@@ -23,14 +26,6 @@ using testing::Workflow;
 std::string bytes_of(const QString& path) {
     std::ifstream in(path.toStdString(), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Runs lumarix-match with `args`; its standard error when it fails.
-void run_lumarix_match(const QStringList& args) {
-    QProcess child;
-    child.start(QStringLiteral(LUMARIX_MATCH_PATH), args);
-    ASSERT_TRUE(child.waitForFinished(120000));
-    ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
 }
 
 class Looks : public ::testing::Test {

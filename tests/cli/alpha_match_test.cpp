@@ -83,7 +83,9 @@ cv::Mat interleave(const RgbImage& rgb, const cv::Mat& alpha, bool grey) {
     return out;
 }
 
-Bytes write_png(const cv::Mat& pixels) {  // grey+alpha or R,G,B,A, 8 or 16 bits, by libpng
+// A PNG of `pixels` in `colour_type` by libpng, with a tRNS chunk making `key` transparent when
+// given.
+Bytes png_by_libpng(const cv::Mat& pixels, int colour_type, const png_color_16* key = nullptr) {
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -96,9 +98,9 @@ Bytes write_png(const cv::Mat& pixels) {  // grey+alpha or R,G,B,A, 8 or 16 bits
         nullptr);
     const int bits = pixels.depth() == CV_16U ? 16 : 8;
     png_set_IHDR(png, info, static_cast<png_uint_32>(pixels.cols),
-                 static_cast<png_uint_32>(pixels.rows), bits,
-                 pixels.channels() == 2 ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_RGB_ALPHA,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 static_cast<png_uint_32>(pixels.rows), bits, colour_type, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (key) png_set_tRNS(png, info, nullptr, 0, key);
     png_write_info(png, info);
     if (bits == 16) png_set_swap(png);  // the machine's order to PNG's
     for (int y = 0; y < pixels.rows; ++y) {
@@ -107,6 +109,11 @@ Bytes write_png(const cv::Mat& pixels) {  // grey+alpha or R,G,B,A, 8 or 16 bits
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return out;
+}
+
+Bytes write_png(const cv::Mat& pixels) {  // grey+alpha or R,G,B,A, 8 or 16 bits
+    return png_by_libpng(
+        pixels, pixels.channels() == 2 ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_RGB_ALPHA);
 }
 
 void write_tiff(const std::string& path, const cv::Mat& pixels) {  // unassociated alpha
@@ -410,29 +417,11 @@ TEST_F(AlphaMatch, TransparentPixelsTakeNoPartInEitherImagesStatistics) {
 
 // An R,G,B PNG whose tRNS chunk makes one colour transparent, by libpng.
 Bytes write_keyed_png(const RgbImage& rgb, cv::Vec3b key) {
-    Bytes out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_set_write_fn(
-        png, &out,
-        [](png_structp p, png_bytep data, png_size_t n) {
-            auto* o = static_cast<Bytes*>(png_get_io_ptr(p));
-            o->insert(o->end(), data, data + n);
-        },
-        nullptr);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(rgb.cols()),
-                 static_cast<png_uint_32>(rgb.rows()), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color_16 transparent{};
     transparent.red = key[0];
     transparent.green = key[1];
     transparent.blue = key[2];
-    png_set_tRNS(png, info, nullptr, 0, &transparent);
-    png_write_info(png, info);
-    for (int y = 0; y < rgb.rows(); ++y) png_write_row(png, const_cast<png_bytep>(rgb.row(y)));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
+    return png_by_libpng(rgb.mat(), PNG_COLOR_TYPE_RGB, &transparent);
 }
 
 // A colour made transparent by a tRNS chunk is alpha as any other: a plain R,G,B PNG target
