@@ -66,11 +66,8 @@ std::string_view unwritable_image_format(std::string_view extension) {
     return {};
 }
 
-namespace {
-
-// The lines for standard error about the reading of `path`.
-std::string reading_note(const std::string& path, Profile working, const DecodeNotes& decoding,
-                         const InputColour& c) {
+std::string read_note(const std::string& path, Profile working, const DecodeNotes& decoding,
+                      const InputColour& c) {
     const std::string key(profile_key(working));
     std::string note;
     for (const std::string& line : decoding.lines())
@@ -89,25 +86,18 @@ std::string reading_note(const std::string& path, Profile working, const DecodeN
     return note;
 }
 
-}  // namespace
-
 RgbImage read_image(const std::string& path, Profile working, int workers, std::string* note) {
     DecodeNotes decoding;
     DecodedImage read = decode_in_profile(path, working, {}, workers, &decoding);
-    if (note) *note = reading_note(path, working, decoding, read.colour);
+    if (note) *note = read_note(path, working, decoding, read.colour);
     return std::move(read.image);
-}
-
-std::string read_note(const std::string& path, Profile working, const DecodeNotes& decoding,
-                      const InputColour& c) {
-    return reading_note(path, working, decoding, c);
 }
 
 ImageSamples read_samples(const std::string& path, Profile working, int workers,
                           std::string* note) {
     DecodeNotes decoding;
     DecodedSamples read = decode_samples_in_profile(path, working, {}, workers, &decoding);
-    if (note) *note = reading_note(path, working, decoding, read.colour);
+    if (note) *note = read_note(path, working, decoding, read.colour);
     return std::move(read.image);
 }
 
@@ -115,7 +105,7 @@ ImageWithAlpha read_image_with_alpha(const std::string& path, Profile working, i
                                      std::string* note) {
     DecodeNotes decoding;
     DecodedWithAlpha read = decode_in_profile_with_alpha(path, working, {}, workers, &decoding);
-    if (note) *note = reading_note(path, working, decoding, read.colour);
+    if (note) *note = read_note(path, working, decoding, read.colour);
     return {std::move(read.image), std::move(read.alpha)};
 }
 
@@ -124,7 +114,7 @@ SamplesWithAlpha read_samples_with_alpha(const std::string& path, Profile workin
     const std::vector<std::uint8_t> bytes = read_image_file(path);
     DecodeNotes decoding;
     DecodedSamples read = decode_samples_bytes_in_profile(bytes, working, {}, workers, &decoding);
-    if (note) *note = reading_note(path, working, decoding, read.colour);
+    if (note) *note = read_note(path, working, decoding, read.colour);
     AlphaPlane alpha = decode_alpha_plane(bytes, cv::Size(read.image.cols(), read.image.rows()));
     return {std::move(read.image), std::move(alpha)};
 }

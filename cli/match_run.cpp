@@ -304,6 +304,16 @@ int run_match(const MatchOptions& given, std::ostream& err, bool show_progress) 
         if (!written) return 1;
     }
 
+    // The reference's statistics are taken once, from its samples at the first target that needs
+    // them, and serve every target after it, at either depth; a failure to take them is this
+    // target's, as it would be the next one's.
+    const auto reference_statistics = [&]() -> const MatchStats& {
+        if (!reference_stats) {
+            reference_stats = match_stats_of_samples(side->samples, params.profile,
+                                                     params.reference_area, needs, workers);
+        }
+        return *reference_stats;
+    };
     std::vector<ReportLine> report;
     for (std::size_t i = 0; i < o.targets.size(); ++i) {
         const std::string& target_path = o.targets[i];
@@ -346,13 +356,14 @@ int run_match(const MatchOptions& given, std::ostream& err, bool show_progress) 
                 const StreamedInputs inputs{&side->image,
                                             reference_stats ? &*reference_stats : nullptr,
                                             pooled ? &*pooled : nullptr};
-                const std::optional<StreamedRun> streamed = match_png_streamed(
+                std::optional<StreamedRun> streamed = match_png_streamed(
                     target_path, outputs[i].string(), params, inputs, workers,
                     [&](const std::string& note) {
                         if (!note.empty()) err << (show_progress ? "\n" : "") << note;
                     },
                     full_run_line(workers, params));
                 if (streamed) {
+                    if (!reference_stats) reference_stats = std::move(streamed->reference_stats);
                     if (o.timings) {
                         if (show_progress) err << "\n";
                         err << "decode: " << streamed->decode_ms
@@ -389,10 +400,7 @@ int run_match(const MatchOptions& given, std::ostream& err, bool show_progress) 
             if (!o.preview_size &&
                 (samples.is_deep() || side->samples.is_deep() || format.bits == 16)) {
                 std::cout << full_run_line(workers, target_params) << std::endl;
-                const MatchStats reference =
-                    reference_stats ? *reference_stats
-                                    : match_stats_of_samples(side->samples, params.profile,
-                                                             params.reference_area, needs, workers);
+                const MatchStats& reference = reference_statistics();
                 const MatchStats own =
                     pooled ? *pooled
                            : match_stats_of_samples(samples, params.profile,
@@ -426,19 +434,13 @@ int run_match(const MatchOptions& given, std::ostream& err, bool show_progress) 
                                                workers);
             } else {
                 std::cout << full_run_line(workers, target_params) << std::endl;
-                // The reference's statistics are taken once, at the first target that needs
-                // them, and serve every target after it; a failure to take them is this
-                // target's, as it would be the next one's.
-                if (!reference_stats) {
-                    reference_stats = match_stats_of_rgb(side->image, params.profile,
-                                                         params.reference_area, needs, workers);
-                }
+                const MatchStats& reference = reference_statistics();
                 const MatchStats target_stats =
                     pooled ? *pooled
                            : match_stats_of_rgb(target, params.profile, target_params.target_area,
                                                 needs, workers);
-                result = process_with_stats(*reference_stats, target_stats, target, target_params,
-                                            workers);
+                result =
+                    process_with_stats(reference, target_stats, target, target_params, workers);
             }
             const long long process_ms = ms_since(start);
             target = RgbImage();  // the write needs only the result: the target's memory goes

@@ -222,6 +222,7 @@ std::optional<StreamedRun> match_png_streamed(const std::string& target_path,
     encoder.finish();
     output.commit();
     times.encode_ms = ms_since(start);
+    times.reference_stats = std::move(reference_taken);
     return times;
 }
 

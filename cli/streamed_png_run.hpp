@@ -29,10 +29,13 @@ struct StreamedRun {
     long long decode_ms = 0;   // the target read and its statistics taken
     long long process_ms = 0;  // the result matched, and deflated and written as it came
     long long encode_ms = 0;   // the rest of the file, flushed and put in place
+    // The reference's statistics, when the run took them itself, for the targets after it.
+    std::optional<MatchStats> reference_stats;
 };
 
 // What the run needs besides its target: the reference's statistics when already taken (a look,
-// or --save-lut), else the reference image; the pooled statistics of the targets when pooled.
+// --save-lut or an earlier target), else the reference image; the pooled statistics of the targets
+// when pooled.
 struct StreamedInputs {
     const RgbImage* reference = nullptr;
     const MatchStats* reference_stats = nullptr;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "colour/cube_root.hpp"
+#include "colour/lab_inverse.hpp"
 #include "colour/profiles.hpp"
 #include "colour/simd_clones.hpp"
 
@@ -146,12 +147,6 @@ void to_lightness(const Sample* rgb, int n, Profile profile, float* L) {
         linear_of(rgb + 3 * start, count, profile, lin);
         lightness_of_linear(lin, count, m, L + start);
     }
-}
-
-inline float lab_g(float t) {
-    const float cube = t * t * t;
-    const float linear = (116.0f * t - 16.0f) / 903.3f;
-    return cube > 0.008856f ? cube : linear;
 }
 
 // The encode curve of each profile in double precision, clipped to [0, 1]: the formulas of
@@ -331,18 +326,8 @@ namespace {
 LUMARIX_SIMD_CLONES
 void linear_of_lab(const float* L, const float* a, const float* b, int count, const Matrix3& inv,
                    double* r_out, double* g_out, double* b_out) {
-    const float white_x = static_cast<float>(kWhiteX);
-    const float white_z = static_cast<float>(kWhiteZ);
     for (int i = 0; i < count; ++i) {
-        const float fy = (L[i] + 16.0f) / 116.0f;
-        const float fx = a[i] / 500.0f + fy;
-        const float fz = fy - b[i] / 200.0f;
-        const double X = static_cast<double>(lab_g(fx) * white_x);
-        const double Y = static_cast<double>(lab_g(fy) * 1.0f);
-        const double Z = static_cast<double>(lab_g(fz) * white_z);
-        const double r = inv[0][0] * X + inv[0][1] * Y + inv[0][2] * Z;
-        const double g = inv[1][0] * X + inv[1][1] * Y + inv[1][2] * Z;
-        const double bl = inv[2][0] * X + inv[2][1] * Y + inv[2][2] * Z;
+        const auto [r, g, bl] = linear_rgb_of_lab(L[i], a[i], b[i], inv);
         r_out[i] = r > 0.0 ? r : 0.0;
         g_out[i] = g > 0.0 ? g : 0.0;
         b_out[i] = bl > 0.0 ? bl : 0.0;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "colour/cube_root.hpp"
+#include "colour/lab_inverse.hpp"
 #include "colour/lab_row_kernels.hpp"
 #include "colour/transfer_curves.hpp"
 
@@ -63,12 +64,6 @@ inline void block_xyz(const std::uint8_t* rgb, int n, const double* decode, cons
     }
 }
 
-inline float lab_g(float t) {
-    const float cube = t * t * t;
-    const float linear = (116.0f * t - 16.0f) / 903.3f;
-    return cube > 0.008856f ? cube : linear;
-}
-
 }  // namespace
 
 void rgb_row_to_lab_baseline(const std::uint8_t* rgb, int n, Profile profile, float* L, float* a,
@@ -112,21 +107,12 @@ void lab_row_to_rgb_baseline(const float* L, const float* a, const float* b, int
                              std::uint8_t* rgb) {
     const Matrix3& inv = xyz_to_rgb_matrix(profile);
     const EncodeTable& enc = EncodeTable::of(profile);
-    const float white_x = static_cast<float>(kWhiteX);
-    const float white_z = static_cast<float>(kWhiteZ);
     alignas(32) double lin[3][kBlock];
     for (int start = 0; start < n; start += kBlock) {
         const int count = std::min(kBlock, n - start);
         for (int i = 0; i < count; ++i) {
-            const float fy = (L[start + i] + 16.0f) / 116.0f;
-            const float fx = a[start + i] / 500.0f + fy;
-            const float fz = fy - b[start + i] / 200.0f;
-            const double X = static_cast<double>(lab_g(fx) * white_x);
-            const double Y = static_cast<double>(lab_g(fy) * 1.0f);
-            const double Z = static_cast<double>(lab_g(fz) * white_z);
-            const double r = inv[0][0] * X + inv[0][1] * Y + inv[0][2] * Z;
-            const double g = inv[1][0] * X + inv[1][1] * Y + inv[1][2] * Z;
-            const double bl = inv[2][0] * X + inv[2][1] * Y + inv[2][2] * Z;
+            const auto [r, g, bl] =
+                linear_rgb_of_lab(L[start + i], a[start + i], b[start + i], inv);
             lin[0][i] = r > 0.0 ? r : 0.0;
             lin[1][i] = g > 0.0 ? g : 0.0;
             lin[2][i] = bl > 0.0 ? bl : 0.0;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "colour/lab_inverse.hpp"
 #include "colour/transfer_curves.hpp"
 
 namespace lumarix {
@@ -9,12 +10,6 @@ namespace {
 
 double lab_f(double t) {
     return t > kLabEpsilon ? std::cbrt(t) : (kLabKappa * t + 16.0) / 116.0;
-}
-
-float lab_g(float t) {
-    const float cube = t * t * t;
-    const float linear = (116.0f * t - 16.0f) / 903.3f;
-    return cube > 0.008856f ? cube : linear;
 }
 
 }  // namespace
@@ -37,18 +32,9 @@ void rgb_samples_to_lab(const float* rgb, int n, Profile profile, float* L, floa
 void lab_to_rgb_samples(const float* L, const float* a, const float* b, int n, Profile profile,
                         float* rgb) {
     const Matrix3& inv = xyz_to_rgb_matrix(profile);
-    const float white_x = static_cast<float>(kWhiteX);
-    const float white_z = static_cast<float>(kWhiteZ);
     for (int i = 0; i < n; ++i) {
-        const float fy = (L[i] + 16.0f) / 116.0f;
-        const float fx = a[i] / 500.0f + fy;
-        const float fz = fy - b[i] / 200.0f;
-        const double X = static_cast<double>(lab_g(fx) * white_x);
-        const double Y = static_cast<double>(lab_g(fy));
-        const double Z = static_cast<double>(lab_g(fz) * white_z);
-        const double lin[3] = {inv[0][0] * X + inv[0][1] * Y + inv[0][2] * Z,
-                               inv[1][0] * X + inv[1][1] * Y + inv[1][2] * Z,
-                               inv[2][0] * X + inv[2][1] * Y + inv[2][2] * Z};
+        const LinearRgb linear = linear_rgb_of_lab(L[i], a[i], b[i], inv);
+        const double lin[3] = {linear.r, linear.g, linear.b};
         for (int c = 0; c < 3; ++c) {
             rgb[3 * i + c] = encode(profile, lin[c] > 0.0 ? lin[c] : 0.0) / 255.0f;
         }

@@ -60,11 +60,15 @@ void check_memory(cv::Size size, std::uint64_t bytes_per_pixel, const DecodeLimi
     }
 }
 
-bool png_has_alpha(std::span<const std::uint8_t> bytes) {
+}  // namespace
+
+bool png_declares_alpha(std::span<const std::uint8_t> bytes) {
     if (bytes.size() <= kPngColourTypeAt) return false;
     const std::uint8_t colour_type = bytes[kPngColourTypeAt];
     return colour_type == 4 || colour_type == 6 || png_chunk(bytes, "tRNS").has_value();
 }
+
+namespace {
 
 // ExtraSamples marks a sample as alpha, associated (1) or unassociated (2).
 bool tiff_has_alpha_sample(std::span<const std::uint8_t> bytes) {
@@ -124,7 +128,7 @@ AlphaPlane decode_alpha_plane(std::span<const std::uint8_t> bytes, cv::Size colo
     }
     switch (*kind) {
         case FileType::PNG: {
-            if (!png_has_alpha(bytes)) return nullptr;
+            if (!png_declares_alpha(bytes)) return nullptr;
             check_memory(colour_size, kFullReadBytesPerPixel, limits);
             cv::Mat alpha = last_channel(read_unchanged(bytes));
             if (alpha.empty()) throw ImageDecodeError("the PNG image's alpha cannot be read");
@@ -152,10 +156,6 @@ AlphaPlane decode_alpha_plane(std::span<const std::uint8_t> bytes, cv::Size colo
             return nullptr;
     }
     return nullptr;
-}
-
-bool png_declares_alpha(std::span<const std::uint8_t> bytes) {
-    return png_has_alpha(bytes);
 }
 
 cv::Mat alpha_at_depth(const cv::Mat& alpha, int bits) {

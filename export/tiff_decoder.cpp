@@ -118,14 +118,23 @@ void convert_pixels(const TiffLayout& l, const std::uint8_t* from, std::uint32_t
     }
 }
 
-// Copies decoded strip or tile `unit` into the image.
-void place_unit(const TiffLayout& l, std::uint32_t unit, const std::uint8_t* data, cv::Mat& rgb) {
+// Where strip or tile `unit` lies in the image: its first column and row, the columns and rows
+// of it inside the image, and the bytes from one of its rows to the next as decoded.
+struct UnitArea {
+    std::uint32_t x0, y0, width, height;
+    std::size_t pitch;
+};
+
+UnitArea unit_area(const TiffLayout& l, std::uint32_t unit) {
     const std::uint32_t x0 = (unit % l.units_across()) * l.unit_width;
     const std::uint32_t y0 = (unit / l.units_across()) * l.unit_height;
-    const std::uint32_t w = std::min(l.unit_width, l.width - x0);
-    const std::uint32_t h = std::min(l.unit_height, l.height - y0);
-    const std::size_t pitch =
-        std::size_t{l.unit_width} * static_cast<std::size_t>(l.samples * l.bits / 8);
+    return {x0, y0, std::min(l.unit_width, l.width - x0), std::min(l.unit_height, l.height - y0),
+            std::size_t{l.unit_width} * static_cast<std::size_t>(l.samples * l.bits / 8)};
+}
+
+// Copies decoded strip or tile `unit` into the image.
+void place_unit(const TiffLayout& l, std::uint32_t unit, const std::uint8_t* data, cv::Mat& rgb) {
+    const auto [x0, y0, w, h, pitch] = unit_area(l, unit);
     for (std::uint32_t y = 0; y < h; ++y) {
         std::uint8_t* to = rgb.ptr(static_cast<int>(y0 + y)) + std::size_t{x0} * 3;
         const std::uint8_t* from = data + y * pitch;
@@ -165,12 +174,7 @@ void copy_deep_pixels(const TiffLayout& l, const std::uint8_t* from, std::uint32
 // precision.
 void place_deep_unit(const TiffLayout& l, std::uint32_t unit, const std::uint8_t* data,
                      cv::Mat& rgb) {
-    const std::uint32_t x0 = (unit % l.units_across()) * l.unit_width;
-    const std::uint32_t y0 = (unit / l.units_across()) * l.unit_height;
-    const std::uint32_t w = std::min(l.unit_width, l.width - x0);
-    const std::uint32_t h = std::min(l.unit_height, l.height - y0);
-    const std::size_t pitch =
-        std::size_t{l.unit_width} * static_cast<std::size_t>(l.samples * l.bits / 8);
+    const auto [x0, y0, w, h, pitch] = unit_area(l, unit);
     for (std::uint32_t y = 0; y < h; ++y) {
         const std::uint8_t* from = data + y * pitch;
         if (l.floating) {
