@@ -165,7 +165,7 @@ RgbImage decode_checked(std::span<const std::uint8_t> bytes, const DecodeLimits&
                                    " scans, more than the " + std::to_string(kMaxJpegScans) +
                                    " that an image can need");
         }
-        return decode_jpeg(bytes, limits.max_pixels);
+        return decode_jpeg(bytes, limits.max_pixels, 0, kJpegPixelsPerBand, progress);
     }
 
     if (*kind == FileType::TIFF) {

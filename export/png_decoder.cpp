@@ -123,6 +123,10 @@ std::optional<RgbImage> decode_rgb8_as_inflated(const PngLayout& layout, int wor
                     have = ready.load(std::memory_order_acquire);
                 }
                 if (stopped.load(std::memory_order_relaxed)) return;
+                if (stop_asked(progress)) {
+                    stopped.store(true, std::memory_order_relaxed);
+                    return;
+                }
                 std::uint8_t* row = rgb.ptr(static_cast<int>(y));
                 if (!unfilter_png_row(data.get() + std::size_t{y} * (row_bytes + 1), prior, row,
                                       row_bytes, 3)) {
@@ -134,6 +138,7 @@ std::optional<RgbImage> decode_rgb8_as_inflated(const PngLayout& layout, int wor
             }
         }};
     run_task_pool(tasks);
+    throw_if_read_stopped(progress);
     if (!inflated || !filters_known) return std::nullopt;
     return RgbImage::adopt(std::move(rgb));
 }
@@ -291,6 +296,7 @@ std::optional<PngRows> read_png_rows(std::span<const std::uint8_t> bytes, int wo
     add_parts_total(progress, 2);  // inflated, then unfiltered
     if (!inflate_png_data(layout->data, {data.get(), size}, workers)) return std::nullopt;
     add_parts_done(progress);
+    throw_if_read_stopped(progress);
     if (!unfilter_png_rows(data.get(), layout->height, row_bytes, layout->pixel_bytes())) {
         return std::nullopt;
     }
@@ -376,6 +382,7 @@ std::optional<DeepImage> deep_rgb_in_place(const PngLayout& layout, int workers,
         return std::nullopt;
     }
     add_parts_done(progress);
+    throw_if_read_stopped(progress);
     if (!unfilter_png_rows(data, layout.height, row_bytes, layout.pixel_bytes())) {
         return std::nullopt;
     }
