@@ -11,6 +11,7 @@
 #include "export/decode_error.hpp"
 #include "export/exif_orientation.hpp"
 #include "export/image_header.hpp"
+#include "export/opencv_codecs.hpp"
 #include "export/opencv_messages.hpp"
 #include "export/stb_codecs.hpp"
 #include "export/tga_layout.hpp"
@@ -88,9 +89,7 @@ bool tiff_has_alpha_sample(std::span<const std::uint8_t> bytes) {
 cv::Mat read_unchanged(std::span<const std::uint8_t> bytes) {
     silence_opencv_messages();
     try {
-        const cv::Mat buffer(1, static_cast<int>(bytes.size()), CV_8UC1,
-                             const_cast<std::uint8_t*>(bytes.data()));
-        return cv::imdecode(buffer, cv::IMREAD_UNCHANGED);
+        return opencv_imdecode(bytes, cv::IMREAD_UNCHANGED);
     } catch (const cv::Exception&) {
         return {};
     }

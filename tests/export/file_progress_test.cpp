@@ -98,7 +98,7 @@ TEST(FileProgress, EncodersThatCountReachTheirTotalAndTheBytesStayTheSame) {
         {"TIFF 16-bit",
          [](FileProgress* p) { return encode_16bit(noise16(), FileType::TIFF, 3, {}, p); }, 1000},
         {"JPEG", [](FileProgress* p) { return encode_8bit(noise(), FileType::JPEG, 90, 3, {}, p); },
-         0},
+         1000},
         {"TGA", [](FileProgress* p) { return encode_8bit(noise(), FileType::TGA, 95, 3, {}, p); },
          0},
     };
