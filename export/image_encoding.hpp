@@ -34,7 +34,8 @@ int jpeg_quality(double quality);
 // processors; their bytes do not depend on it. PNG, JPEG and TIFF carry `profile` when one is
 // given (export/profile_embedding.hpp); TGA and BMP cannot. With `progress`, a PNG's chunks, a
 // TIFF's strips and a JPEG's rows are counted there as they are made and the encoding stops
-// between them (WriteStopped) once progress->stop is requested; the bytes are the same with or without it.
+// between them (WriteStopped) once progress->stop is requested; the bytes are the same with or
+// without it.
 std::vector<std::uint8_t> encode_8bit(const RgbImage& image, FileType type, double quality,
                                       int workers = 0, EmbeddedProfile profile = {},
                                       FileProgress* progress = nullptr);
