@@ -13,10 +13,12 @@
 #include "export/image_header.hpp"
 #include "export/opencv_codecs.hpp"
 #include "export/opencv_messages.hpp"
+#include "export/png_decoder.hpp"
 #include "export/stb_codecs.hpp"
 #include "export/tga_layout.hpp"
 #include "export/tiff_alpha_plane.hpp"
 #include "export/tiff_directory.hpp"
+#include "parallel/thread_limits.hpp"
 
 namespace lumarix {
 
@@ -129,7 +131,14 @@ AlphaPlane decode_alpha_plane(std::span<const std::uint8_t> bytes, cv::Size colo
         case FileType::PNG: {
             if (!png_declares_alpha(bytes)) return nullptr;
             check_memory(colour_size, kFullReadBytesPerPixel, limits);
-            cv::Mat alpha = last_channel(read_unchanged(bytes));
+            // The alpha of a grey-and-alpha or R,G,B,A file comes from our reader's rows, on
+            // every processor; a tRNS chunk's, and a file our reader leaves, from OpenCV's.
+            std::optional<cv::Mat> ours;
+            const int workers = logical_processor_count();
+            if (const std::optional<PngRows> rows = read_png_rows(bytes, workers)) {
+                ours = png_rows_alpha(*rows, workers);
+            }
+            cv::Mat alpha = ours ? std::move(*ours) : last_channel(read_unchanged(bytes));
             if (alpha.empty()) throw ImageDecodeError("the PNG image's alpha cannot be read");
             // OpenCV's colour mode turns a PNG by its EXIF orientation; its unchanged mode does
             // not, so the alpha is turned here to stay under its colours.

@@ -434,4 +434,27 @@ std::optional<RgbImage> decode_png(std::span<const std::uint8_t> bytes, int work
     return png_rows_to_rgb(*rows, workers);
 }
 
+std::optional<cv::Mat> png_rows_alpha(const PngRows& rows, int workers) {
+    const PngLayout& layout = rows.layout();
+    if (layout.colour_type != 4 && layout.colour_type != 6) return std::nullopt;
+    const bool deep = layout.bit_depth == 16;
+    const auto pixel = static_cast<std::size_t>(layout.pixel_bytes());
+    const std::size_t at = pixel - (deep ? 2 : 1);  // the alpha is each pixel's last sample
+    cv::Mat alpha(static_cast<int>(layout.height), static_cast<int>(layout.width),
+                  deep ? CV_16UC1 : CV_8UC1);
+    parallel_rows(alpha.rows, workers, [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            const std::uint8_t* from = rows.row(static_cast<std::uint32_t>(y)) + at;
+            if (deep) {
+                auto* to = alpha.ptr<std::uint16_t>(y);
+                for (int x = 0; x < alpha.cols; ++x, from += pixel) to[x] = be16(from);
+            } else {
+                std::uint8_t* to = alpha.ptr(y);
+                for (int x = 0; x < alpha.cols; ++x, from += pixel) to[x] = *from;
+            }
+        }
+    });
+    return alpha;
+}
+
 }  // namespace lumarix
