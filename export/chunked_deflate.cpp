@@ -39,6 +39,12 @@ constexpr int kLibdeflateLevel = 7;
 // the shorter, by some 4% on the bench image, which is spared zlib's time.
 constexpr std::size_t kZlibTrialPercent = 60;
 constexpr int kLibpngMemLevel = 9;
+// zlib is tried on the whole chunk only when it is about as short as libdeflate or shorter on
+// the chunk's first 128 KiB.
+constexpr std::size_t kSampleBytes = std::size_t{128} << 10;
+constexpr std::size_t kSampleMarginPercent = 1;
+// A chunk that libdeflate deflates to under 1/64 is tried with zlib whole.
+constexpr std::size_t kFlatShare = 64;
 // The zlib header of a 32 KiB window at the default level.
 constexpr std::uint8_t kHeader[2] = {0x78, 0x9c};
 // Room after a libdeflate stream for the reads of the block walk and the empty stored block.
@@ -151,7 +157,7 @@ class LibdeflateDeflater final : public Deflater {
         std::fill(piece.bytes.begin() + static_cast<std::ptrdiff_t>(made), piece.bytes.end(), 0);
         if (!last) made = make_stream_continuable(piece.bytes.data(), made);
         piece.bytes.resize(made);
-        if (100 * made < kZlibTrialPercent * size) {
+        if (100 * made < kZlibTrialPercent * size && zlib_may_be_shorter(own, size, primed, made)) {
             const std::size_t zlib_made = zlib_.deflate_chunk(own, size, primed, last, out_);
             if (zlib_made < made) {
                 piece.bytes.assign(out_.begin(),
@@ -163,10 +169,26 @@ class LibdeflateDeflater final : public Deflater {
     }
 
   private:
+    // Whether zlib deflates the chunk's first kSampleBytes, primed as the chunk would be, to
+    // less than kSampleMarginPercent over what libdeflate makes of them: on smooth images
+    // libdeflate is the shorter by 3 to 5%, and the whole chunk is spared zlib.
+    bool zlib_may_be_shorter(const std::uint8_t* own, std::size_t size, std::size_t primed,
+                             std::size_t made) {
+        // Nearly flat data, which zlib deflates about as fast as libdeflate and where a sample
+        // tells little.
+        if (size <= kSampleBytes || kFlatShare * made < size) return true;
+        sample_.resize(libdeflate_deflate_compress_bound(compressor_, kSampleBytes));
+        const std::size_t ours = libdeflate_deflate_compress(compressor_, own, kSampleBytes,
+                                                             sample_.data(), sample_.size());
+        if (ours == 0) throw EncodeError("libdeflate could not compress the image data");
+        const std::size_t zlib = zlib_.deflate_chunk(own, kSampleBytes, primed, false, out_);
+        return 100 * zlib < (100 + kSampleMarginPercent) * ours;
+    }
+
     libdeflate_compressor* compressor_;
     ZlibStream zlib_;
     DataReader read_;
-    std::vector<std::uint8_t> in_, out_;
+    std::vector<std::uint8_t> in_, out_, sample_;
 };
 
 std::unique_ptr<Deflater> deflater_of(ChunkCompressor compressor, DataReader reader) {
