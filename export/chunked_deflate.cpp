@@ -25,7 +25,8 @@ namespace {
 
 constexpr int kLevel = 6;
 constexpr int kWindowBits = 15;
-constexpr std::uint64_t kWindowBytes = std::uint64_t{1} << kWindowBits;
+constexpr std::uint64_t kWindowBytes = kDeflateWindowBytes;
+static_assert(kWindowBytes == std::uint64_t{1} << kWindowBits);
 constexpr int kMemLevel = 8;
 // libdeflate's level 7 searches for matches deeper than its level 6: on smooth images (cubic
 // enlargements, graphics) its file was up to 12% shorter, and level 6's was up to 13% longer
@@ -143,12 +144,11 @@ class LibdeflateDeflater final : public Deflater {
     LibdeflateDeflater& operator=(const LibdeflateDeflater&) = delete;
 
     Piece chunk(std::uint64_t begin, std::uint64_t end, bool last) override {
-        const std::uint64_t primed_from = begin > kWindowBytes ? begin - kWindowBytes : 0;
-        const auto primed = static_cast<std::size_t>(begin - primed_from);
         const auto size = static_cast<std::size_t>(end - begin);
-        in_.resize(primed + size);
-        read_(primed_from, end, in_.data());
-        const std::uint8_t* own = in_.data() + primed;
+        // The chunk's data, after room for the window before it, which is read only for zlib.
+        in_.resize(kWindowBytes + size);
+        std::uint8_t* own = in_.data() + kWindowBytes;
+        read_(begin, end, own);
         Piece piece;
         piece.bytes.resize(libdeflate_deflate_compress_bound(compressor_, size) + kSlack);
         std::size_t made = libdeflate_deflate_compress(compressor_, own, size, piece.bytes.data(),
@@ -157,11 +157,15 @@ class LibdeflateDeflater final : public Deflater {
         std::fill(piece.bytes.begin() + static_cast<std::ptrdiff_t>(made), piece.bytes.end(), 0);
         if (!last) made = make_stream_continuable(piece.bytes.data(), made);
         piece.bytes.resize(made);
-        if (100 * made < kZlibTrialPercent * size && zlib_may_be_shorter(own, size, primed, made)) {
-            const std::size_t zlib_made = zlib_.deflate_chunk(own, size, primed, last, out_);
-            if (zlib_made < made) {
-                piece.bytes.assign(out_.begin(),
-                                   out_.begin() + static_cast<std::ptrdiff_t>(zlib_made));
+        if (100 * made < kZlibTrialPercent * size) {
+            const auto primed = static_cast<std::size_t>(std::min(begin, kWindowBytes));
+            if (primed > 0) read_(begin - primed, begin, own - primed);
+            if (zlib_may_be_shorter(own, size, primed, made)) {
+                const std::size_t zlib_made = zlib_.deflate_chunk(own, size, primed, last, out_);
+                if (zlib_made < made) {
+                    piece.bytes.assign(out_.begin(),
+                                       out_.begin() + static_cast<std::ptrdiff_t>(zlib_made));
+                }
             }
         }
         piece.adler = libdeflate_adler32(1, own, size);
