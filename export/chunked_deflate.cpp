@@ -35,9 +35,9 @@ constexpr int kMemLevel = 8;
 constexpr int kLibdeflateLevel = 7;
 // A chunk that libdeflate makes shorter than this share of its data is deflated by zlib too (as
 // libpng calls it: level 6, memory level 9), primed with the 32 KiB before it, and the shorter
-// is kept: on such data zlib was at times the shorter by 1 to 1.5% (by 0.9% on a 480 x 360 result
-// whatever libdeflate's level up to 9). On photographic data (over 60%) libdeflate was always
-// the shorter, by some 4% on the bench image, which is spared zlib's time.
+// is kept: on such data zlib was at times the shorter by up to 1.5% (by 1% on a 480 x 360
+// result, whatever libdeflate's level up to 9). On photographic data (over 60%) libdeflate was
+// always the shorter, by some 4% on the bench image, which is spared zlib's time.
 constexpr std::size_t kZlibTrialPercent = 60;
 constexpr int kLibpngMemLevel = 9;
 // zlib is tried on the whole chunk only when it is about as short as libdeflate or shorter on

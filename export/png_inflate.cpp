@@ -97,8 +97,9 @@ struct Patch {
 struct InflatedPart {
     std::vector<std::uint8_t> data;
     std::vector<Patch> patches;
-    // Too much of the part came from the window for patches: `data` holds its length only, and
-    // the part is inflated again once the data before it is whole.
+    // Too much of the part came from the window for patches: `data` (as inflated with a
+    // stand-in) gives only its length, and the part is inflated again once the data before it
+    // is whole.
     bool needs_window = false;
 };
 
