@@ -4,13 +4,15 @@
 // The data is cut into chunks of kDeflateChunkBytes, each deflated on its own as a raw deflate
 // stream that ends on a byte boundary with no final block (the last with the final block), so
 // that joined in order the chunks make one zlib stream whose Adler-32 is combined from theirs.
-// Two compressors, both at level 6 with a 32 KiB window:
-// - zlib, each chunk primed with the 32 KiB of data before it so that its matches can reach back
-//   as far as they would in one pass, and ended with a sync flush;
-// - libdeflate, a few times faster and on 8-bit image rows smaller than zlib, with no priming
-//   (it has none; a chunk of 1 MiB loses little to it). Its stream's final block is found by
-//   walking the blocks (deflate_blocks.hpp), its BFINAL bit cleared, and an empty stored block
-//   appended, as a sync flush ends.
+// Two compressors, both with a 32 KiB window:
+// - zlib at level 6, each chunk primed with the 32 KiB of data before it so that its matches can
+//   reach back as far as they would in one pass, and ended with a sync flush;
+// - libdeflate at level 7, a few times faster and on 8-bit image rows mostly smaller than zlib,
+//   with no priming (it has none; a chunk of 1 MiB loses little to it). Its stream's final block
+//   is found by walking the blocks (deflate_blocks.hpp), its BFINAL bit cleared, and an empty
+//   stored block appended, as a sync flush ends. A chunk that it deflates to under 60% is also
+//   deflated by primed zlib (at libpng's memory level) when a sample says zlib may be the
+//   shorter, and the shorter is kept.
 // The cut depends only on the data's length, so the stream is the same bytes for any worker
 // count.
 
@@ -26,10 +28,13 @@
 namespace lumarix {
 
 inline constexpr std::uint64_t kDeflateChunkBytes = std::uint64_t{1} << 20;
+// How far before its chunk the deflating of a chunk may read the data.
+inline constexpr std::uint64_t kDeflateWindowBytes = std::uint64_t{1} << 15;
 
 enum class ChunkCompressor { zlib_primed, libdeflate };
 
-// Writes bytes [begin, end) of the data to `out`.
+// Writes bytes [begin, end) of the data to `out`. Chunk j reads its own bytes and may read the
+// kDeflateWindowBytes before them.
 using DataReader = std::function<void(std::uint64_t begin, std::uint64_t end, std::uint8_t* out)>;
 
 // The zlib stream of `size` bytes of data, in pieces: one per chunk, the first beginning with the

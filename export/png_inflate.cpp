@@ -97,6 +97,10 @@ struct Patch {
 struct InflatedPart {
     std::vector<std::uint8_t> data;
     std::vector<Patch> patches;
+    // Too much of the part came from the window for patches: `data` (as inflated with a
+    // stand-in) gives only its length, and the part is inflated again once the data before it
+    // is whole.
+    bool needs_window = false;
 };
 
 // One thread's decompressor and buffers.
@@ -135,18 +139,40 @@ class PartInflater {
         if (!run(0, most + kWindow, second_) || second_.size() != first_.size()) return false;
         result.data.assign(first_.begin() + kWindow, first_.end());
         const std::size_t n = result.data.size();
-        // Far more patches than a part of photographic data has: then inflating the stream in
-        // one go costs less than this.
+        // Far more patches than a part of photographic data has (a flat part copies most of
+        // itself from the window): such a part is inflated again once its window is known,
+        // which costs less than this.
         const std::size_t most_patches = n / 8 + 64;
         result.patches.clear();
+        result.needs_window = false;
         const std::uint8_t* a = first_.data() + kWindow;
         const std::uint8_t* b = second_.data() + kWindow;
         for (std::size_t i = 0; i < n; ++i) {
             if (a[i] == b[i]) continue;
-            if (result.patches.size() == most_patches) return false;
+            if (result.patches.size() == most_patches) {
+                result.patches = {};
+                result.needs_window = true;
+                return true;
+            }
             result.patches.push_back({static_cast<std::uint32_t>(i),
                                       static_cast<std::uint16_t>(window_place(a[i], b[i]))});
         }
+        return true;
+    }
+
+    // Makes the data of a part inflated with stand-ins whole at `to`, where the data before it
+    // ends: its patches applied, or, when it needs the window, the part inflated again after it.
+    bool place(const std::vector<std::span<const std::uint8_t>>& pieces, const Part& part,
+               bool last_part, const InflatedPart& inflated, std::uint8_t* to) {
+        const std::uint8_t* window = to - kWindow;
+        if (!inflated.needs_window) {
+            for (const Patch& patch : inflated.patches) to[patch.at] = window[patch.place];
+            return true;
+        }
+        const std::size_t n = inflated.data.size();
+        if (!inflate_after(pieces, part, last_part, {window, kWindow}, n, first_)) return false;
+        if (first_.size() != n) return false;
+        std::memcpy(to, first_.data(), n);
         return true;
     }
 
@@ -256,6 +282,7 @@ bool inflate_parts(const std::vector<std::span<const std::uint8_t>>& pieces,
     if (offset.back() != out.size()) return false;
     std::vector<uLong> checks(parts.size());
     const auto place = [&](std::size_t j) {
+        if (inflated[j].needs_window) return;  // its length is kept for placing
         std::memcpy(out.data() + offset[j], inflated[j].data.data(), inflated[j].data.size());
         inflated[j].data = {};
     };
@@ -265,11 +292,13 @@ bool inflate_parts(const std::vector<std::span<const std::uint8_t>>& pieces,
         run_task_pool(copies);
     }
     // In order, so that the data a part's window copies from is whole.
+    PartInflater placer;
     for (std::size_t j = 1; j < parts.size(); ++j) {
         if (offset[j] < kWindow) return false;  // a match from before the stream's start
-        std::uint8_t* part = out.data() + offset[j];
-        const std::uint8_t* window = part - kWindow;
-        for (const Patch& patch : inflated[j].patches) part[patch.at] = window[patch.place];
+        if (!placer.place(pieces, parts[j], j + 1 == parts.size(), inflated[j],
+                          out.data() + offset[j])) {
+            return false;
+        }
     }
     {
         std::vector<std::function<void()>> sums;
@@ -362,6 +391,7 @@ bool inflate_png_data_as_parts_come(const std::vector<std::span<const std::uint8
         } ended{placing, parts_placed};
         std::size_t offset = 0;
         std::uint32_t check = 1;
+        PartInflater placer;
         for (std::size_t j = 0; j < parts.size(); ++j) {
             std::size_t seen = events.load(std::memory_order_acquire);
             while (!done[j].load(std::memory_order_acquire) && !failed) {
@@ -375,9 +405,11 @@ bool inflate_png_data_as_parts_come(const std::vector<std::span<const std::uint8
                 return;
             }
             std::uint8_t* to = out.data() + offset;
-            std::memcpy(to, part.data.data(), part.data.size());
-            const std::uint8_t* window = to - kWindow;
-            for (const Patch& patch : part.patches) to[patch.at] = window[patch.place];
+            if (!part.needs_window) std::memcpy(to, part.data.data(), part.data.size());
+            if (j > 0 && !placer.place(pieces, parts[j], j + 1 == parts.size(), part, to)) {
+                failed = true;
+                return;
+            }
             check = libdeflate_adler32(check, to, part.data.size());
             offset += part.data.size();
             part = {};

@@ -153,8 +153,10 @@ void PngRowEncoder::emit_ready(std::unique_lock<std::mutex>& lock) {
         put_chunk(chunk, "IDAT", data);
         sink_(chunk);
         if (rows_done_ && j + 1 < chunks_) {
-            // The next chunk reads from its first row on, and the row above that as its prior.
-            const auto next_first = static_cast<int>((j + 1) * kDeflateChunkBytes / line_);
+            // The next chunk reads from the window before it on, and the row above that as the
+            // first row's prior.
+            const auto next_first =
+                static_cast<int>(((j + 1) * kDeflateChunkBytes - kDeflateWindowBytes) / line_);
             if (next_first > 1) rows_done_(next_first - 1);
         }
         lock.lock();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "export/image_encoding.hpp"
 #include "export/pixel_rows.hpp"
 #include "export/png_encoder.hpp"
+#include "matching/full_resolution.hpp"
 #include "tests/export/reference_decoders.hpp"
 #include "tests/support/test_images.hpp"
 #include "tests/support/test_support.hpp"
@@ -142,6 +144,132 @@ TEST(PngEncoder, FiltersAreLibpngsAdaptiveChoiceAndTheFileIsNoLarger) {
         }
     }
 }
+
+// A picture of samples/ read as R,G,B.
+cv::Mat sample_rgb(const char* name) {
+    const cv::Mat bgr = cv::imread(std::string(LUMARIX_SOURCE_DIR "/samples/") + name);
+    cv::Mat rgb;
+    cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    return rgb;
+}
+
+cv::Mat enlarged(const cv::Mat& rgb, int width, int height) {
+    cv::Mat big;
+    cv::resize(rgb, big, cv::Size(width, height), 0, 0, cv::INTER_CUBIC);
+    return big;
+}
+
+cv::Mat grey_rgb(const cv::Mat& rgb) {
+    cv::Mat grey, out;
+    cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
+    cv::cvtColor(grey, out, cv::COLOR_GRAY2RGB);
+    return out;
+}
+
+// R,G,B with an alpha that falls from opaque at the top to clear at the bottom.
+cv::Mat with_alpha(const cv::Mat& rgb) {
+    cv::Mat rgba;
+    cv::cvtColor(rgb, rgba, cv::COLOR_RGB2RGBA);
+    for (int y = 0; y < rgba.rows; ++y) {
+        const auto a = static_cast<uchar>(255 - 255 * y / std::max(1, rgba.rows - 1));
+        for (int x = 0; x < rgba.cols; ++x) rgba.at<cv::Vec4b>(y, x)[3] = a;
+    }
+    return rgba;
+}
+
+struct SizeCase {
+    const char* name;
+    int bits;
+    std::function<cv::Mat()> pixels;  // 8-bit R,G,B or R,G,B,A
+};
+
+void PrintTo(const SizeCase& c, std::ostream* out) {
+    *out << c.name << ", " << c.bits << " bits";
+}
+
+cv::Mat at_bits(const cv::Mat& pixels, int bits) {
+    if (bits == 8) return pixels;
+    cv::Mat deep;
+    pixels.convertTo(deep, pixels.channels() == 4 ? CV_16UC4 : CV_16UC3, 257.0);
+    return deep;
+}
+
+// Small and large, smooth and photographic, noisy and flat, grey and colour, with and without
+// alpha: the images on which libdeflate at level 6 alone was over 0.5% longer than libpng are
+// the first two, a matched result of samples/ and a smooth enlargement, and the flat and the
+// gradient ones. (Flat 16-bit rows of 1000 x 1000 are 1.2% longer: each 1 MiB piece deflates to
+// some 1.3 KB, to which its IDAT and flush add 17 bytes.)
+const SizeCase kSizeCases[] = {
+    {"samples_result_480x360", 8,
+     [] {
+         return process_multicore(RgbImage::adopt(sample_rgb("reference_marble.png")),
+                                  RgbImage::adopt(sample_rgb("target_plain.png")), MatchParams{}, 4)
+             .mat();
+     }},
+    {"target_cubic_3200x2400", 8,
+     [] { return enlarged(sample_rgb("target_plain.png"), 3200, 2400); }},
+    {"target_480x360", 8, [] { return sample_rgb("target_plain.png"); }},
+    {"reference_cubic_1280x960", 8,
+     [] { return enlarged(sample_rgb("reference_marble.png"), 1280, 960); }},
+    {"grey_reference_cubic_1600x1200", 8,
+     [] { return grey_rgb(enlarged(sample_rgb("reference_marble.png"), 1600, 1200)); }},
+    {"veined_1200x900", 8, [] { return test::veined_rgb(900, 1200, 4).mat(); }},
+    {"grey_veined_640x480", 8, [] { return grey_rgb(test::veined_rgb(480, 640, 7).mat()); }},
+    {"noise_640x480", 8, [] { return test::random_rgb(480, 640, 5).mat(); }},
+    {"flat_1000x1000", 8,
+     [] { return test::uniform_rgb(1000, 1000, cv::Vec3b(30, 120, 200)).mat(); }},
+    {"gradient_1500x1000", 8,
+     [] {
+         return test::make_rgb(1000, 1500,
+                               [](int y, int x) {
+                                   return cv::Vec3b(static_cast<uchar>(x * 255 / 1500),
+                                                    static_cast<uchar>(y * 255 / 1000),
+                                                    static_cast<uchar>((x + y) / 10));
+                               })
+             .mat();
+     }},
+    {"alpha_target_cubic_1600x1200", 8,
+     [] { return with_alpha(enlarged(sample_rgb("target_plain.png"), 1600, 1200)); }},
+    {"samples_result_480x360", 16,
+     [] {
+         return process_multicore(RgbImage::adopt(sample_rgb("reference_marble.png")),
+                                  RgbImage::adopt(sample_rgb("target_plain.png")), MatchParams{}, 4)
+             .mat();
+     }},
+    {"target_cubic_1600x1200", 16,
+     [] { return enlarged(sample_rgb("target_plain.png"), 1600, 1200); }},
+    {"noise_320x240", 16, [] { return test::random_rgb(240, 320, 8).mat(); }},
+    {"alpha_grey_veined_800x600", 16,
+     [] { return with_alpha(grey_rgb(test::veined_rgb(600, 800, 9).mat())); }},
+};
+
+class PngSizeCases : public ::testing::TestWithParam<SizeCase> {};
+
+// The file is at most 0.5% longer than OpenCV's at level 6 (libpng, one zlib stream) on every
+// kind of image, and libpng reads it back.
+TEST_P(PngSizeCases, TheFileIsNoLongerThanLibpngsAtLevel6) {
+    const SizeCase& c = GetParam();
+    const cv::Mat pixels = at_bits(c.pixels(), c.bits);
+    ASSERT_FALSE(pixels.empty());
+    const Bytes ours = encode_png(rows_of(pixels), 4);
+    cv::Mat bgr;
+    cv::cvtColor(pixels, bgr, pixels.channels() == 4 ? cv::COLOR_RGBA2BGRA : cv::COLOR_RGB2BGR);
+    Bytes theirs;
+    cv::imencode(".png", bgr, theirs, {cv::IMWRITE_PNG_COMPRESSION, 6});
+    EXPECT_LE(static_cast<double>(ours.size()), 1.005 * static_cast<double>(theirs.size()))
+        << ours.size() << " bytes against " << theirs.size();
+    cv::Mat read_back;
+    cv::cvtColor(cv::imdecode(ours, cv::IMREAD_UNCHANGED), read_back,
+                 pixels.channels() == 4 ? cv::COLOR_BGRA2RGBA : cv::COLOR_BGR2RGB);
+    ASSERT_EQ(read_back.type(), pixels.type());
+    EXPECT_EQ(cv::norm(read_back, pixels, cv::NORM_INF), 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, PngSizeCases, ::testing::ValuesIn(kSizeCases),
+                         [](const auto& info) {
+                             return std::string(info.param.name) + "_" +
+                                    std::to_string(info.param.bits);
+                         });
 
 }  // namespace
 }  // namespace lumarix

@@ -1,6 +1,9 @@
 // Our PNG reader against OpenCV's reading of the same files, sample for sample.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <span>
+
 #include <zlib.h>
 
 #include <opencv2/core.hpp>
@@ -13,7 +16,9 @@
 #include "export/pixel_rows.hpp"
 #include "export/png_decoder.hpp"
 #include "export/png_encoder.hpp"
+#include "export/png_inflate.hpp"
 #include "tests/export/png_fixture.hpp"
+#include "tests/export/reference_decoders.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace lumarix {
@@ -77,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PngReading, ::testing::ValuesIn(kinds_of_file())
 
 // Our encoder's files hold their data in chunks cut by flushes, which are inflated at once;
 // matches into the data before a chunk are filled in afterwards. Rows that repeat make many such
-// matches; a flat image makes so many that the data is inflated in one pass instead.
+// matches; a flat image makes so many that its chunks are inflated again, each once the data
+// before it is whole.
 TEST(PngReading, ReadsOurOwnEncodersFilesOnAnyNumberOfWorkers) {
     const cv::Mat noise = test::noise_image(1001, 700).mat().clone();
     cv::Mat repeating = test::noise_image(1001, 8, 3).mat().clone();
@@ -90,6 +96,27 @@ TEST(PngReading, ReadsOurOwnEncodersFilesOnAnyNumberOfWorkers) {
             ASSERT_TRUE(ours);
             EXPECT_TRUE(same_samples(ours->mat(), pixels)) << workers << " workers";
         }
+    }
+}
+
+// A flat image's chunks copy nearly all of themselves from the data before them: they are
+// inflated again once it is whole, and the stream is still inflated in parts as they come.
+TEST(PngReading, ChunksThatCopyMostOfThemselvesFromTheWindowAreInflatedInParts) {
+    const cv::Mat flat(1000, 1000, CV_8UC3, cv::Scalar(30, 120, 200));
+    const Bytes png = encode_png(rows_of(flat), 4);
+    const std::vector<test::PngChunk> chunks = test::png_chunks(png);
+    std::vector<std::span<const std::uint8_t>> pieces;
+    for (const test::PngChunk& chunk : chunks) {
+        if (chunk.type == "IDAT") pieces.emplace_back(chunk.data);
+    }
+    ASSERT_GE(pieces.size(), 3u);
+    const std::size_t size = 1000 * (1 + 3 * 1000);
+    const Bytes expected = test::inflate_png_data(png, size);
+    for (const int workers : {3, 8}) {
+        Bytes out(size);
+        std::atomic<std::size_t> ready{0};
+        EXPECT_TRUE(inflate_png_data_as_parts_come(pieces, out, workers, ready)) << workers;
+        EXPECT_EQ(out, expected) << workers << " workers";
     }
 }
 

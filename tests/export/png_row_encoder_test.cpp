@@ -19,19 +19,28 @@ namespace {
 TEST(PngRowEncoder, MakesEncodePngsBytesAsTheRowsCome) {
     struct Case {
         int rows, cols;
+        bool flat = false;
     };
-    // One pixel; a chunk's worth of rows and less; rows cut across chunk ends; an odd width.
-    const Case cases[] = {{1, 1}, {3, 7}, {400, 1000}, {1200, 701}, {97, 3001}};
+    // One pixel; a chunk's worth of rows and less; rows cut across chunk ends; an odd width;
+    // flat rows, whose chunks zlib deflates primed with the window of data before them.
+    const Case cases[] = {{1, 1}, {3, 7}, {400, 1000}, {1200, 701}, {97, 3001}, {3000, 301, true}};
     const std::vector<PngChunk> profile = png_profile_chunks(Profile::ProPhoto);
     for (const Case& c : cases) {
-        const RgbImage img = test::veined_rgb(c.rows, c.cols, 3);
+        // Flat rows in 8 colours in turn, so that a chunk's matches reach rows back.
+        const RgbImage img =
+            c.flat ? test::make_rgb(c.rows, c.cols,
+                                    [](int y, int) {
+                                        return cv::Vec3b(static_cast<uchar>(40 + 10 * (y % 8)), 90,
+                                                         160);
+                                    })
+                   : test::veined_rgb(c.rows, c.cols, 3);
         for (const bool with_profile : {false, true}) {
             const std::span<const PngChunk> before =
                 with_profile ? std::span<const PngChunk>(profile) : std::span<const PngChunk>{};
             const std::vector<std::uint8_t> whole = encode_png(rows_of(img.mat()), 2, before);
             for (const int threads : {1, 4}) {
-                SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.cols) + ", " +
-                             std::to_string(threads) + " threads");
+                SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.cols) +
+                             (c.flat ? " flat, " : ", ") + std::to_string(threads) + " threads");
                 // The rows are copied in as they are "made", 13 at a time; rows said done are
                 // scribbled over, so that a chunk reading them again would show.
                 cv::Mat rows(c.rows, c.cols, CV_8UC3, cv::Scalar::all(0));
