@@ -46,9 +46,9 @@ cv::Mat process_samples_with_stats(const MatchStats& reference_stats,
                      workers);
     }
     StripSharing sharing;
-    cv::Mat result = match_samples_in_strips(
-        target, match, plan_shared_strips(target.rows(), target.cols(), workers),
-        bits == 16 ? CV_16UC3 : CV_8UC3, stop, workers, &sharing, progress);
+    cv::Mat result =
+        match_samples_in_strips(target, match, plan_strips(target.rows(), workers),
+                                bits == 16 ? CV_16UC3 : CV_8UC3, stop, workers, &sharing, progress);
     if (report) {
         *report = {workers, sharing.strips, sharing.column_shares, {}, since(start)};
     }

@@ -7,20 +7,10 @@
 #include <stdexcept>
 
 #include "matching/internal/huge_pages.hpp"
-#include "matching/internal/match_rows.hpp"
 #include "matching/internal/strip_worker.hpp"
 #include "parallel/task_pool.hpp"
 
 namespace lumarix {
-
-std::vector<StripSpan> plan_shared_strips(int rows, int cols, int workers) {
-    workers = std::max(1, workers);
-    int shares = 1;
-    for (int d = 2; d <= workers; ++d) {
-        if (workers % d == 0 && cols / d >= kTileColumns) shares = d;
-    }
-    return plan_strips(rows, workers / shares);
-}
 
 RgbImage match_in_strips(const RgbImage& target, const PreparedMatch& match,
                          const std::vector<StripSpan>& plan, const std::stop_token& stop,

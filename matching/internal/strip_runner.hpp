@@ -26,14 +26,6 @@ struct StripSharing {
 // are shared out among them, in spans of at least kMinSharedColumns. `progress`,
 // when given, counts the jobs (a strip's share of columns) as they finish.
 inline constexpr int kMinSharedColumns = 256;
-// The strips for `workers` over a target of rows x cols: one for each worker,
-// or, when the rows are wide enough, fewer whose columns the workers share. A
-// strip's edge makes the strips on both sides convert and blur every row its
-// blurs reach across it; a column share's edge only converts a few more
-// columns of each row. So `workers` is divided by its largest divisor that
-// still leaves each share kTileColumns wide, and strips are planned for the
-// quotient (plan_strips).
-std::vector<StripSpan> plan_shared_strips(int rows, int cols, int workers);
 RgbImage match_in_strips(const RgbImage& target, const PreparedMatch& match,
                          const std::vector<StripSpan>& plan, const std::stop_token& stop = {},
                          int workers = 0, StripSharing* sharing = nullptr,
