@@ -1,7 +1,8 @@
 // The AVX-512 forms of the blur kernels: the AVX2 forms' blocks
 // (gaussian_blur_avx2.cpp) sixteen columns wide, each output summed in the
 // baseline's order (centre first, then the mirrored pairs from the outside in);
-// blocks of eight and single columns finish a row as there.
+// blocks of eight and single columns finish a row as there. The column blocks
+// keep the tap rows they have loaded in registers from one step to the next.
 
 #include "matching/internal/blur_kernels.hpp"
 
