@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <array>
 
-#include "colour/avx2_helpers.hpp"
 #include "colour/transfer_curves.hpp"
 
 namespace lumarix::kernels {
@@ -50,7 +49,7 @@ LUMARIX_AVX512 inline __m512d matrix_row(const std::array<double, 3>& m, __m512d
 
 // EncodeTable::code_of for eight linear values, as 32-bit codes: one plain
 // read of the table's packed entries a value, as in the AVX2 form.
-LUMARIX_AVX512 inline __m256i code_of(const EncodeTable& table, __m512d linear) {
+LUMARIX_AVX512 inline __m512i code_of(const EncodeTable& table, __m512d linear) {
     __m512d x = _mm512_max_pd(linear, splat8(EncodeTable::kLowest));
     x = _mm512_min_pd(x, splat8(1.0));
     const __m512i bits = _mm512_castpd_si512(x);
@@ -66,7 +65,39 @@ LUMARIX_AVX512 inline __m256i code_of(const EncodeTable& table, __m512d linear) 
     const __mmask8 reached =
         _mm512_cmpgt_epi64_mask(_mm512_and_si512(bits, within), _mm512_and_si512(entry, within));
     const __m512i code = _mm512_srli_epi64(entry, EncodeTable::kEntryCodeShift);
-    return _mm512_cvtepi64_epi32(_mm512_mask_add_epi64(code, reached, code, _mm512_set1_epi64(1)));
+    return _mm512_mask_add_epi64(code, reached, code, _mm512_set1_epi64(1));
+}
+
+// Sixteen linear values' codes as 32-bit integers, the first eight's first: the
+// low halves of two registers of 64-bit codes, gathered by one permutation.
+LUMARIX_AVX512 inline __m512i codes_of_sixteen(const EncodeTable& table, const double* linear) {
+    const __m512i even =
+        _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    return _mm512_permutex2var_epi32(code_of(table, _mm512_load_pd(linear)), even,
+                                     code_of(table, _mm512_load_pd(linear + 8)));
+}
+
+// Interleaves sixteen pixels' codes, [j, j + 16) of each channel's, into 48
+// bytes at `out`: each pixel's three codes packed in one 32-bit lane, then the
+// lanes' low three bytes gathered by one byte permutation.
+LUMARIX_AVX512 inline void store_sixteen(const std::int32_t (*codes)[128], int j,
+                                         std::uint8_t* out) {
+    const __m512i r = _mm512_load_si512(codes[0] + j);
+    const __m512i g = _mm512_load_si512(codes[1] + j);
+    const __m512i b = _mm512_load_si512(codes[2] + j);
+    const __m512i packed =
+        _mm512_or_si512(r, _mm512_or_si512(_mm512_slli_epi32(g, 8), _mm512_slli_epi32(b, 16)));
+    // Within each 128-bit lane, four pixels' 12 bytes first ...
+    const __m256i pick = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0,
+                                          1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m512i lanes = _mm512_inserti64x4(
+        _mm512_castsi256_si512(_mm256_shuffle_epi8(_mm512_castsi512_si256(packed), pick)),
+        _mm256_shuffle_epi8(_mm512_extracti64x4_epi64(packed, 1), pick), 1);
+    // ... then the four lanes' 12 bytes side by side.
+    const __m512i together = _mm512_permutexvar_epi32(
+        _mm512_setr_epi32(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 15, 15, 15, 15), lanes);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm512_castsi512_si256(together));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm512_extracti32x4_epi32(together, 2));
 }
 
 // Pixels a block: the passes over a block keep its values in the first cache.
@@ -75,8 +106,8 @@ constexpr int kBlock = 128;
 }  // namespace
 
 // Each block in passes: fx, fy and fz; X, Y and Z (in float, as the baseline);
-// the linear R, G and B; their codes; the interleaved bytes. Each pass is a short chain of
-// operations a group, so that many groups are in flight at once.
+// the linear R, G and B; their codes; the interleaved bytes, sixteen pixels a store. Each pass is a
+// short chain of operations a group, so that many groups are in flight at once.
 LUMARIX_AVX512
 void lab_row_to_rgb_avx512(const float* L, const float* a, const float* b, int n, Profile profile,
                            std::uint8_t* rgb) {
@@ -117,17 +148,11 @@ void lab_row_to_rgb_avx512(const float* L, const float* a, const float* b, int n
             }
         }
         for (int c = 0; c < 3; ++c) {
-            for (int j = 0; j < count; j += 8) {
-                _mm256_store_si256(reinterpret_cast<__m256i*>(codes[c] + j),
-                                   code_of(enc, _mm512_load_pd(linear[c] + j)));
+            for (int j = 0; j < count; j += 16) {
+                _mm512_store_si512(codes[c] + j, codes_of_sixteen(enc, linear[c] + j));
             }
         }
-        for (int j = 0; j < count; j += 4) {
-            avx2::store_four(_mm_load_si128(reinterpret_cast<const __m128i*>(codes[0] + j)),
-                             _mm_load_si128(reinterpret_cast<const __m128i*>(codes[1] + j)),
-                             _mm_load_si128(reinterpret_cast<const __m128i*>(codes[2] + j)),
-                             rgb + 3 * (i + j));
-        }
+        for (int j = 0; j < count; j += 16) store_sixteen(codes, j, rgb + 3 * (i + j));
         i += count;
     }
     lab_row_to_rgb_avx2(L + i, a + i, b + i, n - i, profile, rgb + 3 * i);

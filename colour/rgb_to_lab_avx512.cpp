@@ -27,6 +27,7 @@ namespace {
 alignas(64) constexpr std::array<double, 16> kScales = root_scales<16>();
 
 static_assert(kWhiteY == 1.0);
+static_assert(kLabEpsilon > kCubeRootMin);
 
 LUMARIX_AVX512 inline __m512d splat8(double v) {
     return _mm512_set1_pd(v);
@@ -57,31 +58,34 @@ LUMARIX_AVX512 inline __m512d root_seed(__m512d t) {
     return _mm512_mul_pd(y, scale);
 }
 
-// ... then the Halley step from that seed, and the branches.
-LUMARIX_AVX512 inline __m512d lab_f_from_seed(__m512d t, __m512d y) {
-    const __m512d c = clamped(t);
+LUMARIX_AVX512 inline __m512d halley_step(__m512d c, __m512d y) {
     const __m512d y3 = _mm512_mul_pd(_mm512_mul_pd(y, y), y);
     const __m512d step = _mm512_div_pd(_mm512_mul_pd(y, _mm512_sub_pd(c, y3)),
                                        _mm512_add_pd(_mm512_mul_pd(splat8(2.0), y3), c));
-    __m512d f = _mm512_add_pd(y, step);
+    return _mm512_add_pd(y, step);
+}
 
+// ... then the Halley step from that seed, and the branches.
+LUMARIX_AVX512 inline __m512d lab_f_from_seed(__m512d t, __m512d y) {
     // The linear branch at and below epsilon, and the library's root at the top
     // (never reached from 8-bit RGB).
     const __mmask8 low = _mm512_cmp_pd_mask(t, splat8(kLabEpsilon), _CMP_NGT_UQ);
     const __mmask8 high = _mm512_cmp_pd_mask(t, splat8(kCubeRootMax - 1.0), _CMP_GE_OQ);
-    if ((low | high) != 0) {
-        const __m512d linear = _mm512_div_pd(
-            _mm512_add_pd(_mm512_mul_pd(splat8(kLabKappa), t), splat8(16.0)), splat8(116.0));
-        f = _mm512_mask_blend_pd(low, f, linear);
-        if (high != 0) {
-            alignas(64) double tv[8], fv[8];
-            _mm512_store_pd(tv, t);
-            _mm512_store_pd(fv, f);
-            for (int i = 0; i < 8; ++i) {
-                if (high & (1u << i)) fv[i] = std::cbrt(tv[i]);
-            }
-            f = _mm512_load_pd(fv);
+    // Between epsilon and the top every value is its own clamp (epsilon lies
+    // above kCubeRootMin): the usual case skips the clamp.
+    if ((low | high) == 0) return halley_step(t, y);
+    __m512d f = halley_step(clamped(t), y);
+    const __m512d linear = _mm512_div_pd(
+        _mm512_add_pd(_mm512_mul_pd(splat8(kLabKappa), t), splat8(16.0)), splat8(116.0));
+    f = _mm512_mask_blend_pd(low, f, linear);
+    if (high != 0) {
+        alignas(64) double tv[8], fv[8];
+        _mm512_store_pd(tv, t);
+        _mm512_store_pd(fv, f);
+        for (int i = 0; i < 8; ++i) {
+            if (high & (1u << i)) fv[i] = std::cbrt(tv[i]);
         }
+        f = _mm512_load_pd(fv);
     }
     return f;
 }

@@ -66,6 +66,18 @@ RowMoments row_moments(const float* L, const float* a, const float* b, int n) {
     return kernels::row_moments_baseline(L, a, b, n);
 }
 
+void row_moments_of_rows(const float* const* L, const float* const* a, const float* const* b,
+                         int rows, int n, RowMoments* out) {
+    if (n <= 0) {
+        for (int r = 0; r < rows; ++r) out[r] = {};
+        return;
+    }
+#if LUMARIX_HAVE_AVX2_KERNELS
+    if (avx512_kernels()) return kernels::row_moments_of_rows_avx512(L, a, b, rows, n, out);
+#endif
+    for (int r = 0; r < rows; ++r) out[r] = row_moments(L[r], a[r], b[r], n);
+}
+
 LabStats combine_row_moments(std::span<const RowMoments> rows) {
     std::int64_t pixels = 0;
     for (const RowMoments& r : rows) pixels += r.count;

@@ -33,6 +33,10 @@ struct RowMoments {
 };
 
 RowMoments row_moments(const float* L, const float* a, const float* b, int n);
+// row_moments of each of `rows` rows of n values, row r's channels at L[r], a[r] and b[r],
+// into out[r]: the same bits, with several rows' sums added side by side.
+void row_moments_of_rows(const float* const* L, const float* const* a, const float* const* b,
+                         int rows, int n, RowMoments* out);
 // `rows` in image order; they may count different numbers of pixels, and runs
 // of none count for nothing. Throws std::invalid_argument when no pixel is counted.
 LabStats combine_row_moments(std::span<const RowMoments> rows);

@@ -204,6 +204,9 @@ class AreaRuns {
     PixelRect rect_;
 };
 
+// Rows converted, and their moments taken, together.
+constexpr int kRowsAtOnce = 4;
+
 // `lab(y, x0, n, L, a, b)` gives the Lab values of columns [x0, x0 + n) of row y.
 MatchStats stats_over(int rows, int cols, const StatsArea& area, StatsNeeds needs, int workers,
                       const std::stop_token& stop, const RowStats::LabOfRow& lab) {
@@ -270,11 +273,11 @@ void RowStats::add_rows(int begin, int end, int slot, const LabOfRow& lab) {
     end = std::min(end, area_runs.end_row());
     if (begin >= end) return;
     const int w = area_runs.width(), x0 = area_runs.x0();
+    // Without a mask every row is one run of the area's width, and the moments
+    // of a few rows are taken at once.
+    const bool whole_rows = !s.area.mask;
     std::vector<float>& buf = s.slot_rows[static_cast<std::size_t>(slot)];
-    buf.resize(3 * static_cast<std::size_t>(w));
-    float* L = buf.data();
-    float* a = L + w;
-    float* b = a + w;
+    buf.resize(3 * static_cast<std::size_t>(kRowsAtOnce) * static_cast<std::size_t>(w));
     std::vector<HistogramCounter>* hist = nullptr;
     if (s.needs.histograms) {
         hist = &s.slot_histograms[static_cast<std::size_t>(slot)];
@@ -282,22 +285,36 @@ void RowStats::add_rows(int begin, int end, int slot, const LabOfRow& lab) {
             for (int c = 0; c < 3; ++c) hist->emplace_back(c);
         }
     }
-    for (int y = begin; y < end; ++y) {
-        lab(y, x0, w, L, a, b);
-        std::vector<Run>& out = s.row_runs[static_cast<std::size_t>(y - area_runs.first_row())];
-        area_runs.runs(y, [&](int r0, int r1) {
-            const int o = r0 - x0, n = r1 - r0;
-            Run run;
-            run.moments = row_moments(L + o, a + o, b + o, n);
-            if (s.needs.covariance) {
-                run.cross = cross_deviations(L + o, a + o, b + o, n, run.moments);
-            }
-            if (hist) {
-                const float* ch[3] = {L + o, a + o, b + o};
-                for (int c = 0; c < 3; ++c) (*hist)[c].add(ch[c], n);
-            }
-            out.push_back(run);
-        });
+    float* L[kRowsAtOnce];
+    float* a[kRowsAtOnce];
+    float* b[kRowsAtOnce];
+    RowMoments whole[kRowsAtOnce];
+    for (int y0 = begin; y0 < end; y0 += kRowsAtOnce) {
+        const int k = std::min(kRowsAtOnce, end - y0);
+        for (int j = 0; j < k; ++j) {
+            L[j] = buf.data() + 3 * static_cast<std::size_t>(w) * static_cast<std::size_t>(j);
+            a[j] = L[j] + w;
+            b[j] = a[j] + w;
+            lab(y0 + j, x0, w, L[j], a[j], b[j]);
+        }
+        if (whole_rows) row_moments_of_rows(L, a, b, k, w, whole);
+        for (int j = 0; j < k; ++j) {
+            const int y = y0 + j;
+            std::vector<Run>& out = s.row_runs[static_cast<std::size_t>(y - area_runs.first_row())];
+            area_runs.runs(y, [&](int r0, int r1) {
+                const int o = r0 - x0, n = r1 - r0;
+                Run run;
+                run.moments = whole_rows ? whole[j] : row_moments(L[j] + o, a[j] + o, b[j] + o, n);
+                if (s.needs.covariance) {
+                    run.cross = cross_deviations(L[j] + o, a[j] + o, b[j] + o, n, run.moments);
+                }
+                if (hist) {
+                    const float* ch[3] = {L[j] + o, a[j] + o, b[j] + o};
+                    for (int c = 0; c < 3; ++c) (*hist)[c].add(ch[c], n);
+                }
+                out.push_back(run);
+            });
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "matching/internal/row_transfer.hpp"
 
 #include "colour/simd_clones.hpp"
+#include "matching/internal/grain_kernels.hpp"
 
 namespace lumarix {
 namespace {
@@ -42,6 +43,11 @@ void linear_colour(const LinearMap& map, float* L, float* a, float* b, int n) {
     linear_pixels<false, true, true>(map, L, a, b, n);
 }
 
+LUMARIX_SIMD_CLONES
+void darken_values_cloned(float* L, int n, double strength) {
+    for (int x = 0; x < n; ++x) L[x] = grain_value(L[x], strength);
+}
+
 }  // namespace
 
 LUMARIX_SIMD_CLONES
@@ -78,9 +84,11 @@ void blend_values(const float* own, float strength, float* v, int n) {
     for (int x = 0; x < n; ++x) v[x] = blended_value(own[x], v[x], strength);
 }
 
-LUMARIX_SIMD_CLONES
 void darken_values(float* L, int n, double strength) {
-    for (int x = 0; x < n; ++x) L[x] = grain_value(L[x], strength);
+#if LUMARIX_HAVE_AVX2_KERNELS
+    if (avx512_kernels()) return kernels::darken_values_avx512(L, n, strength);
+#endif
+    darken_values_cloned(L, n, strength);
 }
 
 LUMARIX_SIMD_CLONES

@@ -1,5 +1,6 @@
-// The two forms of row_moments (matching/lab_stats_kernels.hpp), the baseline
-// and AVX2, run side by side in this binary and compared bit for bit: rows of
+// The forms of row_moments (matching/lab_stats_kernels.hpp), the baseline, AVX2
+// and AVX-512's several rows at once, run side by side in this binary and
+// compared bit for bit: rows of
 // every length their four partial sums treat apart, each channel at an
 // address of its own, and rows of Lab values, of one value, of an outlier and
 // of magnitudes far apart.
@@ -94,6 +95,51 @@ TEST(RowMomentKernels, FormsAgreeAtEveryLengthPlacementAndKindOfValues) {
             }
         }
     }
+}
+
+// The AVX-512 form takes up to four rows side by side, two to a register: every
+// number of rows it splits apart, each row of its own values and length, each
+// against the baseline's moments of that row alone.
+TEST(RowMomentKernels, SeveralRowsAtOnceAgreeWithEachRowAlone) {
+    LUMARIX_SKIP_WITHOUT_AVX2_KERNELS();
+#if LUMARIX_HAVE_AVX2_KERNELS
+    if (!avx512_kernels()) GTEST_SKIP() << "this processor has no AVX-512";
+    constexpr int kMostRows = 9;
+    for (const Values kind : kValues) {
+        for (const int n : kLengths) {
+            for (int rows = 1; rows <= kMostRows; ++rows) {
+                std::vector<std::vector<float>> ch(3 * static_cast<std::size_t>(rows));
+                const float* L[kMostRows];
+                const float* a[kMostRows];
+                const float* b[kMostRows];
+                for (int r = 0; r < rows; ++r) {
+                    for (int c = 0; c < 3; ++c) {
+                        // Each row's channel at an address of its own, its values shifted.
+                        std::vector<float>& v = ch[3 * static_cast<std::size_t>(r) + c];
+                        const int at = (r + 2 * c) % 7;
+                        v.resize(static_cast<std::size_t>(at + n));
+                        for (int i = 0; i < n; ++i) v[at + i] = value(kind, c, i + 1000 * r);
+                        (c == 0 ? L : c == 1 ? a : b)[r] = v.data() + at;
+                    }
+                }
+                RowMoments together[kMostRows];
+                kernels::row_moments_of_rows_avx512(L, a, b, rows, n, together);
+                for (int r = 0; r < rows; ++r) {
+                    const RowMoments alone = kernels::row_moments_baseline(L[r], a[r], b[r], n);
+                    const std::string where =
+                        std::string(name_of(kind)) + ", " + std::to_string(n) + " values, row " +
+                        std::to_string(r) + " of " + std::to_string(rows) + "; indices are L, a, b";
+                    ASSERT_TRUE(test::same_bits(alone.sum.data(), together[r].sum.data(), 3))
+                        << "sums, " << where;
+                    ASSERT_TRUE(test::same_bits(alone.squared_deviation.data(),
+                                                together[r].squared_deviation.data(), 3))
+                        << "squared deviations, " << where;
+                    ASSERT_EQ(alone.count, together[r].count) << where;
+                }
+            }
+        }
+    }
+#endif
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // The transfer, grain, structure and linear-map loops (matching/row_transfer.hpp) are
-// cloned for AVX2 and AVX-512, and the loader runs the widest clone the processor has. Here
-// it is compared bit for bit with the per-value functions they are made of
-// (matching/pixel_ops.hpp), applied one value at a time in this binary's
-// baseline code: rows of every length, unaligned rows, values inside and far
-// outside lightness, not-a-number and infinities.
+// cloned for AVX2 and AVX-512, and the loader runs the widest clone the processor has (the
+// grain has an AVX-512 form written with intrinsics, chosen first). Here each is compared bit for
+// bit with the per-value functions they are made of (matching/pixel_ops.hpp), applied one value at
+// a time in this binary's baseline code: rows of every length, unaligned rows, values inside and
+// far outside lightness, not-a-number and infinities.
 
 #include <gtest/gtest.h>
 
