@@ -68,28 +68,37 @@ Json histogram_json(const ChannelHistogram& h) {
     Json counts = Json::array();
     for (std::size_t i = 0; i < h.counts.size(); ++i) {
         if (h.counts[i] != 0) {
-            counts.push_back({i, h.counts[i], h.offset_sums[i], h.offset_squares[i]});
+            counts.push_back({h.first + i, h.counts[i], h.offset_sums[i], h.offset_squares[i]});
         }
     }
     return {{"low", h.low},
             {"width", h.width},
-            {"bins", h.counts.size()},
+            {"bins", h.bins},
             {"offset_bits", h.offset_bits},
             {"counts", counts}};
 }
 
-// The bins version 1 wrote: 1/64 wide, counts alone.
-ChannelHistogram first_version_histogram(int channel) {
+// The bins versions 1 and 2 wrote, all held: 1/64 wide with counts alone, and
+// 1/128 wide with offsets in steps of 2^-21.
+ChannelHistogram earlier_version_histogram(int channel, int version) {
     ChannelHistogram h;
     h.low = channel == 0 ? 0.0 : -256.0;
-    h.width = 1.0 / 64.0;
-    h.counts.assign(channel == 0 ? 6400 : 32768, 0);
+    const double per_unit = version == 1 ? 64.0 : 128.0;
+    h.width = 1.0 / per_unit;
+    h.offset_bits = version == 1 ? 0 : 14;
+    h.bins = static_cast<std::size_t>((channel == 0 ? 100.0 : 512.0) * per_unit);
+    h.counts.assign(h.bins, 0);
+    if (version > 1) {
+        h.offset_sums.assign(h.bins, 0);
+        h.offset_squares.assign(h.bins, 0);
+    }
     return h;
 }
 
 ChannelHistogram parse_histogram(const Json& j, const std::string& path, int channel,
                                  std::int64_t pixels, int version) {
-    ChannelHistogram h = version == 1 ? first_version_histogram(channel) : empty_histogram(channel);
+    ChannelHistogram h =
+        version < 3 ? earlier_version_histogram(channel, version) : empty_histogram(channel);
     if (number(j, path, "low", -1e9, 1e9) != h.low || number(j, path, "width", 0, 1e9) != h.width ||
         number(j, path, "bins", 0, 1e9) != static_cast<double>(h.counts.size()) ||
         (version > 1 && number(j, path, "offset_bits", 0, 64) != h.offset_bits)) {
@@ -133,6 +142,7 @@ ChannelHistogram parse_histogram(const Json& j, const std::string& path, int cha
     }
     if (total != static_cast<std::uint64_t>(pixels))
         refuse(path + ".counts", "do not add up to the pixels");
+    keep_filled_bins(h);
     return h;
 }
 

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "colour/deep_lab_rows.hpp"
 #include "colour/failures.hpp"
@@ -17,8 +19,19 @@
 namespace lumarix {
 namespace {
 
-constexpr double kBinsPerUnit = 128.0;
-constexpr int kOffsetBits = 14;
+constexpr double kBinsPerUnit = 1024.0;
+constexpr int kOffsetBits = 11;
+
+// Channel c's bins, none of them held.
+ChannelHistogram empty_bins(int channel) {
+    ChannelHistogram h;
+    h.low = channel == 0 ? 0.0 : -256.0;
+    const double high = channel == 0 ? 100.0 : 256.0;
+    h.width = 1.0 / kBinsPerUnit;
+    h.offset_bits = kOffsetBits;
+    h.bins = static_cast<std::size_t>((high - h.low) * kBinsPerUnit);
+    return h;
+}
 
 // The whole steps of 2^-kOffsetBits bins above `low` where n values lie, at
 // most last_step (NaN at step 0). Exact in double: a float less an integer,
@@ -69,9 +82,18 @@ class HistogramCounter {
             }
         }
     }
+    // The bins filled, [first, end); empty when none is.
+    std::pair<std::size_t, std::size_t> filled() const {
+        std::size_t a = 0, b = sums_.size();
+        while (a < b && sums_[a][0] == 0) ++a;
+        while (b > a && sums_[b - 1][0] == 0) --b;
+        const auto f = static_cast<std::size_t>(first_);
+        return {f + a, f + b};
+    }
     void add_to(ChannelHistogram& h) const {
         for (std::size_t i = 0; i < sums_.size(); ++i) {
-            const std::size_t j = static_cast<std::size_t>(first_) + i;
+            if (sums_[i][0] == 0) continue;
+            const std::size_t j = static_cast<std::size_t>(first_) + i - h.first;
             h.counts[j] += sums_[i][0];
             h.offset_sums[j] += sums_[i][1];
             h.offset_squares[j] += sums_[i][2];
@@ -102,18 +124,41 @@ class HistogramCounter {
     std::vector<std::array<std::uint64_t, 3>> sums_;
 };
 
+// An empty histogram of h's bins holding [first, end).
+ChannelHistogram histogram_over(const ChannelHistogram& h, std::size_t first, std::size_t end) {
+    ChannelHistogram out;
+    out.low = h.low;
+    out.width = h.width;
+    out.offset_bits = h.offset_bits;
+    out.bins = h.bins;
+    out.first = first;
+    out.counts.assign(end - first, 0);
+    if (h.has_offsets()) {
+        out.offset_sums.assign(end - first, 0);
+        out.offset_squares.assign(end - first, 0);
+    }
+    return out;
+}
+
 void add_histogram(const ChannelHistogram& from, ChannelHistogram& to) {
-    if (from.counts.size() != to.counts.size() || from.low != to.low || from.width != to.width ||
+    if (from.bins != to.bins || from.low != to.low || from.width != to.width ||
         from.offset_bits != to.offset_bits || from.has_offsets() != to.has_offsets()) {
         throw std::logic_error("histograms of different bins");
     }
-    for (std::size_t i = 0; i < to.counts.size(); ++i) {
-        to.counts[i] += from.counts[i];
-        if (to.has_offsets()) {
-            to.offset_sums[i] += from.offset_sums[i];
-            to.offset_squares[i] += from.offset_squares[i];
+    const std::size_t first = std::min(from.first, to.first);
+    const std::size_t end = std::max(from.first + from.counts.size(), to.first + to.counts.size());
+    ChannelHistogram sum = histogram_over(to, first, end);
+    for (const ChannelHistogram* h : {static_cast<const ChannelHistogram*>(&to), &from}) {
+        for (std::size_t i = 0; i < h->counts.size(); ++i) {
+            const std::size_t k = h->first + i - first;
+            sum.counts[k] += h->counts[i];
+            if (sum.has_offsets()) {
+                sum.offset_sums[k] += h->offset_sums[i];
+                sum.offset_squares[k] += h->offset_squares[i];
+            }
         }
     }
+    to = std::move(sum);
 }
 
 // The moments of one run of pixels, and the products of its channels' deviations
@@ -353,10 +398,21 @@ MatchStats RowStats::finish() const {
         s.has_covariance = true;
     }
     if (needs.histograms) {
-        for (int c = 0; c < 3; ++c) s.histograms[c] = empty_histogram(c);
-        for (const auto& part : st.slot_histograms) {
-            if (part.empty()) continue;
-            for (int c = 0; c < 3; ++c) part[c].add_to(s.histograms[c]);
+        for (int c = 0; c < 3; ++c) {
+            // Only the bins some pixel fills, from the first to the last.
+            std::size_t first = SIZE_MAX, end = 0;
+            for (const auto& part : st.slot_histograms) {
+                if (part.empty()) continue;
+                const auto [a, b] = part[static_cast<std::size_t>(c)].filled();
+                if (a == b) continue;
+                first = std::min(first, a);
+                end = std::max(end, b);
+            }
+            const ChannelHistogram whole = empty_bins(c);
+            s.histograms[c] = histogram_over(whole, first < end ? first : 0, first < end ? end : 0);
+            for (const auto& part : st.slot_histograms) {
+                if (!part.empty()) part[static_cast<std::size_t>(c)].add_to(s.histograms[c]);
+            }
         }
         s.has_histograms = true;
     }
@@ -364,16 +420,25 @@ MatchStats RowStats::finish() const {
 }
 
 ChannelHistogram empty_histogram(int channel) {
-    ChannelHistogram h;
-    h.low = channel == 0 ? 0.0 : -256.0;
-    const double high = channel == 0 ? 100.0 : 256.0;
-    h.width = 1.0 / kBinsPerUnit;
-    h.offset_bits = kOffsetBits;
-    const auto bins = static_cast<std::size_t>((high - h.low) * kBinsPerUnit);
-    h.counts.assign(bins, 0);
-    h.offset_sums.assign(bins, 0);
-    h.offset_squares.assign(bins, 0);
-    return h;
+    const ChannelHistogram h = empty_bins(channel);
+    return histogram_over(h, 0, h.bins);
+}
+
+void keep_filled_bins(ChannelHistogram& h) {
+    std::size_t a = 0, b = h.counts.size();
+    while (a < b && h.counts[a] == 0) ++a;
+    while (b > a && h.counts[b - 1] == 0) --b;
+    ChannelHistogram out = histogram_over(h, h.first + a, h.first + b);
+    std::copy(h.counts.begin() + static_cast<std::ptrdiff_t>(a),
+              h.counts.begin() + static_cast<std::ptrdiff_t>(b), out.counts.begin());
+    if (h.has_offsets()) {
+        std::copy(h.offset_sums.begin() + static_cast<std::ptrdiff_t>(a),
+                  h.offset_sums.begin() + static_cast<std::ptrdiff_t>(b), out.offset_sums.begin());
+        std::copy(h.offset_squares.begin() + static_cast<std::ptrdiff_t>(a),
+                  h.offset_squares.begin() + static_cast<std::ptrdiff_t>(b),
+                  out.offset_squares.begin());
+    }
+    h = std::move(out);
 }
 
 MatchStats pool_stats(std::span<const MatchStats> images, StatsNeeds needs) {

@@ -31,22 +31,31 @@ namespace lumarix {
 // too, in whole steps of width / 2^offset_bits up from the bin's low edge: the
 // sum of those offsets and of their squares, so a bin that holds one value
 // knows it exactly and a bin of many knows their mean and spread. A histogram
-// of counts alone (empty sums) is taken as spread evenly over each bin.
+// of counts alone (empty sums) is taken as spread evenly over each bin. The
+// vectors hold the bins from `first` on, of the channel's `bins`.
 struct ChannelHistogram {
     double low = 0.0;
     double width = 1.0;
     int offset_bits = 0;
+    std::size_t bins = 0;
+    std::size_t first = 0;
     std::vector<std::uint64_t> counts;
     std::vector<std::uint64_t> offset_sums;
     std::vector<std::uint64_t> offset_squares;
 
-    bool has_offsets() const { return !offset_sums.empty(); }
+    bool has_offsets() const { return offset_bits > 0; }
+    // The low edge of counts[k]'s bin.
+    double bin_low(std::size_t k) const { return low + width * static_cast<double>(first + k); }
 };
 
 // The bins of each channel: L over [0, 100], a and b over [-256, 256], each
-// 1/128 wide, with offsets in steps of 2^-21. Integer sums, so the histogram
-// has the same bits however the pixels are split between workers.
+// 1/1024 wide, with offsets in steps of 2^-21; all of them held. Integer sums,
+// so the histogram has the same bits however the pixels are split between
+// workers.
 ChannelHistogram empty_histogram(int channel);
+// The same histogram holding only the bins from its first filled one to its
+// last (statistics are handed out so).
+void keep_filled_bins(ChannelHistogram& h);
 
 struct StatsNeeds {
     bool covariance = false;

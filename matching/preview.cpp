@@ -98,7 +98,8 @@ PreviewInputs preview_inputs_of_stats(const MatchStats& reference_stats,
     inputs.reference_stats = reference_stats;
     // A look of an older version holds no histograms; the histogram method refuses it then.
     if (reference_stats.has_histograms) {
-        inputs.histogram_maps = histogram_maps(inputs.reference_stats, inputs.target_stats);
+        inputs.histogram_maps =
+            histogram_maps(inputs.reference_stats, inputs.target_stats, inputs.profile);
     }
     return inputs;
 }
@@ -115,7 +116,8 @@ PreviewInputs preview_inputs(const PreviewImages& images, Profile profile,
     inputs.reference_stats = match_stats_of_rgb(
         images.reference, profile, scaled_area(reference_area, images.reference_size, ref_size),
         kEveryStatistic, workers);
-    inputs.histogram_maps = histogram_maps(inputs.reference_stats, inputs.target_stats);
+    inputs.histogram_maps =
+        histogram_maps(inputs.reference_stats, inputs.target_stats, inputs.profile);
     return inputs;
 }
 

@@ -82,7 +82,7 @@ PreparedMatch prepare_match(const MatchParams& params, const MatchStats& referen
         m.moved[c] = moves_channel(params.channels, c);
     }
     if (params.method == MatchMethod::histogram) {
-        m.maps = maps ? std::move(maps) : histogram_maps(reference, target);
+        m.maps = maps ? std::move(maps) : histogram_maps(reference, target, params.profile);
     } else if (params.method == MatchMethod::linear) {
         m.linear = std::make_shared<LinearMap>(linear_map(reference, target));
     }
