@@ -78,27 +78,24 @@ Json histogram_json(const ChannelHistogram& h) {
             {"counts", counts}};
 }
 
-// The bins versions 1 and 2 wrote, all held: 1/64 wide with counts alone, and
-// 1/128 wide with offsets in steps of 2^-21.
-ChannelHistogram earlier_version_histogram(int channel, int version) {
+// The bins version 1 wrote, all held: 1/64 wide, counts alone.
+ChannelHistogram first_version_histogram(int channel) {
     ChannelHistogram h;
     h.low = channel == 0 ? 0.0 : -256.0;
-    const double per_unit = version == 1 ? 64.0 : 128.0;
-    h.width = 1.0 / per_unit;
-    h.offset_bits = version == 1 ? 0 : 14;
-    h.bins = static_cast<std::size_t>((channel == 0 ? 100.0 : 512.0) * per_unit);
+    h.width = 1.0 / 64.0;
+    h.bins = channel == 0 ? 6400 : 32768;
     h.counts.assign(h.bins, 0);
-    if (version > 1) {
-        h.offset_sums.assign(h.bins, 0);
-        h.offset_squares.assign(h.bins, 0);
-    }
     return h;
 }
 
 ChannelHistogram parse_histogram(const Json& j, const std::string& path, int channel,
                                  std::int64_t pixels, int version) {
+    // Version 2 wrote the coarse bins; version 3 either.
+    const bool fine = version > 2 && j.is_object() && j.contains("width") &&
+                      j["width"].is_number() && j["width"].get<double>() == 1.0 / 1024.0;
     ChannelHistogram h =
-        version < 3 ? earlier_version_histogram(channel, version) : empty_histogram(channel);
+        version == 1 ? first_version_histogram(channel)
+                     : empty_histogram(channel, fine ? HistogramBins::fine : HistogramBins::coarse);
     if (number(j, path, "low", -1e9, 1e9) != h.low || number(j, path, "width", 0, 1e9) != h.width ||
         number(j, path, "bins", 0, 1e9) != static_cast<double>(h.counts.size()) ||
         (version > 1 && number(j, path, "offset_bits", 0, 64) != h.offset_bits)) {

@@ -19,26 +19,35 @@
 namespace lumarix {
 namespace {
 
-constexpr double kBinsPerUnit = 1024.0;
-constexpr int kOffsetBits = 11;
+// Offsets are counted in steps of 2^-kStepBits of a Lab unit, in bins of
+// either width.
+constexpr int kStepBits = 21;
+constexpr int kFineBinBits = 10, kCoarseBinBits = 7;
+// An area whose rectangle holds more pixels than this is counted in the coarse bins.
+constexpr std::int64_t kMostFinePixels = std::int64_t{1} << 22;
+
+int bin_bits(HistogramBins bins) {
+    return bins == HistogramBins::fine ? kFineBinBits : kCoarseBinBits;
+}
 
 // Channel c's bins, none of them held.
-ChannelHistogram empty_bins(int channel) {
+ChannelHistogram empty_bins(int channel, HistogramBins bins) {
     ChannelHistogram h;
     h.low = channel == 0 ? 0.0 : -256.0;
     const double high = channel == 0 ? 100.0 : 256.0;
-    h.width = 1.0 / kBinsPerUnit;
-    h.offset_bits = kOffsetBits;
-    h.bins = static_cast<std::size_t>((high - h.low) * kBinsPerUnit);
+    const double per_unit = std::ldexp(1.0, bin_bits(bins));
+    h.width = 1.0 / per_unit;
+    h.offset_bits = kStepBits - bin_bits(bins);
+    h.bins = static_cast<std::size_t>((high - h.low) * per_unit);
     return h;
 }
 
-// The whole steps of 2^-kOffsetBits bins above `low` where n values lie, at
+// The whole steps of 2^-kStepBits units above `low` where n values lie, at
 // most last_step (NaN at step 0). Exact in double: a float less an integer,
 // times a power of two; the largest step is below 2^31.
 LUMARIX_SIMD_CLONES
 void steps_of(const float* v, int n, double low, double last_step, std::int32_t* steps) {
-    const double steps_per_unit = kBinsPerUnit * static_cast<double>(1 << kOffsetBits);
+    const double steps_per_unit = std::ldexp(1.0, kStepBits);
     for (int x = 0; x < n; ++x) {
         double d = (static_cast<double>(v[x]) - low) * steps_per_unit;
         d = d > 0.0 ? d : 0.0;
@@ -53,15 +62,16 @@ void steps_of(const float* v, int n, double low, double last_step, std::int32_t*
 // it holds, and its caches see, only that part of the channel's bins.
 class HistogramCounter {
   public:
-    explicit HistogramCounter(int channel)
+    HistogramCounter(int channel, HistogramBins bins)
         : low_(channel == 0 ? 0.0 : -256.0),
-          bins_(static_cast<std::int32_t>(((channel == 0 ? 100.0 : 256.0) - low_) * kBinsPerUnit)) {
-    }
+          offset_bits_(kStepBits - bin_bits(bins)),
+          bins_(static_cast<std::int32_t>(empty_bins(channel, bins).bins)) {}
 
     void add(const float* v, int n) {
-        constexpr std::int32_t mask = (std::int32_t{1} << kOffsetBits) - 1;
+        const int bits = offset_bits_;
+        const std::int32_t mask = (std::int32_t{1} << bits) - 1;
         const double last_step =
-            static_cast<double>((static_cast<std::int64_t>(bins_) << kOffsetBits) - 1);
+            static_cast<double>((static_cast<std::int64_t>(bins_) << bits) - 1);
         std::int32_t steps[kStepsAtOnce];
         for (int x0 = 0; x0 < n; x0 += kStepsAtOnce) {
             const int k = std::min(kStepsAtOnce, n - x0);
@@ -71,10 +81,10 @@ class HistogramCounter {
                 least = std::min(least, steps[x]);
                 most = std::max(most, steps[x]);
             }
-            hold(least >> kOffsetBits, most >> kOffsetBits);
+            hold(least >> bits, most >> bits);
             std::array<std::uint64_t, 3>* const bins = sums_.data();
             for (int x = 0; x < k; ++x) {
-                std::array<std::uint64_t, 3>& b = bins[(steps[x] >> kOffsetBits) - first_];
+                std::array<std::uint64_t, 3>& b = bins[(steps[x] >> bits) - first_];
                 const auto offset = static_cast<std::uint64_t>(steps[x] & mask);
                 b[0] += 1;
                 b[1] += offset;
@@ -101,15 +111,16 @@ class HistogramCounter {
     }
 
   private:
-    // Widens the range held to take in bins [least, most], with some room
-    // either side so that it seldom widens again.
+    // Widens the range held to take in bins [least, most], with room either
+    // side, a quarter of what it held at least, so that it seldom widens again.
     void hold(std::int32_t least, std::int32_t most) {
         const auto end = first_ + static_cast<std::int32_t>(sums_.size());
         if (!sums_.empty() && least >= first_ && most < end) return;
+        const std::int32_t room = std::max(kRoom, static_cast<std::int32_t>(sums_.size() / 4));
         const std::int32_t from =
-            std::max(0, (sums_.empty() ? least : std::min(least, first_)) - kRoom);
+            std::max(0, (sums_.empty() ? least : std::min(least, first_)) - room);
         const std::int32_t to =
-            std::min(bins_, (sums_.empty() ? most + 1 : std::max(most + 1, end)) + kRoom);
+            std::min(bins_, (sums_.empty() ? most + 1 : std::max(most + 1, end)) + room);
         std::vector<std::array<std::uint64_t, 3>> wider(static_cast<std::size_t>(to - from));
         if (!sums_.empty()) std::copy(sums_.begin(), sums_.end(), wider.begin() + (first_ - from));
         sums_.swap(wider);
@@ -119,6 +130,7 @@ class HistogramCounter {
     static constexpr int kStepsAtOnce = 256;
     static constexpr std::int32_t kRoom = 256;
     double low_;
+    int offset_bits_;
     std::int32_t bins_;
     std::int32_t first_ = 0;  // the bin of sums_[0]
     std::vector<std::array<std::uint64_t, 3>> sums_;
@@ -226,6 +238,10 @@ class AreaRuns {
     int end_row() const { return rect_.y + rect_.height; }
     int x0() const { return rect_.x; }
     int width() const { return rect_.width; }
+    // The pixels of the area's rectangle; a mask may leave some out.
+    std::int64_t pixels_bound() const {
+        return static_cast<std::int64_t>(rect_.width) * static_cast<std::int64_t>(rect_.height);
+    }
 
     // Calls run(begin, end) for each run of row y's pixels that the area holds.
     template <class Fn>
@@ -278,6 +294,7 @@ struct RowStats::State {
         : area(given),
           area_runs(rows, cols, area),
           needs(asked),
+          bins(histogram_bins_for(area_runs.pixels_bound())),
           row_runs(static_cast<std::size_t>(area_runs.end_row() - area_runs.first_row())),
           slot_histograms(asked.histograms ? static_cast<std::size_t>(std::max(1, slots)) : 0),
           slot_rows(static_cast<std::size_t>(std::max(1, slots))) {}
@@ -285,6 +302,7 @@ struct RowStats::State {
     StatsArea area;  // held here: the runs refer to it
     AreaRuns area_runs;
     StatsNeeds needs;
+    HistogramBins bins;                      // of the histograms, from the area's rectangle
     std::vector<std::vector<Run>> row_runs;  // the area's rows from its first
     std::vector<std::vector<HistogramCounter>> slot_histograms;
     std::vector<std::vector<float>> slot_rows;  // room for a row's Lab values, per slot
@@ -324,7 +342,7 @@ void RowStats::add_rows(int begin, int end, int slot, const LabOfRow& lab) {
     if (s.needs.histograms) {
         hist = &s.slot_histograms[static_cast<std::size_t>(slot)];
         if (hist->empty()) {
-            for (int c = 0; c < 3; ++c) hist->emplace_back(c);
+            for (int c = 0; c < 3; ++c) hist->emplace_back(c, s.bins);
         }
     }
     for (int y = begin; y < end; ++y) {
@@ -408,7 +426,7 @@ MatchStats RowStats::finish() const {
                 first = std::min(first, a);
                 end = std::max(end, b);
             }
-            const ChannelHistogram whole = empty_bins(c);
+            const ChannelHistogram whole = empty_bins(c, st.bins);
             s.histograms[c] = histogram_over(whole, first < end ? first : 0, first < end ? end : 0);
             for (const auto& part : st.slot_histograms) {
                 if (!part.empty()) part[static_cast<std::size_t>(c)].add_to(s.histograms[c]);
@@ -419,8 +437,37 @@ MatchStats RowStats::finish() const {
     return s;
 }
 
-ChannelHistogram empty_histogram(int channel) {
-    const ChannelHistogram h = empty_bins(channel);
+HistogramBins histogram_bins_for(std::int64_t pixels) {
+    return pixels <= kMostFinePixels ? HistogramBins::fine : HistogramBins::coarse;
+}
+
+ChannelHistogram coarsened(const ChannelHistogram& h, int channel) {
+    const ChannelHistogram coarse = empty_bins(channel, HistogramBins::coarse);
+    if (!h.has_offsets() || h.width >= coarse.width) return h;
+    const auto merged = static_cast<std::size_t>(std::llround(coarse.width / h.width));
+    const int shift = coarse.offset_bits - h.offset_bits;
+    if (h.low != coarse.low || merged != (std::size_t{1} << shift) ||
+        h.bins != coarse.bins * merged) {
+        throw std::logic_error("histograms of different bins");
+    }
+    if (h.counts.empty()) return histogram_over(coarse, 0, 0);
+    const std::size_t first = h.first / merged, end = (h.first + h.counts.size() - 1) / merged + 1;
+    ChannelHistogram out = histogram_over(coarse, first, end);
+    for (std::size_t i = 0; i < h.counts.size(); ++i) {
+        const std::size_t j = h.first + i;
+        // Each offset from the wider bin's edge: k more whole steps of a narrow bin.
+        const std::uint64_t k = static_cast<std::uint64_t>(j % merged) << h.offset_bits;
+        const std::uint64_t n = h.counts[i], sum = h.offset_sums[i];
+        const std::size_t o = j / merged - first;
+        out.counts[o] += n;
+        out.offset_sums[o] += n * k + sum;
+        out.offset_squares[o] += n * k * k + 2 * k * sum + h.offset_squares[i];
+    }
+    return out;
+}
+
+ChannelHistogram empty_histogram(int channel, HistogramBins bins) {
+    const ChannelHistogram h = empty_bins(channel, bins);
     return histogram_over(h, 0, h.bins);
 }
 
@@ -477,9 +524,17 @@ MatchStats pool_stats(std::span<const MatchStats> images, StatsNeeds needs) {
     }
     if (needs.histograms) {
         for (int c = 0; c < 3; ++c) {
-            s.histograms[c] = images.front().histograms[c];
+            // Images counted in bins of both widths are pooled in the coarse ones.
+            bool mixed = false;
+            for (const MatchStats& m : images) {
+                mixed = mixed || m.histograms[c].width != images.front().histograms[c].width;
+            }
+            const auto bins_of = [&](const MatchStats& m) {
+                return mixed ? coarsened(m.histograms[c], c) : m.histograms[c];
+            };
+            s.histograms[c] = bins_of(images.front());
             for (std::size_t i = 1; i < images.size(); ++i) {
-                add_histogram(images[i].histograms[c], s.histograms[c]);
+                add_histogram(bins_of(images[i]), s.histograms[c]);
             }
         }
         s.has_histograms = true;

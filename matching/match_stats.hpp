@@ -49,10 +49,18 @@ struct ChannelHistogram {
 };
 
 // The bins of each channel: L over [0, 100], a and b over [-256, 256], each
-// 1/1024 wide, with offsets in steps of 2^-21; all of them held. Integer sums,
-// so the histogram has the same bits however the pixels are split between
-// workers.
-ChannelHistogram empty_histogram(int channel);
+// 1/1024 wide (fine) or 1/128 (coarse), with offsets in steps of 2^-21; all of
+// them held. Integer sums, so the histogram has the same bits however the
+// pixels are split between workers. An area whose rectangle holds up to 2^22
+// pixels is counted in the fine bins, where its values lie few to a bin; a
+// larger one in the coarse bins, whose many values each bin's mean and spread
+// describe closely enough, and whose counting stays in the processors' caches.
+enum class HistogramBins { fine, coarse };
+HistogramBins histogram_bins_for(std::int64_t pixels);
+ChannelHistogram empty_histogram(int channel, HistogramBins bins);
+// A histogram of channel c in the coarse bins, exactly: a fine one's bins and
+// offsets added up into the coarse bins that hold them.
+ChannelHistogram coarsened(const ChannelHistogram& h, int channel);
 // The same histogram holding only the bins from its first filled one to its
 // last (statistics are handed out so).
 void keep_filled_bins(ChannelHistogram& h);

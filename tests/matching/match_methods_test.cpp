@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -115,30 +116,44 @@ TEST(MatchStatistics, HistogramsCountEveryValueInItsBinForAnyWorkerCount) {
     for (const bool masked : {false, true}) {
         const StatsArea& used = masked ? area : StatsArea{};
         for (int c = 0; c < 3; ++c) {
-            ChannelHistogram expected = empty_histogram(c);
-            const auto bins = static_cast<std::int64_t>(expected.counts.size());
-            const double steps_per_bin = std::ldexp(1.0, expected.offset_bits);
-            for (int y = 0; y < kRows; ++y) {
-                for (int x = 0; x < (masked ? kCols / 2 : kCols); ++x) {
-                    const double t = std::clamp((lab.at(y, x, c) - expected.low) / expected.width,
-                                                0.0, static_cast<double>(bins) - 0x1p-20);
-                    const auto bin = static_cast<std::size_t>(t);
-                    const auto offset =
-                        static_cast<std::uint64_t>((t - static_cast<double>(bin)) * steps_per_bin);
-                    expected.counts[bin] += 1;
-                    expected.offset_sums[bin] += offset;
-                    expected.offset_squares[bin] += offset * offset;
+            // The histogram by its definition, in bins of either width.
+            const auto counted = [&](HistogramBins width) {
+                ChannelHistogram h = empty_histogram(c, width);
+                const auto bins = static_cast<std::int64_t>(h.counts.size());
+                const double steps_per_bin = std::ldexp(1.0, h.offset_bits);
+                for (int y = 0; y < kRows; ++y) {
+                    for (int x = 0; x < (masked ? kCols / 2 : kCols); ++x) {
+                        const double t = std::clamp((lab.at(y, x, c) - h.low) / h.width, 0.0,
+                                                    static_cast<double>(bins) - 0x1p-20);
+                        const auto bin = static_cast<std::size_t>(t);
+                        const auto offset = static_cast<std::uint64_t>(
+                            (t - static_cast<double>(bin)) * steps_per_bin);
+                        h.counts[bin] += 1;
+                        h.offset_sums[bin] += offset;
+                        h.offset_squares[bin] += offset * offset;
+                    }
                 }
-            }
+                keep_filled_bins(h);
+                return h;
+            };
+            const ChannelHistogram expected = counted(HistogramBins::fine);
+            const ChannelHistogram coarse = counted(HistogramBins::coarse);
             for (const int workers : {1, 3, 8, 37}) {
                 const MatchStats s = match_stats_of_lab(lab, used, {false, true}, workers);
                 ASSERT_TRUE(s.has_histograms);
-                EXPECT_EQ(s.histograms[c].counts, expected.counts)
-                    << "channel " << c << ", " << workers << " workers, masked " << masked;
-                EXPECT_EQ(s.histograms[c].offset_sums, expected.offset_sums)
-                    << "channel " << c << ", " << workers << " workers, masked " << masked;
-                EXPECT_EQ(s.histograms[c].offset_squares, expected.offset_squares)
-                    << "channel " << c << ", " << workers << " workers, masked " << masked;
+                const std::string at = "channel " + std::to_string(c) + ", " +
+                                       std::to_string(workers) + " workers, masked " +
+                                       std::to_string(masked);
+                EXPECT_EQ(s.histograms[c].first, expected.first) << at;
+                EXPECT_EQ(s.histograms[c].counts, expected.counts) << at;
+                EXPECT_EQ(s.histograms[c].offset_sums, expected.offset_sums) << at;
+                EXPECT_EQ(s.histograms[c].offset_squares, expected.offset_squares) << at;
+                // The same values in the coarse bins, from the fine ones.
+                const ChannelHistogram merged = coarsened(s.histograms[c], c);
+                EXPECT_EQ(merged.first, coarse.first) << at;
+                EXPECT_EQ(merged.counts, coarse.counts) << at;
+                EXPECT_EQ(merged.offset_sums, coarse.offset_sums) << at;
+                EXPECT_EQ(merged.offset_squares, coarse.offset_squares) << at;
             }
         }
     }
