@@ -70,7 +70,8 @@ void match_pixels(const PreparedMatch& m, float* const* ch, int channels, int n)
 }  // namespace
 
 PreparedMatch prepare_match(const MatchParams& params, const MatchStats& reference,
-                            const MatchStats& target, std::shared_ptr<const HistogramMaps> maps) {
+                            const MatchStats& target, std::shared_ptr<const HistogramMaps> maps,
+                            ResultDepth depth) {
     if (!(params.strength >= 0.0 && params.strength <= 1.0)) {
         throw InputError("the strength must be from 0 to 100%");
     }
@@ -82,7 +83,7 @@ PreparedMatch prepare_match(const MatchParams& params, const MatchStats& referen
         m.moved[c] = moves_channel(params.channels, c);
     }
     if (params.method == MatchMethod::histogram) {
-        m.maps = maps ? std::move(maps) : histogram_maps(reference, target, params.profile);
+        m.maps = maps ? std::move(maps) : histogram_maps(reference, target, params.profile, depth);
     } else if (params.method == MatchMethod::linear) {
         m.linear = std::make_shared<LinearMap>(linear_map(reference, target));
     }

@@ -53,10 +53,12 @@ struct PreparedMatch {
 
 // Throws InputError for a strength outside [0, 1], std::logic_error for
 // statistics that lack what the method needs.
-// The histogram method takes `maps` when given (made from these statistics).
+// The histogram method takes `maps` when given (made from these statistics),
+// or makes them for a result of that depth.
 PreparedMatch prepare_match(const MatchParams& params, const MatchStats& reference,
                             const MatchStats& target,
-                            std::shared_ptr<const HistogramMaps> maps = nullptr);
+                            std::shared_ptr<const HistogramMaps> maps = nullptr,
+                            ResultDepth depth = ResultDepth::truncated_8bit);
 // For the mean and deviation method, from the moments alone.
 PreparedMatch prepare_match(const MatchParams& params, const LabStats& reference,
                             const LabStats& target);

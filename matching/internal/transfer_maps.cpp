@@ -291,20 +291,24 @@ ChannelMap channel_map(const ChannelHistogram& reference, const ChannelHistogram
 }  // namespace
 
 ChannelMap histogram_map(const ChannelHistogram& reference, const ChannelHistogram& target,
-                         Profile profile, int channel) {
-    if (channel != 0) return channel_map(reference, target, nullptr);
+                         Profile profile, int channel, ResultDepth depth) {
+    if (channel != 0 || depth != ResultDepth::truncated_8bit) {
+        return channel_map(reference, target, nullptr);
+    }
     const LightnessLift lift(profile);
     return channel_map(reference, target, &lift);
 }
 
 std::shared_ptr<const HistogramMaps> histogram_maps(const MatchStats& reference,
-                                                    const MatchStats& target, Profile profile) {
+                                                    const MatchStats& target, Profile profile,
+                                                    ResultDepth depth) {
     if (!reference.has_histograms || !target.has_histograms) {
         throw std::logic_error("the histogram method needs both images' histograms");
     }
     auto maps = std::make_shared<HistogramMaps>();
     for (int c = 0; c < 3; ++c) {
-        maps->channel[c] = histogram_map(reference.histograms[c], target.histograms[c], profile, c);
+        maps->channel[c] =
+            histogram_map(reference.histograms[c], target.histograms[c], profile, c, depth);
     }
     return maps;
 }

@@ -75,9 +75,14 @@ struct ChannelMap {
     }
 };
 
-// `channel`: 0 for L (raised under `profile`), 1 or 2 for a or b.
+// How the result's samples are made: 8-bit codes by truncation (lightness is
+// raised for them), or samples rounded (16 bits) where nothing is raised.
+enum class ResultDepth { truncated_8bit, rounded };
+
+// `channel`: 0 for L (raised under `profile` for a truncated result), 1 or 2 for a or b.
 ChannelMap histogram_map(const ChannelHistogram& reference, const ChannelHistogram& target,
-                         Profile profile, int channel);
+                         Profile profile, int channel,
+                         ResultDepth depth = ResultDepth::truncated_8bit);
 
 // The three channels' maps, made once for a pair of statistics and shared by
 // every run on them (a preview's slider moves).
@@ -85,7 +90,8 @@ struct HistogramMaps {
     std::array<ChannelMap, 3> channel;
 };
 // Needs both images' histograms.
-std::shared_ptr<const HistogramMaps> histogram_maps(const MatchStats& reference,
-                                                    const MatchStats& target, Profile profile);
+std::shared_ptr<const HistogramMaps> histogram_maps(
+    const MatchStats& reference, const MatchStats& target, Profile profile,
+    ResultDepth depth = ResultDepth::truncated_8bit);
 
 }  // namespace lumarix
