@@ -159,6 +159,36 @@ TEST(MatchStatistics, HistogramsCountEveryValueInItsBinForAnyWorkerCount) {
     }
 }
 
+// The bins held run from the lowest value's to the highest's, whichever rows,
+// and so whichever worker, hold them: here the highest in the first rows and the
+// lowest in the last.
+TEST(MatchStatistics, HistogramsHoldTheSameBinsWhicheverWorkerHoldsTheEnds) {
+    cv::Mat planes[3];
+    for (cv::Mat& p : planes) {
+        p.create(8, 5, CV_32F);
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 5; ++x) p.at<float>(y, x) = 50.0f - 3.0f * y + 0.1f * x;
+        }
+    }
+    const LabImage lab(std::move(planes[0]), std::move(planes[1]), std::move(planes[2]));
+    const MatchStats one = match_stats_of_lab(lab, {}, {false, true}, 1);
+    for (const int workers : {2, 4, 8}) {
+        const MatchStats s = match_stats_of_lab(lab, {}, {false, true}, workers);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(s.histograms[c].first, one.histograms[c].first) << workers << " workers";
+            EXPECT_EQ(s.histograms[c].counts, one.histograms[c].counts) << workers << " workers";
+            EXPECT_EQ(s.histograms[c].offset_sums, one.histograms[c].offset_sums);
+            EXPECT_EQ(s.histograms[c].offset_squares, one.histograms[c].offset_squares);
+        }
+    }
+    // From the lowest value's bin to the highest's, in the fine bins.
+    const auto bin = [](float v) {
+        return static_cast<std::size_t>(static_cast<double>(v) * 1024.0);
+    };
+    EXPECT_EQ(one.histograms[0].first, bin(29.0f));
+    EXPECT_EQ(one.histograms[0].counts.size(), bin(50.4f) - bin(29.0f) + 1);
+}
+
 // The lightness of the sRGB grey half a code value above the grey of lightness L:
 // where the histogram method lands L, so that the way back, which truncates,
 // rounds it.
