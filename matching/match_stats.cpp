@@ -267,11 +267,12 @@ class AreaRuns {
 
 // `lab(y, x0, n, L, a, b)` gives the Lab values of columns [x0, x0 + n) of row y.
 MatchStats stats_over(int rows, int cols, const StatsArea& area, StatsNeeds needs, int workers,
-                      const std::stop_token& stop, const RowStats::LabOfRow& lab) {
+                      const std::stop_token& stop, const RowStats::LabOfRow& lab,
+                      std::optional<HistogramBins> bins = std::nullopt) {
     const AreaRuns area_runs(rows, cols, area);
     const int first = area_runs.first_row(), count = area_runs.end_row() - first;
     const int parts = std::max(1, std::min(workers, count));
-    RowStats stats(rows, cols, area, needs, parts);
+    RowStats stats(rows, cols, area, needs, parts, bins);
     std::vector<std::function<void()>> tasks;
     for (int p = 0; p < parts; ++p) {
         const int begin = first + static_cast<int>(static_cast<long long>(count) * p / parts);
@@ -290,11 +291,12 @@ MatchStats stats_over(int rows, int cols, const StatsArea& area, StatsNeeds need
 }  // namespace
 
 struct RowStats::State {
-    State(int rows, int cols, const StatsArea& given, StatsNeeds asked, int slots)
+    State(int rows, int cols, const StatsArea& given, StatsNeeds asked, int slots,
+          std::optional<HistogramBins> chosen)
         : area(given),
           area_runs(rows, cols, area),
           needs(asked),
-          bins(histogram_bins_for(area_runs.pixels_bound())),
+          bins(chosen.value_or(histogram_bins_for(area_runs.pixels_bound()))),
           row_runs(static_cast<std::size_t>(area_runs.end_row() - area_runs.first_row())),
           slot_histograms(asked.histograms ? static_cast<std::size_t>(std::max(1, slots)) : 0),
           slot_rows(static_cast<std::size_t>(std::max(1, slots))) {}
@@ -308,8 +310,9 @@ struct RowStats::State {
     std::vector<std::vector<float>> slot_rows;  // room for a row's Lab values, per slot
 };
 
-RowStats::RowStats(int rows, int cols, const StatsArea& area, StatsNeeds needs, int slots)
-    : state_(std::make_unique<State>(rows, cols, area, needs, slots)) {}
+RowStats::RowStats(int rows, int cols, const StatsArea& area, StatsNeeds needs, int slots,
+                   std::optional<HistogramBins> bins)
+    : state_(std::make_unique<State>(rows, cols, area, needs, slots, bins)) {}
 
 RowStats::~RowStats() = default;
 
@@ -547,11 +550,14 @@ StatsNeeds stats_needed(MatchMethod method) {
 }
 
 MatchStats match_stats_of_rgb(const RgbImage& rgb, Profile profile, const StatsArea& area,
-                              StatsNeeds needs, int workers, const std::stop_token& stop) {
-    return stats_over(rgb.rows(), rgb.cols(), area, needs, workers, stop,
-                      [&](int y, int x0, int n, float* L, float* a, float* b) {
-                          rgb_row_to_lab(rgb.row(y) + 3 * x0, n, profile, L, a, b);
-                      });
+                              StatsNeeds needs, int workers, const std::stop_token& stop,
+                              std::optional<HistogramBins> bins) {
+    return stats_over(
+        rgb.rows(), rgb.cols(), area, needs, workers, stop,
+        [&](int y, int x0, int n, float* L, float* a, float* b) {
+            rgb_row_to_lab(rgb.row(y) + 3 * x0, n, profile, L, a, b);
+        },
+        bins);
 }
 
 MatchStats match_stats_of_deep(const DeepImage& rgb, Profile profile, const StatsArea& area,
@@ -574,13 +580,15 @@ MatchStats match_stats_of_samples(const ImageSamples& image, Profile profile, co
 }
 
 MatchStats match_stats_of_lab(const LabImage& lab, const StatsArea& area, StatsNeeds needs,
-                              int workers) {
-    return stats_over(lab.rows(), lab.cols(), area, needs, workers, {},
-                      [&](int y, int x0, int n, float* L, float* a, float* b) {
-                          std::copy_n(lab.row(0, y) + x0, n, L);
-                          std::copy_n(lab.row(1, y) + x0, n, a);
-                          std::copy_n(lab.row(2, y) + x0, n, b);
-                      });
+                              int workers, std::optional<HistogramBins> bins) {
+    return stats_over(
+        lab.rows(), lab.cols(), area, needs, workers, {},
+        [&](int y, int x0, int n, float* L, float* a, float* b) {
+            std::copy_n(lab.row(0, y) + x0, n, L);
+            std::copy_n(lab.row(1, y) + x0, n, a);
+            std::copy_n(lab.row(2, y) + x0, n, b);
+        },
+        bins);
 }
 
 }  // namespace lumarix

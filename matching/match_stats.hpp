@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stop_token>
 #include <vector>
@@ -89,8 +90,11 @@ struct MatchStats {
 // `profile`, on `workers` threads. Throws InputError for an area outside the
 // image, a mask of another size, or an area that holds no pixel; RunStopped
 // once `stop` is requested.
+// The histograms are in the bins for the area's rectangle (histogram_bins_for)
+// unless `bins` says which.
 MatchStats match_stats_of_rgb(const RgbImage& rgb, Profile profile, const StatsArea& area,
-                              StatsNeeds needs, int workers, const std::stop_token& stop = {});
+                              StatsNeeds needs, int workers, const std::stop_token& stop = {},
+                              std::optional<HistogramBins> bins = std::nullopt);
 // The statistics of several images' areas taken together, as if they were
 // one image; images in the order given. Each must hold what `needs` asks.
 MatchStats pool_stats(std::span<const MatchStats> images, StatsNeeds needs);
@@ -104,7 +108,7 @@ MatchStats match_stats_of_samples(const ImageSamples& image, Profile profile, co
                                   StatsNeeds needs, int workers, const std::stop_token& stop = {});
 
 MatchStats match_stats_of_lab(const LabImage& lab, const StatsArea& area, StatsNeeds needs,
-                              int workers);
+                              int workers, std::optional<HistogramBins> bins = std::nullopt);
 
 // The statistics of an image's area taken a few rows at a time, in any order and on several
 // threads at once, as the rows become known (while the image is being decoded): the same bits as
@@ -113,7 +117,8 @@ MatchStats match_stats_of_lab(const LabImage& lab, const StatsArea& area, StatsN
 class RowStats {
   public:
     // Throws InputError as match_stats_of_rgb does for the area.
-    RowStats(int rows, int cols, const StatsArea& area, StatsNeeds needs, int slots);
+    RowStats(int rows, int cols, const StatsArea& area, StatsNeeds needs, int slots,
+             std::optional<HistogramBins> bins = std::nullopt);
     ~RowStats();
     RowStats(const RowStats&) = delete;
     RowStats& operator=(const RowStats&) = delete;
