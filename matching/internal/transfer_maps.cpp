@@ -217,11 +217,11 @@ class LightnessLift {
 };
 
 ChannelMap channel_map(const ChannelHistogram& reference, const ChannelHistogram& target,
-                       const LightnessLift* lift) {
+                       const LightnessLift* lift, bool value_onto_value) {
     if (reference.counts.empty() || target.counts.empty()) {
         throw std::logic_error("histograms without bins");
     }
-    const bool palette = distinct_values(target) <= kPaletteValues;
+    const bool palette = value_onto_value || distinct_values(target) <= kPaletteValues;
     double r_total = 0.0;
     const std::vector<ReferencePiece> pieces = reference_pieces(reference, !palette, r_total);
     double t_total = 0.0;
@@ -291,24 +291,42 @@ ChannelMap channel_map(const ChannelHistogram& reference, const ChannelHistogram
 }  // namespace
 
 ChannelMap histogram_map(const ChannelHistogram& reference, const ChannelHistogram& target,
-                         Profile profile, int channel, ResultDepth depth) {
-    if (channel != 0 || depth != ResultDepth::truncated_8bit) {
-        return channel_map(reference, target, nullptr);
+                         Profile profile, int channel, HistogramAim aim) {
+    if (aim == HistogramAim::moments) return channel_map(reference, target, nullptr, true);
+    if (channel != 0 || aim == HistogramAim::rounded) {
+        return channel_map(reference, target, nullptr, false);
     }
     const LightnessLift lift(profile);
-    return channel_map(reference, target, &lift);
+    return channel_map(reference, target, &lift, false);
+}
+
+const ChannelMap& HistogramMaps::of(HistogramAim aim, int c) const {
+    const auto k = static_cast<std::size_t>(c);
+    if (aim == HistogramAim::moments) return moments[k];
+    return c == 0 && aim == HistogramAim::rounded ? rounded_lightness : truncated[k];
 }
 
 std::shared_ptr<const HistogramMaps> histogram_maps(const MatchStats& reference,
                                                     const MatchStats& target, Profile profile,
-                                                    ResultDepth depth) {
+                                                    std::optional<HistogramAim> only) {
     if (!reference.has_histograms || !target.has_histograms) {
         throw std::logic_error("the histogram method needs both images' histograms");
     }
     auto maps = std::make_shared<HistogramMaps>();
+    const auto wanted = [&](HistogramAim aim) { return !only || *only == aim; };
     for (int c = 0; c < 3; ++c) {
-        maps->channel[c] =
-            histogram_map(reference.histograms[c], target.histograms[c], profile, c, depth);
+        const auto k = static_cast<std::size_t>(c);
+        const ChannelHistogram &r = reference.histograms[k], &t = target.histograms[k];
+        if (wanted(HistogramAim::delivered_8bit) || (c > 0 && wanted(HistogramAim::rounded))) {
+            maps->truncated[k] = histogram_map(r, t, profile, c, HistogramAim::delivered_8bit);
+        }
+        if (wanted(HistogramAim::moments)) {
+            maps->moments[k] = histogram_map(r, t, profile, c, HistogramAim::moments);
+        }
+    }
+    if (wanted(HistogramAim::rounded)) {
+        maps->rounded_lightness = histogram_map(reference.histograms[0], target.histograms[0],
+                                                profile, 0, HistogramAim::rounded);
     }
     return maps;
 }

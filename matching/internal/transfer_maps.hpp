@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "matching/match_stats.hpp"
@@ -75,23 +76,30 @@ struct ChannelMap {
     }
 };
 
-// How the result's samples are made: 8-bit codes by truncation (lightness is
-// raised for them), or samples rounded (16 bits) where nothing is raised.
-enum class ResultDepth { truncated_8bit, rounded };
+// What a histogram map aims at. `delivered_8bit`: the result as the 8-bit way
+// back delivers it (that way truncates, so lightness is raised by what it takes
+// off); `rounded`: the same for a result that rounds (16 bits), not raised;
+// `moments`: every target matched value onto value (as a palette is), which
+// lands the reference's means and deviations, for a gamut fit that measures the
+// way back itself and aims the delivered moments at the transfer's.
+enum class HistogramAim { delivered_8bit, rounded, moments };
 
-// `channel`: 0 for L (raised under `profile` for a truncated result), 1 or 2 for a or b.
+// `channel`: 0 for L (raised under `profile` for `delivered_8bit`), 1 or 2 for a or b.
 ChannelMap histogram_map(const ChannelHistogram& reference, const ChannelHistogram& target,
-                         Profile profile, int channel,
-                         ResultDepth depth = ResultDepth::truncated_8bit);
+                         Profile profile, int channel, HistogramAim aim);
 
 // The three channels' maps, made once for a pair of statistics and shared by
-// every run on them (a preview's slider moves).
+// every run on them (a preview's slider moves), for each aim.
 struct HistogramMaps {
-    std::array<ChannelMap, 3> channel;
+    std::array<ChannelMap, 3> truncated;  // delivered_8bit; a and b serve `rounded` too
+    ChannelMap rounded_lightness;
+    std::array<ChannelMap, 3> moments;
+
+    const ChannelMap& of(HistogramAim aim, int c) const;
 };
-// Needs both images' histograms.
+// Needs both images' histograms. Every aim's maps, or `only` one's.
 std::shared_ptr<const HistogramMaps> histogram_maps(
     const MatchStats& reference, const MatchStats& target, Profile profile,
-    ResultDepth depth = ResultDepth::truncated_8bit);
+    std::optional<HistogramAim> only = std::nullopt);
 
 }  // namespace lumarix

@@ -88,7 +88,7 @@ TEST(ResultDigests, MethodsAndControls) {
         {MatchMethod::histogram, GamutHandling::clip, 1.0, MatchChannels::all, "sRGB", 5,
          0x79f4b6f80282d511},
         {MatchMethod::histogram, GamutHandling::fit, 0.6, MatchChannels::colour, "AdobeRGB", 3,
-         0x39fe1cd734566328},
+         0xd284faac90359be1},
         {MatchMethod::histogram, GamutHandling::clip, 0.8, MatchChannels::lightness, "ProPhoto", 2,
          0x11152fadc0f5ae46},
         {MatchMethod::linear, GamutHandling::clip, 1.0, MatchChannels::all, "sRGB", 1,
