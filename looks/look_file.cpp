@@ -68,28 +68,34 @@ Json histogram_json(const ChannelHistogram& h) {
     Json counts = Json::array();
     for (std::size_t i = 0; i < h.counts.size(); ++i) {
         if (h.counts[i] != 0) {
-            counts.push_back({i, h.counts[i], h.offset_sums[i], h.offset_squares[i]});
+            counts.push_back({h.first + i, h.counts[i], h.offset_sums[i], h.offset_squares[i]});
         }
     }
     return {{"low", h.low},
             {"width", h.width},
-            {"bins", h.counts.size()},
+            {"bins", h.bins},
             {"offset_bits", h.offset_bits},
             {"counts", counts}};
 }
 
-// The bins version 1 wrote: 1/64 wide, counts alone.
+// The bins version 1 wrote, all held: 1/64 wide, counts alone.
 ChannelHistogram first_version_histogram(int channel) {
     ChannelHistogram h;
     h.low = channel == 0 ? 0.0 : -256.0;
     h.width = 1.0 / 64.0;
-    h.counts.assign(channel == 0 ? 6400 : 32768, 0);
+    h.bins = channel == 0 ? 6400 : 32768;
+    h.counts.assign(h.bins, 0);
     return h;
 }
 
 ChannelHistogram parse_histogram(const Json& j, const std::string& path, int channel,
                                  std::int64_t pixels, int version) {
-    ChannelHistogram h = version == 1 ? first_version_histogram(channel) : empty_histogram(channel);
+    // Version 2 wrote the coarse bins; version 3 either.
+    const bool fine = version > 2 && j.is_object() && j.contains("width") &&
+                      j["width"].is_number() && j["width"].get<double>() == 1.0 / 1024.0;
+    ChannelHistogram h =
+        version == 1 ? first_version_histogram(channel)
+                     : empty_histogram(channel, fine ? HistogramBins::fine : HistogramBins::coarse);
     if (number(j, path, "low", -1e9, 1e9) != h.low || number(j, path, "width", 0, 1e9) != h.width ||
         number(j, path, "bins", 0, 1e9) != static_cast<double>(h.counts.size()) ||
         (version > 1 && number(j, path, "offset_bits", 0, 64) != h.offset_bits)) {
@@ -133,6 +139,7 @@ ChannelHistogram parse_histogram(const Json& j, const std::string& path, int cha
     }
     if (total != static_cast<std::uint64_t>(pixels))
         refuse(path + ".counts", "do not add up to the pixels");
+    keep_filled_bins(h);
     return h;
 }
 

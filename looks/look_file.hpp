@@ -16,10 +16,11 @@
 
 namespace lumarix {
 
-// Version 2 keeps, for each bin of the reference's histograms, where its values
-// lie inside it; version 1 files (histograms of counts alone, 1/64 wide) are still
-// read, and their histogram method takes each bin's values as evenly spread.
-inline constexpr int kLookVersion = 2;
+// Version 3 keeps, for each bin of the reference's histograms (1/1024 or 1/128
+// wide), where its values lie inside it. Version 2 files (the same, bins 1/128
+// wide) and version 1 files (histograms of counts alone, 1/64 wide) are still
+// read; the histogram method takes a version 1 bin's values as evenly spread.
+inline constexpr int kLookVersion = 3;
 inline constexpr int kFirstLookVersion = 1;
 // A look file larger than this is refused before it is read.
 inline constexpr std::size_t kMaxLookBytes = 64u << 20;

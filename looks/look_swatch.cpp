@@ -12,10 +12,9 @@ float value_at_rank(const ChannelHistogram& h, std::uint64_t rank) {
     std::uint64_t below = 0;
     for (std::size_t bin = 0; bin < h.counts.size(); ++bin) {
         below += h.counts[bin];
-        if (below > rank)
-            return static_cast<float>(h.low + (static_cast<double>(bin) + 0.5) * h.width);
+        if (below > rank) return static_cast<float>(h.bin_low(bin) + 0.5 * h.width);
     }
-    return static_cast<float>(h.low + (static_cast<double>(h.counts.size()) - 0.5) * h.width);
+    return static_cast<float>(h.bin_low(h.counts.size()) - 0.5 * h.width);
 }
 
 }  // namespace

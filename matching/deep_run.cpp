@@ -36,7 +36,9 @@ cv::Mat process_samples_with_stats(const MatchStats& reference_stats,
     if (bits != 8 && bits != 16) throw std::invalid_argument("a result is of 8 or 16 bits");
     if (target.empty()) throw InputError("no target image");
     const auto start = std::chrono::steady_clock::now();
-    PreparedMatch match = prepare_match(params, reference_stats, target_stats);
+    PreparedMatch match =
+        prepare_match(params, reference_stats, target_stats, nullptr,
+                      bits == 16 ? ResultDepth::rounded : ResultDepth::truncated_8bit);
     if (params.gamut == GamutHandling::fit) {
         // Fitted on the target at the preview's working size, so that both agree.
         const RgbImage small = working_size_8bit(target);

@@ -47,7 +47,10 @@ LabImage transfer_lab(const LabImage& target, const MatchStats& reference_stats,
     LinearMap linear;
     if (params.method == MatchMethod::histogram) {
         for (int c = 0; c < 3; ++c) {
-            maps[c] = histogram_map(reference_stats.histograms[c], target_stats.histograms[c]);
+            maps[c] = histogram_map(
+                reference_stats.histograms[c], target_stats.histograms[c], params.profile, c,
+                params.gamut == GamutHandling::fit ? HistogramAim::moments
+                                                   : HistogramAim::delivered_8bit);
         }
     } else {
         linear = linear_map(reference_stats, target_stats);

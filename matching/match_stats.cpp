@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "colour/deep_lab_rows.hpp"
 #include "colour/failures.hpp"
@@ -17,15 +19,35 @@
 namespace lumarix {
 namespace {
 
-constexpr double kBinsPerUnit = 128.0;
-constexpr int kOffsetBits = 14;
+// Offsets are counted in steps of 2^-kStepBits of a Lab unit, in bins of
+// either width.
+constexpr int kStepBits = 21;
+constexpr int kFineBinBits = 10, kCoarseBinBits = 7;
+// An area whose rectangle holds more pixels than this is counted in the coarse bins.
+constexpr std::int64_t kMostFinePixels = std::int64_t{1} << 22;
 
-// The whole steps of 2^-kOffsetBits bins above `low` where n values lie, at
+int bin_bits(HistogramBins bins) {
+    return bins == HistogramBins::fine ? kFineBinBits : kCoarseBinBits;
+}
+
+// Channel c's bins, none of them held.
+ChannelHistogram empty_bins(int channel, HistogramBins bins) {
+    ChannelHistogram h;
+    h.low = channel == 0 ? 0.0 : -256.0;
+    const double high = channel == 0 ? 100.0 : 256.0;
+    const double per_unit = std::ldexp(1.0, bin_bits(bins));
+    h.width = 1.0 / per_unit;
+    h.offset_bits = kStepBits - bin_bits(bins);
+    h.bins = static_cast<std::size_t>((high - h.low) * per_unit);
+    return h;
+}
+
+// The whole steps of 2^-kStepBits units above `low` where n values lie, at
 // most last_step (NaN at step 0). Exact in double: a float less an integer,
 // times a power of two; the largest step is below 2^31.
 LUMARIX_SIMD_CLONES
 void steps_of(const float* v, int n, double low, double last_step, std::int32_t* steps) {
-    const double steps_per_unit = kBinsPerUnit * static_cast<double>(1 << kOffsetBits);
+    const double steps_per_unit = std::ldexp(1.0, kStepBits);
     for (int x = 0; x < n; ++x) {
         double d = (static_cast<double>(v[x]) - low) * steps_per_unit;
         d = d > 0.0 ? d : 0.0;
@@ -40,15 +62,16 @@ void steps_of(const float* v, int n, double low, double last_step, std::int32_t*
 // it holds, and its caches see, only that part of the channel's bins.
 class HistogramCounter {
   public:
-    explicit HistogramCounter(int channel)
+    HistogramCounter(int channel, HistogramBins bins)
         : low_(channel == 0 ? 0.0 : -256.0),
-          bins_(static_cast<std::int32_t>(((channel == 0 ? 100.0 : 256.0) - low_) * kBinsPerUnit)) {
-    }
+          offset_bits_(kStepBits - bin_bits(bins)),
+          bins_(static_cast<std::int32_t>(empty_bins(channel, bins).bins)) {}
 
     void add(const float* v, int n) {
-        constexpr std::int32_t mask = (std::int32_t{1} << kOffsetBits) - 1;
+        const int bits = offset_bits_;
+        const std::int32_t mask = (std::int32_t{1} << bits) - 1;
         const double last_step =
-            static_cast<double>((static_cast<std::int64_t>(bins_) << kOffsetBits) - 1);
+            static_cast<double>((static_cast<std::int64_t>(bins_) << bits) - 1);
         std::int32_t steps[kStepsAtOnce];
         for (int x0 = 0; x0 < n; x0 += kStepsAtOnce) {
             const int k = std::min(kStepsAtOnce, n - x0);
@@ -58,10 +81,10 @@ class HistogramCounter {
                 least = std::min(least, steps[x]);
                 most = std::max(most, steps[x]);
             }
-            hold(least >> kOffsetBits, most >> kOffsetBits);
+            hold(least >> bits, most >> bits);
             std::array<std::uint64_t, 3>* const bins = sums_.data();
             for (int x = 0; x < k; ++x) {
-                std::array<std::uint64_t, 3>& b = bins[(steps[x] >> kOffsetBits) - first_];
+                std::array<std::uint64_t, 3>& b = bins[(steps[x] >> bits) - first_];
                 const auto offset = static_cast<std::uint64_t>(steps[x] & mask);
                 b[0] += 1;
                 b[1] += offset;
@@ -69,9 +92,18 @@ class HistogramCounter {
             }
         }
     }
+    // The bins filled, [first, end); empty when none is.
+    std::pair<std::size_t, std::size_t> filled() const {
+        std::size_t a = 0, b = sums_.size();
+        while (a < b && sums_[a][0] == 0) ++a;
+        while (b > a && sums_[b - 1][0] == 0) --b;
+        const auto f = static_cast<std::size_t>(first_);
+        return {f + a, f + b};
+    }
     void add_to(ChannelHistogram& h) const {
         for (std::size_t i = 0; i < sums_.size(); ++i) {
-            const std::size_t j = static_cast<std::size_t>(first_) + i;
+            if (sums_[i][0] == 0) continue;
+            const std::size_t j = static_cast<std::size_t>(first_) + i - h.first;
             h.counts[j] += sums_[i][0];
             h.offset_sums[j] += sums_[i][1];
             h.offset_squares[j] += sums_[i][2];
@@ -79,15 +111,16 @@ class HistogramCounter {
     }
 
   private:
-    // Widens the range held to take in bins [least, most], with some room
-    // either side so that it seldom widens again.
+    // Widens the range held to take in bins [least, most], with room either
+    // side, a quarter of what it held at least, so that it seldom widens again.
     void hold(std::int32_t least, std::int32_t most) {
         const auto end = first_ + static_cast<std::int32_t>(sums_.size());
         if (!sums_.empty() && least >= first_ && most < end) return;
+        const std::int32_t room = std::max(kRoom, static_cast<std::int32_t>(sums_.size() / 4));
         const std::int32_t from =
-            std::max(0, (sums_.empty() ? least : std::min(least, first_)) - kRoom);
+            std::max(0, (sums_.empty() ? least : std::min(least, first_)) - room);
         const std::int32_t to =
-            std::min(bins_, (sums_.empty() ? most + 1 : std::max(most + 1, end)) + kRoom);
+            std::min(bins_, (sums_.empty() ? most + 1 : std::max(most + 1, end)) + room);
         std::vector<std::array<std::uint64_t, 3>> wider(static_cast<std::size_t>(to - from));
         if (!sums_.empty()) std::copy(sums_.begin(), sums_.end(), wider.begin() + (first_ - from));
         sums_.swap(wider);
@@ -97,23 +130,47 @@ class HistogramCounter {
     static constexpr int kStepsAtOnce = 256;
     static constexpr std::int32_t kRoom = 256;
     double low_;
+    int offset_bits_;
     std::int32_t bins_;
     std::int32_t first_ = 0;  // the bin of sums_[0]
     std::vector<std::array<std::uint64_t, 3>> sums_;
 };
 
+// An empty histogram of h's bins holding [first, end).
+ChannelHistogram histogram_over(const ChannelHistogram& h, std::size_t first, std::size_t end) {
+    ChannelHistogram out;
+    out.low = h.low;
+    out.width = h.width;
+    out.offset_bits = h.offset_bits;
+    out.bins = h.bins;
+    out.first = first;
+    out.counts.assign(end - first, 0);
+    if (h.has_offsets()) {
+        out.offset_sums.assign(end - first, 0);
+        out.offset_squares.assign(end - first, 0);
+    }
+    return out;
+}
+
 void add_histogram(const ChannelHistogram& from, ChannelHistogram& to) {
-    if (from.counts.size() != to.counts.size() || from.low != to.low || from.width != to.width ||
+    if (from.bins != to.bins || from.low != to.low || from.width != to.width ||
         from.offset_bits != to.offset_bits || from.has_offsets() != to.has_offsets()) {
         throw std::logic_error("histograms of different bins");
     }
-    for (std::size_t i = 0; i < to.counts.size(); ++i) {
-        to.counts[i] += from.counts[i];
-        if (to.has_offsets()) {
-            to.offset_sums[i] += from.offset_sums[i];
-            to.offset_squares[i] += from.offset_squares[i];
+    const std::size_t first = std::min(from.first, to.first);
+    const std::size_t end = std::max(from.first + from.counts.size(), to.first + to.counts.size());
+    ChannelHistogram sum = histogram_over(to, first, end);
+    for (const ChannelHistogram* h : {static_cast<const ChannelHistogram*>(&to), &from}) {
+        for (std::size_t i = 0; i < h->counts.size(); ++i) {
+            const std::size_t k = h->first + i - first;
+            sum.counts[k] += h->counts[i];
+            if (sum.has_offsets()) {
+                sum.offset_sums[k] += h->offset_sums[i];
+                sum.offset_squares[k] += h->offset_squares[i];
+            }
         }
     }
+    to = std::move(sum);
 }
 
 // The moments of one run of pixels, and the products of its channels' deviations
@@ -181,6 +238,10 @@ class AreaRuns {
     int end_row() const { return rect_.y + rect_.height; }
     int x0() const { return rect_.x; }
     int width() const { return rect_.width; }
+    // The pixels of the area's rectangle; a mask may leave some out.
+    std::int64_t pixels_bound() const {
+        return static_cast<std::int64_t>(rect_.width) * static_cast<std::int64_t>(rect_.height);
+    }
 
     // Calls run(begin, end) for each run of row y's pixels that the area holds.
     template <class Fn>
@@ -209,11 +270,12 @@ constexpr int kRowsAtOnce = 4;
 
 // `lab(y, x0, n, L, a, b)` gives the Lab values of columns [x0, x0 + n) of row y.
 MatchStats stats_over(int rows, int cols, const StatsArea& area, StatsNeeds needs, int workers,
-                      const std::stop_token& stop, const RowStats::LabOfRow& lab) {
+                      const std::stop_token& stop, const RowStats::LabOfRow& lab,
+                      std::optional<HistogramBins> bins = std::nullopt) {
     const AreaRuns area_runs(rows, cols, area);
     const int first = area_runs.first_row(), count = area_runs.end_row() - first;
     const int parts = std::max(1, std::min(workers, count));
-    RowStats stats(rows, cols, area, needs, parts);
+    RowStats stats(rows, cols, area, needs, parts, bins);
     std::vector<std::function<void()>> tasks;
     for (int p = 0; p < parts; ++p) {
         const int begin = first + static_cast<int>(static_cast<long long>(count) * p / parts);
@@ -232,10 +294,12 @@ MatchStats stats_over(int rows, int cols, const StatsArea& area, StatsNeeds need
 }  // namespace
 
 struct RowStats::State {
-    State(int rows, int cols, const StatsArea& given, StatsNeeds asked, int slots)
+    State(int rows, int cols, const StatsArea& given, StatsNeeds asked, int slots,
+          std::optional<HistogramBins> chosen)
         : area(given),
           area_runs(rows, cols, area),
           needs(asked),
+          bins(chosen.value_or(histogram_bins_for(area_runs.pixels_bound()))),
           row_runs(static_cast<std::size_t>(area_runs.end_row() - area_runs.first_row())),
           slot_histograms(asked.histograms ? static_cast<std::size_t>(std::max(1, slots)) : 0),
           slot_rows(static_cast<std::size_t>(std::max(1, slots))) {}
@@ -243,13 +307,15 @@ struct RowStats::State {
     StatsArea area;  // held here: the runs refer to it
     AreaRuns area_runs;
     StatsNeeds needs;
+    HistogramBins bins;                      // of the histograms, from the area's rectangle
     std::vector<std::vector<Run>> row_runs;  // the area's rows from its first
     std::vector<std::vector<HistogramCounter>> slot_histograms;
     std::vector<std::vector<float>> slot_rows;  // room for a row's Lab values, per slot
 };
 
-RowStats::RowStats(int rows, int cols, const StatsArea& area, StatsNeeds needs, int slots)
-    : state_(std::make_unique<State>(rows, cols, area, needs, slots)) {}
+RowStats::RowStats(int rows, int cols, const StatsArea& area, StatsNeeds needs, int slots,
+                   std::optional<HistogramBins> bins)
+    : state_(std::make_unique<State>(rows, cols, area, needs, slots, bins)) {}
 
 RowStats::~RowStats() = default;
 
@@ -282,7 +348,7 @@ void RowStats::add_rows(int begin, int end, int slot, const LabOfRow& lab) {
     if (s.needs.histograms) {
         hist = &s.slot_histograms[static_cast<std::size_t>(slot)];
         if (hist->empty()) {
-            for (int c = 0; c < 3; ++c) hist->emplace_back(c);
+            for (int c = 0; c < 3; ++c) hist->emplace_back(c, s.bins);
         }
     }
     float* L[kRowsAtOnce];
@@ -370,27 +436,76 @@ MatchStats RowStats::finish() const {
         s.has_covariance = true;
     }
     if (needs.histograms) {
-        for (int c = 0; c < 3; ++c) s.histograms[c] = empty_histogram(c);
-        for (const auto& part : st.slot_histograms) {
-            if (part.empty()) continue;
-            for (int c = 0; c < 3; ++c) part[c].add_to(s.histograms[c]);
+        for (int c = 0; c < 3; ++c) {
+            // Only the bins some pixel fills, from the first to the last.
+            std::size_t first = SIZE_MAX, end = 0;
+            for (const auto& part : st.slot_histograms) {
+                if (part.empty()) continue;
+                const auto [a, b] = part[static_cast<std::size_t>(c)].filled();
+                if (a == b) continue;
+                first = std::min(first, a);
+                end = std::max(end, b);
+            }
+            const ChannelHistogram whole = empty_bins(c, st.bins);
+            s.histograms[c] = histogram_over(whole, first < end ? first : 0, first < end ? end : 0);
+            for (const auto& part : st.slot_histograms) {
+                if (!part.empty()) part[static_cast<std::size_t>(c)].add_to(s.histograms[c]);
+            }
         }
         s.has_histograms = true;
     }
     return s;
 }
 
-ChannelHistogram empty_histogram(int channel) {
-    ChannelHistogram h;
-    h.low = channel == 0 ? 0.0 : -256.0;
-    const double high = channel == 0 ? 100.0 : 256.0;
-    h.width = 1.0 / kBinsPerUnit;
-    h.offset_bits = kOffsetBits;
-    const auto bins = static_cast<std::size_t>((high - h.low) * kBinsPerUnit);
-    h.counts.assign(bins, 0);
-    h.offset_sums.assign(bins, 0);
-    h.offset_squares.assign(bins, 0);
-    return h;
+HistogramBins histogram_bins_for(std::int64_t pixels) {
+    return pixels <= kMostFinePixels ? HistogramBins::fine : HistogramBins::coarse;
+}
+
+ChannelHistogram coarsened(const ChannelHistogram& h, int channel) {
+    const ChannelHistogram coarse = empty_bins(channel, HistogramBins::coarse);
+    if (!h.has_offsets() || h.width >= coarse.width) return h;
+    const auto merged = static_cast<std::size_t>(std::llround(coarse.width / h.width));
+    const int shift = coarse.offset_bits - h.offset_bits;
+    if (h.low != coarse.low || merged != (std::size_t{1} << shift) ||
+        h.bins != coarse.bins * merged) {
+        throw std::logic_error("histograms of different bins");
+    }
+    if (h.counts.empty()) return histogram_over(coarse, 0, 0);
+    const std::size_t first = h.first / merged, end = (h.first + h.counts.size() - 1) / merged + 1;
+    ChannelHistogram out = histogram_over(coarse, first, end);
+    for (std::size_t i = 0; i < h.counts.size(); ++i) {
+        const std::size_t j = h.first + i;
+        // Each offset from the wider bin's edge: k more whole steps of a narrow bin.
+        const std::uint64_t k = static_cast<std::uint64_t>(j % merged) << h.offset_bits;
+        const std::uint64_t n = h.counts[i], sum = h.offset_sums[i];
+        const std::size_t o = j / merged - first;
+        out.counts[o] += n;
+        out.offset_sums[o] += n * k + sum;
+        out.offset_squares[o] += n * k * k + 2 * k * sum + h.offset_squares[i];
+    }
+    return out;
+}
+
+ChannelHistogram empty_histogram(int channel, HistogramBins bins) {
+    const ChannelHistogram h = empty_bins(channel, bins);
+    return histogram_over(h, 0, h.bins);
+}
+
+void keep_filled_bins(ChannelHistogram& h) {
+    std::size_t a = 0, b = h.counts.size();
+    while (a < b && h.counts[a] == 0) ++a;
+    while (b > a && h.counts[b - 1] == 0) --b;
+    ChannelHistogram out = histogram_over(h, h.first + a, h.first + b);
+    std::copy(h.counts.begin() + static_cast<std::ptrdiff_t>(a),
+              h.counts.begin() + static_cast<std::ptrdiff_t>(b), out.counts.begin());
+    if (h.has_offsets()) {
+        std::copy(h.offset_sums.begin() + static_cast<std::ptrdiff_t>(a),
+                  h.offset_sums.begin() + static_cast<std::ptrdiff_t>(b), out.offset_sums.begin());
+        std::copy(h.offset_squares.begin() + static_cast<std::ptrdiff_t>(a),
+                  h.offset_squares.begin() + static_cast<std::ptrdiff_t>(b),
+                  out.offset_squares.begin());
+    }
+    h = std::move(out);
 }
 
 MatchStats pool_stats(std::span<const MatchStats> images, StatsNeeds needs) {
@@ -429,9 +544,17 @@ MatchStats pool_stats(std::span<const MatchStats> images, StatsNeeds needs) {
     }
     if (needs.histograms) {
         for (int c = 0; c < 3; ++c) {
-            s.histograms[c] = images.front().histograms[c];
+            // Images counted in bins of both widths are pooled in the coarse ones.
+            bool mixed = false;
+            for (const MatchStats& m : images) {
+                mixed = mixed || m.histograms[c].width != images.front().histograms[c].width;
+            }
+            const auto bins_of = [&](const MatchStats& m) {
+                return mixed ? coarsened(m.histograms[c], c) : m.histograms[c];
+            };
+            s.histograms[c] = bins_of(images.front());
             for (std::size_t i = 1; i < images.size(); ++i) {
-                add_histogram(images[i].histograms[c], s.histograms[c]);
+                add_histogram(bins_of(images[i]), s.histograms[c]);
             }
         }
         s.has_histograms = true;
@@ -444,11 +567,14 @@ StatsNeeds stats_needed(MatchMethod method) {
 }
 
 MatchStats match_stats_of_rgb(const RgbImage& rgb, Profile profile, const StatsArea& area,
-                              StatsNeeds needs, int workers, const std::stop_token& stop) {
-    return stats_over(rgb.rows(), rgb.cols(), area, needs, workers, stop,
-                      [&](int y, int x0, int n, float* L, float* a, float* b) {
-                          rgb_row_to_lab(rgb.row(y) + 3 * x0, n, profile, L, a, b);
-                      });
+                              StatsNeeds needs, int workers, const std::stop_token& stop,
+                              std::optional<HistogramBins> bins) {
+    return stats_over(
+        rgb.rows(), rgb.cols(), area, needs, workers, stop,
+        [&](int y, int x0, int n, float* L, float* a, float* b) {
+            rgb_row_to_lab(rgb.row(y) + 3 * x0, n, profile, L, a, b);
+        },
+        bins);
 }
 
 MatchStats match_stats_of_deep(const DeepImage& rgb, Profile profile, const StatsArea& area,
@@ -471,13 +597,15 @@ MatchStats match_stats_of_samples(const ImageSamples& image, Profile profile, co
 }
 
 MatchStats match_stats_of_lab(const LabImage& lab, const StatsArea& area, StatsNeeds needs,
-                              int workers) {
-    return stats_over(lab.rows(), lab.cols(), area, needs, workers, {},
-                      [&](int y, int x0, int n, float* L, float* a, float* b) {
-                          std::copy_n(lab.row(0, y) + x0, n, L);
-                          std::copy_n(lab.row(1, y) + x0, n, a);
-                          std::copy_n(lab.row(2, y) + x0, n, b);
-                      });
+                              int workers, std::optional<HistogramBins> bins) {
+    return stats_over(
+        lab.rows(), lab.cols(), area, needs, workers, {},
+        [&](int y, int x0, int n, float* L, float* a, float* b) {
+            std::copy_n(lab.row(0, y) + x0, n, L);
+            std::copy_n(lab.row(1, y) + x0, n, a);
+            std::copy_n(lab.row(2, y) + x0, n, b);
+        },
+        bins);
 }
 
 }  // namespace lumarix

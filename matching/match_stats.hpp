@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stop_token>
 #include <vector>
@@ -31,22 +32,39 @@ namespace lumarix {
 // too, in whole steps of width / 2^offset_bits up from the bin's low edge: the
 // sum of those offsets and of their squares, so a bin that holds one value
 // knows it exactly and a bin of many knows their mean and spread. A histogram
-// of counts alone (empty sums) is taken as spread evenly over each bin.
+// of counts alone (empty sums) is taken as spread evenly over each bin. The
+// vectors hold the bins from `first` on, of the channel's `bins`.
 struct ChannelHistogram {
     double low = 0.0;
     double width = 1.0;
     int offset_bits = 0;
+    std::size_t bins = 0;
+    std::size_t first = 0;
     std::vector<std::uint64_t> counts;
     std::vector<std::uint64_t> offset_sums;
     std::vector<std::uint64_t> offset_squares;
 
-    bool has_offsets() const { return !offset_sums.empty(); }
+    bool has_offsets() const { return offset_bits > 0; }
+    // The low edge of counts[k]'s bin.
+    double bin_low(std::size_t k) const { return low + width * static_cast<double>(first + k); }
 };
 
 // The bins of each channel: L over [0, 100], a and b over [-256, 256], each
-// 1/128 wide, with offsets in steps of 2^-21. Integer sums, so the histogram
-// has the same bits however the pixels are split between workers.
-ChannelHistogram empty_histogram(int channel);
+// 1/1024 wide (fine) or 1/128 (coarse), with offsets in steps of 2^-21; all of
+// them held. Integer sums, so the histogram has the same bits however the
+// pixels are split between workers. An area whose rectangle holds up to 2^22
+// pixels is counted in the fine bins, where its values lie few to a bin; a
+// larger one in the coarse bins, whose many values each bin's mean and spread
+// describe closely enough, and whose counting stays in the processors' caches.
+enum class HistogramBins { fine, coarse };
+HistogramBins histogram_bins_for(std::int64_t pixels);
+ChannelHistogram empty_histogram(int channel, HistogramBins bins);
+// A histogram of channel c in the coarse bins, exactly: a fine one's bins and
+// offsets added up into the coarse bins that hold them.
+ChannelHistogram coarsened(const ChannelHistogram& h, int channel);
+// The same histogram holding only the bins from its first filled one to its
+// last (statistics are handed out so).
+void keep_filled_bins(ChannelHistogram& h);
 
 struct StatsNeeds {
     bool covariance = false;
@@ -72,8 +90,11 @@ struct MatchStats {
 // `profile`, on `workers` threads. Throws InputError for an area outside the
 // image, a mask of another size, or an area that holds no pixel; RunStopped
 // once `stop` is requested.
+// The histograms are in the bins for the area's rectangle (histogram_bins_for)
+// unless `bins` says which.
 MatchStats match_stats_of_rgb(const RgbImage& rgb, Profile profile, const StatsArea& area,
-                              StatsNeeds needs, int workers, const std::stop_token& stop = {});
+                              StatsNeeds needs, int workers, const std::stop_token& stop = {},
+                              std::optional<HistogramBins> bins = std::nullopt);
 // The statistics of several images' areas taken together, as if they were
 // one image; images in the order given. Each must hold what `needs` asks.
 MatchStats pool_stats(std::span<const MatchStats> images, StatsNeeds needs);
@@ -87,7 +108,7 @@ MatchStats match_stats_of_samples(const ImageSamples& image, Profile profile, co
                                   StatsNeeds needs, int workers, const std::stop_token& stop = {});
 
 MatchStats match_stats_of_lab(const LabImage& lab, const StatsArea& area, StatsNeeds needs,
-                              int workers);
+                              int workers, std::optional<HistogramBins> bins = std::nullopt);
 
 // The statistics of an image's area taken a few rows at a time, in any order and on several
 // threads at once, as the rows become known (while the image is being decoded): the same bits as
@@ -96,7 +117,8 @@ MatchStats match_stats_of_lab(const LabImage& lab, const StatsArea& area, StatsN
 class RowStats {
   public:
     // Throws InputError as match_stats_of_rgb does for the area.
-    RowStats(int rows, int cols, const StatsArea& area, StatsNeeds needs, int slots);
+    RowStats(int rows, int cols, const StatsArea& area, StatsNeeds needs, int slots,
+             std::optional<HistogramBins> bins = std::nullopt);
     ~RowStats();
     RowStats(const RowStats&) = delete;
     RowStats& operator=(const RowStats&) = delete;

@@ -22,6 +22,14 @@ RgbImage resized(const RgbImage& img, int width, int height) {
     return RgbImage::adopt(std::move(out));
 }
 
+// The bins the full run counts an image's area in at its `full` size, so that
+// the preview's maps are of the full run's kind.
+HistogramBins bins_at_full_size(const StatsArea& area, cv::Size full) {
+    const cv::Size rect = area.region ? cv::Size(area.region->width, area.region->height) : full;
+    return histogram_bins_for(static_cast<std::int64_t>(rect.width) *
+                              static_cast<std::int64_t>(rect.height));
+}
+
 }  // namespace
 
 PreviewSize preview_working_size(int cols, int rows, int preview_size) {
@@ -94,11 +102,13 @@ PreviewInputs preview_inputs_of_stats(const MatchStats& reference_stats,
     inputs.target_area = target_area;
     inputs.working_target_area = scaled_area(target_area, target_size, working_size);
     inputs.target_stats =
-        match_stats_of_lab(inputs.target, inputs.working_target_area, kEveryStatistic, workers);
+        match_stats_of_lab(inputs.target, inputs.working_target_area, kEveryStatistic, workers,
+                           bins_at_full_size(target_area, target_size));
     inputs.reference_stats = reference_stats;
     // A look of an older version holds no histograms; the histogram method refuses it then.
     if (reference_stats.has_histograms) {
-        inputs.histogram_maps = histogram_maps(inputs.reference_stats, inputs.target_stats);
+        inputs.histogram_maps =
+            histogram_maps(inputs.reference_stats, inputs.target_stats, inputs.profile);
     }
     return inputs;
 }
@@ -114,8 +124,9 @@ PreviewInputs preview_inputs(const PreviewImages& images, Profile profile,
     inputs.reference_area = reference_area;
     inputs.reference_stats = match_stats_of_rgb(
         images.reference, profile, scaled_area(reference_area, images.reference_size, ref_size),
-        kEveryStatistic, workers);
-    inputs.histogram_maps = histogram_maps(inputs.reference_stats, inputs.target_stats);
+        kEveryStatistic, workers, {}, bins_at_full_size(reference_area, images.reference_size));
+    inputs.histogram_maps =
+        histogram_maps(inputs.reference_stats, inputs.target_stats, inputs.profile);
     return inputs;
 }
 

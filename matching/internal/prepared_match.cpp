@@ -19,7 +19,7 @@ constexpr int kChunk = 256;
 // The matched values of channel c, in place.
 void match_channel(const PreparedMatch& m, int c, float* v, int n) {
     if (m.method == MatchMethod::histogram) {
-        map_values(m.maps->channel[c], v, n);
+        map_values(m.maps->of(m.aim, c), v, n);
     } else {
         transfer_values(m.move[c], v, n);
     }
@@ -70,7 +70,8 @@ void match_pixels(const PreparedMatch& m, float* const* ch, int channels, int n)
 }  // namespace
 
 PreparedMatch prepare_match(const MatchParams& params, const MatchStats& reference,
-                            const MatchStats& target, std::shared_ptr<const HistogramMaps> maps) {
+                            const MatchStats& target, std::shared_ptr<const HistogramMaps> maps,
+                            ResultDepth depth) {
     if (!(params.strength >= 0.0 && params.strength <= 1.0)) {
         throw InputError("the strength must be from 0 to 100%");
     }
@@ -81,8 +82,12 @@ PreparedMatch prepare_match(const MatchParams& params, const MatchStats& referen
         m.move[c] = channel_transfer(reference.moments, target.moments, c);
         m.moved[c] = moves_channel(params.channels, c);
     }
+    // A gamut fit measures what the way back takes off itself.
+    m.aim = params.gamut == GamutHandling::fit     ? HistogramAim::moments
+            : depth == ResultDepth::truncated_8bit ? HistogramAim::delivered_8bit
+                                                   : HistogramAim::rounded;
     if (params.method == MatchMethod::histogram) {
-        m.maps = maps ? std::move(maps) : histogram_maps(reference, target);
+        m.maps = maps ? std::move(maps) : histogram_maps(reference, target, params.profile, m.aim);
     } else if (params.method == MatchMethod::linear) {
         m.linear = std::make_shared<LinearMap>(linear_map(reference, target));
     }

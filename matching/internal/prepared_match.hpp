@@ -19,9 +19,10 @@ namespace lumarix {
 struct PreparedMatch {
     Profile profile = Profile::sRGB;
     MatchMethod method = MatchMethod::mean_deviation;
-    std::array<ChannelTransfer, 3> move{};      // mean and deviation
-    std::shared_ptr<const HistogramMaps> maps;  // histogram
-    std::shared_ptr<const LinearMap> linear;    // linear
+    std::array<ChannelTransfer, 3> move{};            // mean and deviation
+    std::shared_ptr<const HistogramMaps> maps;        // histogram
+    HistogramAim aim = HistogramAim::delivered_8bit;  // histogram: which of the maps
+    std::shared_ptr<const LinearMap> linear;          // linear
     // Last, where the gamut is fitted: a shift and scale of each moved channel
     // (see gamut_fit.hpp).
     bool corrected = false;
@@ -51,12 +52,18 @@ struct PreparedMatch {
                      std::uint8_t* row) const;
 };
 
+// How the result's samples are made: 8-bit codes by truncation, or samples
+// rounded (16 bits).
+enum class ResultDepth { truncated_8bit, rounded };
+
 // Throws InputError for a strength outside [0, 1], std::logic_error for
 // statistics that lack what the method needs.
-// The histogram method takes `maps` when given (made from these statistics).
+// The histogram method takes `maps` when given (made from these statistics),
+// or makes them for a result of that depth.
 PreparedMatch prepare_match(const MatchParams& params, const MatchStats& reference,
                             const MatchStats& target,
-                            std::shared_ptr<const HistogramMaps> maps = nullptr);
+                            std::shared_ptr<const HistogramMaps> maps = nullptr,
+                            ResultDepth depth = ResultDepth::truncated_8bit);
 // For the mean and deviation method, from the moments alone.
 PreparedMatch prepare_match(const MatchParams& params, const LabStats& reference,
                             const LabStats& target);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "matching/match_stats.hpp"
@@ -35,12 +36,20 @@ struct LinearMap {
 LinearMap linear_map(const MatchStats& reference, const MatchStats& target);
 
 // One channel's values mapped monotonically so that the target's distribution
-// becomes the reference's. The pixels of each of the target's bins take the
-// reference's values at the same shares of pixels: a bin that holds one value
-// maps it to the reference's value at the middle of that share (on a reference
-// of few values, one of them); a bin of several values spreads them about the
-// mean of those reference values as widely as they are spread, never past them. Values below or
-// above every bin the target fills take the reference's least or greatest value.
+// becomes the reference's: the pixels of each of the target's bins take the
+// reference's values at the same shares of pixels. A target of few values (a
+// palette: no more than twice the reference's distinct values) is matched value
+// onto value: a bin of one value takes the reference's value at the middle of
+// its share, one of the reference's values; a bin of several is spread about
+// the mean of those reference values as widely as they are spread, never past
+// them. Any other target is matched onto the straight line between the
+// reference's values, each reached at the top of its share: a bin of one value
+// takes the line's value half its share above the top of its share, a bin of
+// several spreads evenly from the line's value at its share's start to the one
+// at its top; lightness is then raised by half a code value of the grey of that
+// lightness under the profile, which the truncating way back to 8 bits takes
+// off. Values below or above every bin the target fills take the least or
+// greatest value mapped.
 struct ChannelMap {
     struct Bin {
         float centre = 0.0f;  // the target's mean in the bin
@@ -67,15 +76,30 @@ struct ChannelMap {
     }
 };
 
-ChannelMap histogram_map(const ChannelHistogram& reference, const ChannelHistogram& target);
+// What a histogram map aims at. `delivered_8bit`: the result as the 8-bit way
+// back delivers it (that way truncates, so lightness is raised by what it takes
+// off); `rounded`: the same for a result that rounds (16 bits), not raised;
+// `moments`: every target matched value onto value (as a palette is), which
+// lands the reference's means and deviations, for a gamut fit that measures the
+// way back itself and aims the delivered moments at the transfer's.
+enum class HistogramAim { delivered_8bit, rounded, moments };
+
+// `channel`: 0 for L (raised under `profile` for `delivered_8bit`), 1 or 2 for a or b.
+ChannelMap histogram_map(const ChannelHistogram& reference, const ChannelHistogram& target,
+                         Profile profile, int channel, HistogramAim aim);
 
 // The three channels' maps, made once for a pair of statistics and shared by
-// every run on them (a preview's slider moves).
+// every run on them (a preview's slider moves), for each aim.
 struct HistogramMaps {
-    std::array<ChannelMap, 3> channel;
+    std::array<ChannelMap, 3> truncated;  // delivered_8bit; a and b serve `rounded` too
+    ChannelMap rounded_lightness;
+    std::array<ChannelMap, 3> moments;
+
+    const ChannelMap& of(HistogramAim aim, int c) const;
 };
-// Needs both images' histograms.
-std::shared_ptr<const HistogramMaps> histogram_maps(const MatchStats& reference,
-                                                    const MatchStats& target);
+// Needs both images' histograms. Every aim's maps, or `only` one's.
+std::shared_ptr<const HistogramMaps> histogram_maps(
+    const MatchStats& reference, const MatchStats& target, Profile profile,
+    std::optional<HistogramAim> only = std::nullopt);
 
 }  // namespace lumarix

@@ -147,7 +147,7 @@ TEST_F(Looks, AFileThatIsNoLookChangesNothing) {
     } cases[] = {
         {"cut.lumalook", good.substr(0, good.size() / 2), "not JSON"},
         {"image.lumalook", bytes_of(flow.files.png(QStringLiteral("x.png"), target)), "not JSON"},
-        {"newer.lumalook", changed("\"version\": 2", "\"version\": 3"), "look.version"},
+        {"newer.lumalook", changed("\"version\": 3", "\"version\": 4"), "look.version"},
         {"other.lumalook", changed("\"lumarix-look\"", "\"other-look\""), "look.format"},
         {"nomethod.lumalook", changed("\"method\":", "\"mode\":"), "look.settings.method"},
         {"empty.lumalook", "", "not JSON"},

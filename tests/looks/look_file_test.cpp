@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -53,47 +54,68 @@ TEST(LookFile, AppliedAfterARoundTripItGivesTheBitsOfItsReference) {
     }
 }
 
-// A look of version 1 (histograms of counts alone, 1/64 wide) as that version
-// wrote it for `look`.
-std::string first_version_json(const Look& look) {
+// A look as version 1 (histograms of counts alone, 1/64 wide) or version 2 (bins
+// 1/128 wide with their offsets in steps of 2^-21) wrote it for `look`, whose
+// bins are 1/1024 wide with offsets in the same steps.
+std::string earlier_version_json(const Look& look, int version) {
     nlohmann::json j = nlohmann::json::parse(look_json(look));
-    j["version"] = 1;
+    j["version"] = version;
+    const std::uint64_t merged = version == 1 ? 16 : 8;  // of today's bins in one
     for (nlohmann::json& h : j["reference"]["histograms"]) {
-        std::map<std::uint64_t, std::uint64_t> counts;
+        const int bits = h["offset_bits"].get<int>();
+        std::map<std::uint64_t, std::array<std::uint64_t, 3>> bins;
         for (const nlohmann::json& bin : h["counts"]) {
-            counts[bin[0].get<std::uint64_t>() / 2] += bin[1].get<std::uint64_t>();
+            const std::uint64_t i = bin[0].get<std::uint64_t>(), n = bin[1].get<std::uint64_t>();
+            const std::uint64_t sum = bin[2].get<std::uint64_t>();
+            const std::uint64_t squares = bin[3].get<std::uint64_t>();
+            // The offsets from the wider bin's low edge: each one more by k steps of a bin.
+            const std::uint64_t k = (i % merged) << bits;
+            std::array<std::uint64_t, 3>& b = bins[i / merged];
+            b[0] += n;
+            b[1] += n * k + sum;
+            b[2] += n * k * k + 2 * k * sum + squares;
         }
-        h.erase("offset_bits");
-        h["width"] = 1.0 / 64.0;
-        h["bins"] = h["bins"].get<std::uint64_t>() / 2;
+        h["width"] = 1.0 / (version == 1 ? 64.0 : 128.0);
+        h["bins"] = h["bins"].get<std::uint64_t>() / merged;
         h["counts"] = nlohmann::json::array();
-        for (const auto& [bin, n] : counts) h["counts"].push_back({bin, n});
+        if (version == 1) {
+            h.erase("offset_bits");
+            for (const auto& [bin, b] : bins) h["counts"].push_back({bin, b[0]});
+        } else {
+            h["offset_bits"] = 14;
+            for (const auto& [bin, b] : bins) h["counts"].push_back({bin, b[0], b[1], b[2]});
+        }
     }
     return j.dump();
 }
 
-// A version 1 look is still read; its histogram method matches as closely as bins
-// 1/64 wide tell, near what the reference itself gives.
-TEST(LookFile, AFirstVersionLookIsReadAndMatchesNearItsReference) {
+// Looks of versions 1 and 2 are still read; their histogram method matches as
+// closely as their bins tell, near what the reference itself gives.
+TEST(LookFile, AnEarlierVersionLookIsReadAndMatchesNearItsReference) {
     const RgbImage reference = test::veined_rgb(120, 90, 5);
     const RgbImage target = test::veined_rgb(200, 160, 6);
     const MatchParams p = of(MatchMethod::histogram, 1.0, MatchChannels::all, 0.0, 0.0,
                              EdgeMode::mirrored, GamutHandling::clip);
     const Look look = make_look(reference, p, 2);
-    const Look old = parse_look(first_version_json(look));
-    EXPECT_TRUE(old.params == p);
-    EXPECT_EQ(old.reference.histograms[1].width, 1.0 / 64.0);
-    EXPECT_FALSE(old.reference.histograms[1].has_offsets());
     const MatchStats target_stats =
         match_stats_of_rgb(target, p.profile, {}, stats_needed(p.method), 2);
-    const RgbImage from_old = process_with_stats(old.reference, target_stats, target, p, 2);
     const RgbImage from_new = process_with_stats(look.reference, target_stats, target, p, 2);
-    cv::Mat diff;
-    cv::absdiff(from_old.mat(), from_new.mat(), diff);
-    double largest = 0.0;
-    cv::minMaxLoc(diff.reshape(1), nullptr, &largest);
-    EXPECT_LE(largest, 2.0);
-    EXPECT_LT(cv::mean(diff)[0], 0.5);
+    for (const int version : {1, 2}) {
+        const Look old = parse_look(earlier_version_json(look, version));
+        EXPECT_TRUE(old.params == p);
+        EXPECT_EQ(old.reference.histograms[1].width, version == 1 ? 1.0 / 64.0 : 1.0 / 128.0);
+        EXPECT_EQ(old.reference.histograms[1].has_offsets(), version == 2);
+        std::uint64_t pixels = 0;
+        for (const std::uint64_t n : old.reference.histograms[2].counts) pixels += n;
+        EXPECT_EQ(pixels, static_cast<std::uint64_t>(old.reference.pixels));
+        const RgbImage from_old = process_with_stats(old.reference, target_stats, target, p, 2);
+        cv::Mat diff;
+        cv::absdiff(from_old.mat(), from_new.mat(), diff);
+        double largest = 0.0;
+        cv::minMaxLoc(diff.reshape(1), nullptr, &largest);
+        EXPECT_LE(largest, 2.0) << "version " << version;
+        EXPECT_LT(cv::mean(diff)[0], 0.5) << "version " << version;
+    }
 }
 
 TEST(LookFile, AFileIsWrittenSafelyAndReadOnlyWhenItIsALook) {
@@ -126,7 +148,7 @@ TEST(LookFile, ReadingIsStrictAndNamesTheField) {
         {good.substr(0, good.size() / 2), "not JSON"},
         {"[]", "look is not an object"},
         {changed([](J& j) { j["format"] = "other"; }), "look.format"},
-        {changed([](J& j) { j["version"] = 3; }), "look.version is 3"},
+        {changed([](J& j) { j["version"] = 4; }), "look.version is 4"},
         {changed([](J& j) { j["version"] = 0; }), "look.version is 0"},
         {changed([](J& j) { j.erase("version"); }), "look.version is missing"},
         {changed([](J& j) { j["profile"] = "Lab"; }), "look.profile"},

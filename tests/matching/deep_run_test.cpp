@@ -16,6 +16,7 @@
 
 #include "colour/deep_image.hpp"
 #include "matching/deep_run.hpp"
+#include "matching/match_stats.hpp"
 #include "matching/matching.hpp"
 #include "support/match_params.hpp"
 #include "support/test_images.hpp"
@@ -233,6 +234,27 @@ TEST(DeepRun, SixteenBitsOfAnEightBitImageComeFromTheFloatResult) {
                        std::to_string(deep) + " " + std::to_string(flat));
         EXPECT_GT(deep, 10 * flat) << "channel " << c << ": " << deep << " against " << flat;
     }
+}
+
+// The histogram method raises lightness by what the 8-bit way back truncates
+// off; a 16-bit result, which rounds, is not raised. Read back as delivered,
+// both have the same mean lightness (a target of many values: a palette is not
+// raised).
+TEST(DeepRun, TheHistogramMethodRaisesLightnessOnlyForTheTruncatingEightBits) {
+    const RgbImage ref = test::veined_rgb(200, 150, 21);
+    const RgbImage photo = test::random_rgb(300, 260, 22);
+    MatchParams params = test::params("sRGB", 0.0, 0.0);
+    params.method = MatchMethod::histogram;
+    const auto lightness = [](const ImageSamples& image) {
+        const MatchStats s = match_stats_of_samples(image, Profile::sRGB, {}, {}, 1);
+        return s.sum[0] / static_cast<double>(s.pixels);
+    };
+    const cv::Mat wide =
+        process_samples(ImageSamples{ref, {}}, ImageSamples{photo, {}}, params, 16, 4);
+    const RgbImage narrow = process_multicore(ref, photo, params, 4);
+    const double of_wide = lightness(ImageSamples{{}, DeepImage::adopt(cv::Mat(wide))});
+    const double of_narrow = lightness(ImageSamples{narrow, {}});
+    EXPECT_NEAR(of_narrow, of_wide, 0.02);
 }
 
 TEST(DeepRun, TheSameBitsForEveryWorkerCountDepthAndEdge) {

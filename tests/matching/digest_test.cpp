@@ -84,13 +84,13 @@ TEST(ResultDigests, MethodsAndControls) {
     };
     const MethodCase cases[] = {
         {MatchMethod::histogram, GamutHandling::clip, 1.0, MatchChannels::all, "sRGB", 1,
-         0x3dbd9f84330aee32},
+         0x79f4b6f80282d511},
         {MatchMethod::histogram, GamutHandling::clip, 1.0, MatchChannels::all, "sRGB", 5,
-         0x3dbd9f84330aee32},
+         0x79f4b6f80282d511},
         {MatchMethod::histogram, GamutHandling::fit, 0.6, MatchChannels::colour, "AdobeRGB", 3,
-         0xbfcc98c8f03abe89},
+         0xd284faac90359be1},
         {MatchMethod::histogram, GamutHandling::clip, 0.8, MatchChannels::lightness, "ProPhoto", 2,
-         0xf1b6cabd652be01e},
+         0x11152fadc0f5ae46},
         {MatchMethod::linear, GamutHandling::clip, 1.0, MatchChannels::all, "sRGB", 1,
          0x2dfb4255a1f246d4},
         {MatchMethod::linear, GamutHandling::clip, 1.0, MatchChannels::all, "sRGB", 4,

@@ -7,11 +7,13 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "colour/colour.hpp"
 #include "colour/failures.hpp"
+#include "colour/transfer_curves.hpp"
 #include "matching/match_stats.hpp"
 #include "matching/matching.hpp"
 #include "support/match_params.hpp"
@@ -114,33 +116,89 @@ TEST(MatchStatistics, HistogramsCountEveryValueInItsBinForAnyWorkerCount) {
     for (const bool masked : {false, true}) {
         const StatsArea& used = masked ? area : StatsArea{};
         for (int c = 0; c < 3; ++c) {
-            ChannelHistogram expected = empty_histogram(c);
-            const auto bins = static_cast<std::int64_t>(expected.counts.size());
-            const double steps_per_bin = std::ldexp(1.0, expected.offset_bits);
-            for (int y = 0; y < kRows; ++y) {
-                for (int x = 0; x < (masked ? kCols / 2 : kCols); ++x) {
-                    const double t = std::clamp((lab.at(y, x, c) - expected.low) / expected.width,
-                                                0.0, static_cast<double>(bins) - 0x1p-20);
-                    const auto bin = static_cast<std::size_t>(t);
-                    const auto offset =
-                        static_cast<std::uint64_t>((t - static_cast<double>(bin)) * steps_per_bin);
-                    expected.counts[bin] += 1;
-                    expected.offset_sums[bin] += offset;
-                    expected.offset_squares[bin] += offset * offset;
+            // The histogram by its definition, in bins of either width.
+            const auto counted = [&](HistogramBins width) {
+                ChannelHistogram h = empty_histogram(c, width);
+                const auto bins = static_cast<std::int64_t>(h.counts.size());
+                const double steps_per_bin = std::ldexp(1.0, h.offset_bits);
+                for (int y = 0; y < kRows; ++y) {
+                    for (int x = 0; x < (masked ? kCols / 2 : kCols); ++x) {
+                        const double t = std::clamp((lab.at(y, x, c) - h.low) / h.width, 0.0,
+                                                    static_cast<double>(bins) - 0x1p-20);
+                        const auto bin = static_cast<std::size_t>(t);
+                        const auto offset = static_cast<std::uint64_t>(
+                            (t - static_cast<double>(bin)) * steps_per_bin);
+                        h.counts[bin] += 1;
+                        h.offset_sums[bin] += offset;
+                        h.offset_squares[bin] += offset * offset;
+                    }
                 }
-            }
+                keep_filled_bins(h);
+                return h;
+            };
+            const ChannelHistogram expected = counted(HistogramBins::fine);
+            const ChannelHistogram coarse = counted(HistogramBins::coarse);
             for (const int workers : {1, 3, 8, 37}) {
                 const MatchStats s = match_stats_of_lab(lab, used, {false, true}, workers);
                 ASSERT_TRUE(s.has_histograms);
-                EXPECT_EQ(s.histograms[c].counts, expected.counts)
-                    << "channel " << c << ", " << workers << " workers, masked " << masked;
-                EXPECT_EQ(s.histograms[c].offset_sums, expected.offset_sums)
-                    << "channel " << c << ", " << workers << " workers, masked " << masked;
-                EXPECT_EQ(s.histograms[c].offset_squares, expected.offset_squares)
-                    << "channel " << c << ", " << workers << " workers, masked " << masked;
+                const std::string at = "channel " + std::to_string(c) + ", " +
+                                       std::to_string(workers) + " workers, masked " +
+                                       std::to_string(masked);
+                EXPECT_EQ(s.histograms[c].first, expected.first) << at;
+                EXPECT_EQ(s.histograms[c].counts, expected.counts) << at;
+                EXPECT_EQ(s.histograms[c].offset_sums, expected.offset_sums) << at;
+                EXPECT_EQ(s.histograms[c].offset_squares, expected.offset_squares) << at;
+                // The same values in the coarse bins, from the fine ones.
+                const ChannelHistogram merged = coarsened(s.histograms[c], c);
+                EXPECT_EQ(merged.first, coarse.first) << at;
+                EXPECT_EQ(merged.counts, coarse.counts) << at;
+                EXPECT_EQ(merged.offset_sums, coarse.offset_sums) << at;
+                EXPECT_EQ(merged.offset_squares, coarse.offset_squares) << at;
             }
         }
     }
+}
+
+// The bins held run from the lowest value's to the highest's, whichever rows,
+// and so whichever worker, hold them: here the highest in the first rows and the
+// lowest in the last.
+TEST(MatchStatistics, HistogramsHoldTheSameBinsWhicheverWorkerHoldsTheEnds) {
+    cv::Mat planes[3];
+    for (cv::Mat& p : planes) {
+        p.create(8, 5, CV_32F);
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 5; ++x) p.at<float>(y, x) = 50.0f - 3.0f * y + 0.1f * x;
+        }
+    }
+    const LabImage lab(std::move(planes[0]), std::move(planes[1]), std::move(planes[2]));
+    const MatchStats one = match_stats_of_lab(lab, {}, {false, true}, 1);
+    for (const int workers : {2, 4, 8}) {
+        const MatchStats s = match_stats_of_lab(lab, {}, {false, true}, workers);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(s.histograms[c].first, one.histograms[c].first) << workers << " workers";
+            EXPECT_EQ(s.histograms[c].counts, one.histograms[c].counts) << workers << " workers";
+            EXPECT_EQ(s.histograms[c].offset_sums, one.histograms[c].offset_sums);
+            EXPECT_EQ(s.histograms[c].offset_squares, one.histograms[c].offset_squares);
+        }
+    }
+    // From the lowest value's bin to the highest's, in the fine bins.
+    const auto bin = [](float v) {
+        return static_cast<std::size_t>(static_cast<double>(v) * 1024.0);
+    };
+    EXPECT_EQ(one.histograms[0].first, bin(29.0f));
+    EXPECT_EQ(one.histograms[0].counts.size(), bin(50.4f) - bin(29.0f) + 1);
+}
+
+// The lightness of the sRGB grey half a code value above the grey of lightness L:
+// where the histogram method lands L, so that the way back, which truncates,
+// rounds it.
+double raised_lightness(double L) {
+    const double fy = (L + 16.0) / 116.0;
+    const double Y = fy * fy * fy > kLabEpsilon ? fy * fy * fy : (116.0 * fy - 16.0) / kLabKappa;
+    const double code = std::min(255.0, static_cast<double>(encode(Profile::sRGB, Y)) + 0.5);
+    const double up = decode(Profile::sRGB, code / 255.0);
+    const double f = up > kLabEpsilon ? std::cbrt(up) : (kLabKappa * up + 16.0) / 116.0;
+    return 116.0 * f - 16.0;
 }
 
 TEST(MatchMethods, TheHistogramMethodGivesTheReferencesDistribution) {
@@ -163,7 +221,9 @@ TEST(MatchMethods, TheHistogramMethodGivesTheReferencesDistribution) {
     for (int c = 0; c < 3; ++c) {
         double worst = 0.0, worst_moments = 0.0;
         for (double q : {0.05, 0.2, 0.5, 0.65, 0.8, 0.95}) {
-            const float want = quantile(test::plane_of(ref_lab, c), q);
+            const float value = quantile(test::plane_of(ref_lab, c), q);
+            // Lightness raised by what the truncating way back to 8 bits takes off.
+            const auto want = static_cast<float>(c == 0 ? raised_lightness(value) : value);
             worst = std::max(
                 worst, std::abs(static_cast<double>(quantile(test::plane_of(out, c), q) - want)));
             worst_moments = std::max(
@@ -250,10 +310,13 @@ double channel_distance(const cv::Mat& a, const cv::Mat& b) {
     return std::sqrt(sum / static_cast<double>(u.size()));
 }
 
-// Each distinct value of `target` at the reference's value of the same share of
-// pixels below and at it, interpolated between the reference's distinct values:
-// the usual histogram matching, which maps every distinct value.
-cv::Mat matched_by_distinct_values(const cv::Mat& target, const cv::Mat& reference) {
+// Each distinct value of `target` at the reference's value of the share of pixels
+// below and at it (and, when `shifted`, half its own share more), interpolated
+// between the reference's distinct values (each at the share below and at it);
+// lightness then raised when `shifted`. Every distinct value mapped on its own,
+// by sorting; unshifted, the usual histogram matching.
+cv::Mat matched_by_distinct_values(const cv::Mat& target, const cv::Mat& reference, bool shifted,
+                                   bool lightness) {
     std::vector<float> r(reference.begin<float>(), reference.end<float>());
     std::sort(r.begin(), r.end());
     std::vector<double> r_share;
@@ -265,38 +328,52 @@ cv::Mat matched_by_distinct_values(const cv::Mat& target, const cv::Mat& referen
     }
     std::vector<float> t(target.begin<float>(), target.end<float>());
     std::sort(t.begin(), t.end());
+    const auto n = static_cast<double>(t.size());
     cv::Mat out(target.size(), CV_32FC1);
     for (int y = 0; y < target.rows; ++y) {
         for (int x = 0; x < target.cols; ++x) {
             const float v = target.at<float>(y, x);
-            const double share =
-                static_cast<double>(std::upper_bound(t.begin(), t.end(), v) - t.begin()) /
-                static_cast<double>(t.size());
+            const auto below = std::lower_bound(t.begin(), t.end(), v) - t.begin();
+            const auto at_most = std::upper_bound(t.begin(), t.end(), v) - t.begin();
+            const double share = std::min(
+                1.0,
+                (static_cast<double>(at_most) + 0.5 * static_cast<double>(at_most - below)) / n);
             const std::size_t k = static_cast<std::size_t>(
                 std::lower_bound(r_share.begin(), r_share.end(), share) - r_share.begin());
+            double m;
             if (k == 0 || k >= r_share.size()) {
-                out.at<float>(y, x) = r_value[std::min(k, r_value.size() - 1)];
-                continue;
+                m = r_value[std::min(k, r_value.size() - 1)];
+            } else {
+                const double f = (share - r_share[k - 1]) / (r_share[k] - r_share[k - 1]);
+                m = r_value[k - 1] + f * (r_value[k] - r_value[k - 1]);
             }
-            const double f = (share - r_share[k - 1]) / (r_share[k] - r_share[k - 1]);
             out.at<float>(y, x) =
-                static_cast<float>(r_value[k - 1] + f * (r_value[k] - r_value[k - 1]));
+                static_cast<float>(shifted && lightness ? raised_lightness(m) : m);
         }
     }
     return out;
 }
 
-// Each matched channel lands at least as close to the reference's values as
-// mapping every distinct value does: from values that are nearly all distinct
-// onto a reference of fewer (within a hundredth of a Lab unit), and back (where
-// each of the target's few values can take only one of the reference's many).
-TEST(MatchMethods, TheHistogramMethodLandsOnTheReferencesValues) {
+// The root mean square of the differences of two planes.
+double rms_difference(const cv::Mat& a, const cv::Mat& b) {
+    cv::Mat d;
+    cv::subtract(a, b, d, cv::noArray(), CV_64F);
+    return std::sqrt(cv::mean(d.mul(d))[0]);
+}
+
+// A target of many distinct values lands where mapping each of them on its own
+// puts it, to within what bins 1/1024 wide blur: from values that are nearly all
+// distinct onto a reference of fewer, and onto one of as many. A target of few
+// values (a palette; here 171 a channel) lands at least as close to the
+// reference's values as the usual matching of every distinct value.
+TEST(MatchMethods, TheHistogramMethodLandsWhereEachDistinctValueGoes) {
     struct Case {
         RgbImage reference, target;
-        double within;
+        bool palette;
     };
-    const Case cases[] = {{test::veined_rgb(300, 200, 31), test::random_rgb(250, 240, 32), 0.01},
-                          {test::random_rgb(200, 300, 33), test::veined_rgb(240, 250, 34), 1e9}};
+    const Case cases[] = {{test::veined_rgb(300, 200, 31), test::random_rgb(250, 240, 32), false},
+                          {test::random_rgb(200, 300, 33), test::random_rgb(240, 250, 35), false},
+                          {test::random_rgb(200, 300, 33), test::veined_rgb(240, 250, 34), true}};
     const MatchParams plain = of_method(test::params("sRGB", 0.0, 0.0), MatchMethod::histogram);
     for (const Case& k : cases) {
         const LabImage ref_lab = rgb_to_lab(k.reference), tgt_lab = rgb_to_lab(k.target);
@@ -304,12 +381,41 @@ TEST(MatchMethods, TheHistogramMethodLandsOnTheReferencesValues) {
         const MatchStats ts = match_stats_of_lab(tgt_lab, {}, kEveryStatistic, 1);
         const LabImage out = transfer_lab(tgt_lab, rs, ts, plain);
         for (int c = 0; c < 3; ++c) {
-            const cv::Mat want = test::plane_of(ref_lab, c);
-            const double ours = channel_distance(test::plane_of(out, c), want);
-            const double distinct = channel_distance(
-                matched_by_distinct_values(test::plane_of(tgt_lab, c), want), want);
-            EXPECT_LE(ours, distinct) << "channel " << c;
-            EXPECT_LT(ours, k.within) << "channel " << c;
+            const cv::Mat want = test::plane_of(ref_lab, c), ours = test::plane_of(out, c);
+            const cv::Mat exact =
+                matched_by_distinct_values(test::plane_of(tgt_lab, c), want, !k.palette, c == 0);
+            if (k.palette) {
+                EXPECT_LE(channel_distance(ours, want), channel_distance(exact, want))
+                    << "channel " << c;
+            } else {
+                EXPECT_LT(rms_difference(ours, exact), 0.004) << "channel " << c;
+            }
+        }
+    }
+}
+
+// A target of more values than a palette holds, each in a bin of its own: each
+// value lands exactly on the straight line between the reference's values, half
+// its share above the top of its share; lightness raised as the way back asks.
+TEST(MatchMethods, TheHistogramMethodPutsEachValueOnTheLineBetweenTheReferences) {
+    constexpr int kValues = 600;
+    std::vector<float> target(kValues);
+    for (int i = 0; i < kValues; ++i) target[static_cast<std::size_t>(i)] = 20.0f + 0.05f * i;
+    // The reference's 30 at share 3/8, 40 at share 1: below 3/8 the target takes
+    // 30, above it the straight line from 30 up to 40.
+    const LabImage tgt = lab_row_of(target), ref = lab_row_of(repeated({{30.0f, 3}, {40.0f, 5}}));
+    const MatchStats rs = match_stats_of_lab(ref, {}, kEveryStatistic, 1);
+    const MatchStats ts = match_stats_of_lab(tgt, {}, kEveryStatistic, 3);
+    const LabImage out = transfer_lab(
+        tgt, rs, ts, of_method(test::params("sRGB", 0.0, 0.0), MatchMethod::histogram));
+    for (int i = 0; i < kValues; ++i) {
+        const double share = std::min(1.0, (i + 1.5) / kValues);
+        const double want =
+            share <= 3.0 / 8.0 ? 30.0 : 30.0 + 10.0 * (share - 3.0 / 8.0) / (5.0 / 8.0);
+        for (int c = 0; c < 3; ++c) {
+            const double expected = c == 0 ? raised_lightness(want) : want;
+            EXPECT_NEAR(out.at(0, i, c), expected, c == 0 ? 1e-3 : 2e-5)
+                << "value " << target[static_cast<std::size_t>(i)] << " channel " << c;
         }
     }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "colour/colour.hpp"
+#include "matching/match_stats.hpp"
 #include "matching/matching.hpp"
 #include "support/match_params.hpp"
 #include "support/test_images.hpp"
@@ -28,6 +29,22 @@ TEST(PreviewSize, WorkingSizes) {
     }
     EXPECT_THROW(preview_working_size(10000, 10, 900), std::invalid_argument);
     EXPECT_THROW(preview_working_size(100, 100, 0), std::invalid_argument);
+}
+
+// The preview counts each image's histograms in the bins the full run counts the
+// whole image in: a target of more than 2^22 pixels in the coarse ones, though
+// its working size would hold few enough for the fine.
+TEST(Preview, TheHistogramsAreInTheBinsOfTheFullRun) {
+    const RgbImage target = test::random_rgb(2050, 2050, 41),
+                   reference = test::veined_rgb(90, 80, 42);
+    const PreviewInputs inputs =
+        preview_inputs(preview_images(reference, target, 512), Profile::sRGB, 4);
+    const MatchStats full = match_stats_of_rgb(target, Profile::sRGB, {}, kEveryStatistic, 4);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(inputs.target_stats.histograms[c].width, full.histograms[c].width);
+        EXPECT_EQ(inputs.target_stats.histograms[c].width, 1.0 / 128.0);
+        EXPECT_EQ(inputs.reference_stats.histograms[c].width, 1.0 / 1024.0);
+    }
 }
 
 TEST(Preview, ResizesBothImagesToTheTargetsWorkingSize) {
