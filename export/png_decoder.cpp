@@ -6,7 +6,6 @@
 #include <functional>
 #include <memory>
 
-#include <libdeflate.h>
 #if defined(__linux__)
 #include <sys/mman.h>
 #include <unistd.h>
@@ -168,7 +167,7 @@ struct SharedRows {
 // Undoes the rows' filters in place, in order, each once its filtered bytes are in (`ready`, or
 // all of them when null) and, while more is to come, once what it writes is past the window the
 // inflating still reads. SIZE_MAX in `ready` stops it. False for a filter type that does not exist
-// or a stop.
+// or a stop. `rows_final`, when given, is told of the rows undone, as decode_png_rgb8_in_order says.
 bool undo_filters_in_place(SharedRows& rows, const PngLayout& layout,
                            const std::atomic<std::size_t>* ready, const RowsFinal& rows_final) {
     const std::uint64_t row_bytes = layout.row_bytes();
@@ -192,7 +191,9 @@ bool undo_filters_in_place(SharedRows& rows, const PngLayout& layout,
         std::uint8_t* out = rows.image.ptr(y);
         if (!unfilter_png_row(filtered.data(), prior, out, row_bytes, 3)) return false;
         prior = out;
-        if ((y + 1) % kRowsFinalBand == 0 || y + 1 == height) rows_final(rows.image, y + 1);
+        if (rows_final && ((y + 1) % kRowsFinalBand == 0 || y + 1 == height)) {
+            rows_final(rows.image, y + 1);
+        }
     }
     return true;
 }
@@ -220,16 +221,43 @@ void give_back_before(std::vector<std::uint8_t>& file, const PngLayout& layout, 
 #endif
 }
 
-// The IDAT chunks' data gathered at the start of `file`, over the chunks' frames: one stream.
-std::span<const std::uint8_t> gathered(std::vector<std::uint8_t>& file, const PngLayout& layout) {
-    std::uint8_t* base = file.data();
-    const auto start = static_cast<std::size_t>(layout.data.front().data() - base);
-    std::size_t at = start;
-    for (const auto& piece : layout.data) {
-        std::memmove(base + at, piece.data(), piece.size());
-        at += piece.size();
+// 8-bit R,G,B of a stream inflated in one pass, within the image's own memory: with two workers
+// or more, one inflates while another undoes the row filters as the rows come; with one, the
+// filters follow the whole stream. Rows are handed on as undo_filters_in_place hands them, and
+// counted on `progress` as they are undone (or the two steps, on one worker). `pieces_read` as
+// inflate_png_stream tells it.
+std::optional<RgbImage> decode_rgb8_in_one_pass(
+    const PngLayout& layout, int workers, const RowsFinal& rows_final,
+    const std::function<void(std::size_t)>& pieces_read, FileProgress* progress) {
+    SharedRows rows(layout);
+    const std::span<std::uint8_t> out(rows.data(), rows.filtered_size);
+    if (workers < 2) {
+        add_parts_total(progress, 2);  // inflated, then unfiltered
+        if (!inflate_png_stream(layout.data, out, nullptr, pieces_read)) return std::nullopt;
+        add_parts_done(progress);
+        if (!undo_filters_in_place(rows, layout, nullptr, rows_final)) return std::nullopt;
+        add_parts_done(progress);
+        return RgbImage::adopt(std::move(rows.image));
     }
-    return {base + start, at - start};
+    add_parts_total(progress, layout.height);
+    int counted = 0;
+    const RowsFinal counting = [&](const cv::Mat& image, int final_rows) {
+        add_parts_done(progress, final_rows - counted);
+        counted = final_rows;
+        if (rows_final) rows_final(image, final_rows);
+    };
+    std::atomic<std::size_t> ready{0};
+    bool inflated = false, undone = false;
+    const std::vector<std::function<void()>> tasks = {
+        [&] {
+            inflated = inflate_png_stream(layout.data, out, &ready, pieces_read);
+            ready.store(inflated ? out.size() : SIZE_MAX, std::memory_order_release);
+            ready.notify_all();
+        },
+        [&] { undone = undo_filters_in_place(rows, layout, &ready, counting); }};
+    run_task_pool(tasks);
+    if (!inflated || !undone) return std::nullopt;
+    return RgbImage::adopt(std::move(rows.image));
 }
 
 }  // namespace
@@ -241,10 +269,10 @@ std::optional<RgbImage> decode_png_rgb8_in_order(std::vector<std::uint8_t>& file
         layout->bit_depth != 8 || layout->data.empty()) {
         return std::nullopt;
     }
-    SharedRows rows(*layout);
-    const std::span<std::uint8_t> out(rows.data(), rows.filtered_size);
     if (workers >= 2 && png_data_cut_by_flushes(layout->data)) {
         // One thread undoes the filters as the parts come; the others inflate them.
+        SharedRows rows(*layout);
+        const std::span<std::uint8_t> out(rows.data(), rows.filtered_size);
         std::atomic<std::size_t> ready{0};
         std::uintptr_t given = 0;
         bool inflated = false, undone = false;
@@ -262,22 +290,13 @@ std::optional<RgbImage> decode_png_rgb8_in_order(std::vector<std::uint8_t>& file
             [&] { undone = undo_filters_in_place(rows, *layout, &ready, rows_final); }};
         run_task_pool(tasks);
         if (!inflated || !undone) return std::nullopt;
-    } else {
-        // One stream: inflated in one pass, which the rows then follow.
-        const std::span<const std::uint8_t> stream =
-            layout->data.size() == 1 ? layout->data.front() : gathered(file, *layout);
-        const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> d(
-            libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
-        if (!d) return std::nullopt;
-        std::size_t used = 0, made = 0;
-        const libdeflate_result result = libdeflate_zlib_decompress_ex(
-            d.get(), stream.data(), stream.size(), out.data(), out.size(), &used, &made);
-        if (result != LIBDEFLATE_SUCCESS || used != stream.size() || made != out.size()) {
-            return std::nullopt;
-        }
-        if (!undo_filters_in_place(rows, *layout, nullptr, rows_final)) return std::nullopt;
+        return RgbImage::adopt(std::move(rows.image));
     }
-    return RgbImage::adopt(std::move(rows.image));
+    // One stream, or one worker: inflated in one pass.
+    std::uintptr_t given = 0;
+    return decode_rgb8_in_one_pass(
+        *layout, workers, rows_final,
+        [&](std::size_t read) { give_back_before(file, *layout, read, given); }, nullptr);
 }
 
 std::optional<PngRows> read_png_rows(std::span<const std::uint8_t> bytes, int workers,
@@ -409,17 +428,20 @@ std::optional<DeepImage> decode_deep_png(std::span<const std::uint8_t> bytes, in
 
 std::optional<RgbImage> decode_png(std::span<const std::uint8_t> bytes, int workers,
                                    FileProgress* progress) {
-    // 8-bit R,G,B cut by flushes (our encoder's files): the rows are unfiltered straight into the
-    // image as the parts come, on one worker; the parts are inflated in order on another when
-    // there are two, else at once on the rest.
-    if (workers >= 2) {
-        const std::optional<PngLayout> layout = read_png_layout(bytes);
-        if (layout && !layout->interlaced && !layout->has_exif && layout->colour_type == 2 &&
-            layout->bit_depth == 8 && layout->data.size() > 1) {
+    const std::optional<PngLayout> layout = read_png_layout(bytes);
+    if (layout && !layout->interlaced && !layout->has_exif && layout->colour_type == 2 &&
+        layout->bit_depth == 8) {
+        // 8-bit R,G,B cut by flushes (our encoder's files): the rows are unfiltered straight into
+        // the image as the parts come, on one worker; the parts are inflated in order on another
+        // when there are two, else at once on the rest.
+        if (workers >= 2 && png_data_cut_by_flushes(layout->data)) {
             if (std::optional<RgbImage> image =
                     decode_rgb8_as_inflated(*layout, workers, progress)) {
                 return image;
             }
+        } else {
+            // In one pass, within the image's memory; nothing else reads such a file better.
+            return decode_rgb8_in_one_pass(*layout, workers, {}, {}, progress);
         }
     }
     const std::optional<PngRows> rows = read_png_rows(bytes, workers, progress);
