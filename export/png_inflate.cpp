@@ -155,47 +155,6 @@ class PartInflater {
         return true;
     }
 
-    // Inflates `part` with `window`, the data right before it, as what its matches reach back
-    // to; its data goes to `result`, after the window.
-    bool inflate_after(const std::vector<std::span<const std::uint8_t>>& pieces, const Part& part,
-                       bool last_part, std::span<const std::uint8_t> window, std::size_t most,
-                       ByteRoom& result) {
-        const auto w = static_cast<std::uint16_t>(window.size());
-        const auto not_w = static_cast<std::uint16_t>(~w);
-        const std::uint8_t block[5] = {
-            0x00, static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 8),
-            static_cast<std::uint8_t>(not_w), static_cast<std::uint8_t>(not_w >> 8)};
-        in_.resize(sizeof block + window.size());
-        std::memcpy(in_.data(), block, sizeof block);
-        if (!window.empty()) std::memcpy(in_.data() + sizeof block, window.data(), window.size());
-        for (std::size_t k = part.first; k < part.end; ++k) {
-            in_.insert(in_.end(), pieces[k].begin(), pieces[k].end());
-        }
-        if (last_part) {
-            if (in_.size() < 5 + window.size() + 4) return false;
-            in_.resize(in_.size() - 4);
-        } else {
-            in_.insert(in_.end(), std::begin(kFinalBlock), std::end(kFinalBlock));
-        }
-        return run(0, most + window.size(), result) && result.size() >= window.size();
-    }
-
-    // Inflates the first part, which begins with the zlib header.
-    bool inflate_first(const std::vector<std::span<const std::uint8_t>>& pieces, const Part& part,
-                       bool last_part, std::size_t most, ByteRoom& result) {
-        in_.clear();
-        for (std::size_t k = part.first; k < part.end; ++k) {
-            in_.insert(in_.end(), pieces[k].begin(), pieces[k].end());
-        }
-        if (last_part) {
-            if (in_.size() < 6) return false;
-            in_.resize(in_.size() - 4);
-        } else {
-            in_.insert(in_.end(), std::begin(kFinalBlock), std::end(kFinalBlock));
-        }
-        return run(2, most, result);
-    }
-
   private:
     bool run(std::size_t skip, std::size_t most, ByteRoom& out) {
         std::size_t room = std::min(most, 2 * in_.size() + kWindow);
@@ -406,40 +365,6 @@ bool inflate_png_data_as_parts_come(const std::vector<std::span<const std::uint8
     tasks.emplace_back(place);
     run_task_pool(tasks);
     return placed && !failed;
-}
-
-bool inflate_png_data_in_order(const std::vector<std::span<const std::uint8_t>>& pieces,
-                               std::span<std::uint8_t> out, std::atomic<std::size_t>& ready) {
-    if (pieces.empty() || !valid_zlib_header(pieces.front()) || pieces.back().size() < 4) {
-        return false;
-    }
-    const std::vector<Part> parts = parts_of(pieces);
-    if (parts.size() < 2) return false;
-    PartInflater inflater;
-    if (!inflater.ok()) return false;
-    ByteRoom part_data;  // a part's data, after the window it was inflated with
-    std::size_t done = 0;
-    std::uint32_t check = 1;
-    for (std::size_t j = 0; j < parts.size(); ++j) {
-        const bool last = j + 1 == parts.size();
-        const std::size_t w = std::min(done, kWindow);
-        const bool inflated =
-            j == 0 ? inflater.inflate_first(pieces, parts[j], last, out.size(), part_data)
-                   : inflater.inflate_after(pieces, parts[j], last, {out.data() + done - w, w},
-                                            out.size() - done, part_data);
-        if (!inflated) return false;
-        const std::size_t skip = j == 0 ? 0 : w;
-        const std::size_t size = part_data.size() - skip;
-        if (size > out.size() - done) return false;
-        std::memcpy(out.data() + done, part_data.data() + skip, size);
-        check = libdeflate_adler32(check, out.data() + done, size);
-        done += size;
-        if (!last) {
-            ready.store(done, std::memory_order_release);
-            ready.notify_all();
-        }
-    }
-    return done == out.size() && check == stored_adler(pieces);
 }
 
 bool inflate_png_stream(const std::vector<std::span<const std::uint8_t>>& pieces,
