@@ -174,18 +174,16 @@ void give_back_before(std::vector<std::uint8_t>& file, const PngLayout& layout, 
 #endif
 }
 
-// From this many workers a stream cut by flushes is read faster in parts at once (each part
-// inflated twice, on all workers but two) than in one pass.
-constexpr int kPartsFromWorkers = 5;
+// Fills `out` with the filtered data, setting `ready` as inflate_png_stream does; false for
+// damage.
+using Inflating = std::function<bool(std::span<std::uint8_t> out, std::atomic<std::size_t>& ready)>;
 
-// 8-bit R,G,B of a stream cut by flushes, within the image's own memory: the parts are inflated at
-// once and placed in order on `workers` - 1 threads while one more undoes the row filters as the
-// rows come. Rows are handed on and counted as in decode_rgb8_in_one_pass; `pieces_read` as
-// inflate_png_data_as_parts_come tells it.
-std::optional<RgbImage> decode_rgb8_in_parts(const PngLayout& layout, int workers,
-                                             const RowsFinal& rows_final,
-                                             const std::function<void(std::size_t)>& pieces_read,
-                                             FileProgress* progress) {
+// 8-bit R,G,B within the image's own memory: `inflate` runs on one thread (and what threads it
+// starts) while another undoes the row filters in place as the rows come, handing them on to
+// `rows_final` and counting them on `progress`.
+std::optional<RgbImage> decode_rgb8_as_inflated(const PngLayout& layout, const Inflating& inflate,
+                                                const RowsFinal& rows_final,
+                                                FileProgress* progress) {
     SharedRows rows(layout);
     const std::span<std::uint8_t> out(rows.data(), rows.filtered_size);
     add_parts_total(progress, layout.height);
@@ -199,8 +197,7 @@ std::optional<RgbImage> decode_rgb8_in_parts(const PngLayout& layout, int worker
     bool inflated = false, undone = false;
     const std::vector<std::function<void()>> tasks = {
         [&] {
-            inflated =
-                inflate_png_data_as_parts_come(layout.data, out, workers - 1, ready, pieces_read);
+            inflated = inflate(out, ready);
             ready.store(inflated ? out.size() : SIZE_MAX, std::memory_order_release);
             ready.notify_all();
         },
@@ -210,43 +207,49 @@ std::optional<RgbImage> decode_rgb8_in_parts(const PngLayout& layout, int worker
     return RgbImage::adopt(std::move(rows.image));
 }
 
-// 8-bit R,G,B of a stream inflated in one pass, within the image's own memory: with two workers
-// or more, one inflates while another undoes the row filters as the rows come; with one, the
-// filters follow the whole stream. Rows are handed on as undo_filters_in_place hands them, and
-// counted on `progress` as they are undone (or the two steps, on one worker). `pieces_read` as
-// inflate_png_stream tells it.
+// From this many workers a stream cut by flushes is read faster in parts at once (each part
+// inflated twice, on all workers but two) than in one pass.
+constexpr int kPartsFromWorkers = 5;
+
+// 8-bit R,G,B of a stream cut by flushes, its parts inflated at once and placed in order on
+// `workers` - 1 threads as decode_rgb8_as_inflated undoes the rows; `pieces_read` as
+// inflate_png_data_as_parts_come tells it.
+std::optional<RgbImage> decode_rgb8_in_parts(const PngLayout& layout, int workers,
+                                             const RowsFinal& rows_final,
+                                             const std::function<void(std::size_t)>& pieces_read,
+                                             FileProgress* progress) {
+    return decode_rgb8_as_inflated(
+        layout,
+        [&](std::span<std::uint8_t> out, std::atomic<std::size_t>& ready) {
+            return inflate_png_data_as_parts_come(layout.data, out, workers - 1, ready,
+                                                  pieces_read);
+        },
+        rows_final, progress);
+}
+
+// 8-bit R,G,B of a stream inflated in one pass: with two workers or more, as
+// decode_rgb8_as_inflated undoes the rows; with one, the filters follow the whole stream (counted
+// as the two steps). `pieces_read` as inflate_png_stream tells it.
 std::optional<RgbImage> decode_rgb8_in_one_pass(const PngLayout& layout, int workers,
                                                 const RowsFinal& rows_final,
                                                 const std::function<void(std::size_t)>& pieces_read,
                                                 FileProgress* progress) {
-    SharedRows rows(layout);
-    const std::span<std::uint8_t> out(rows.data(), rows.filtered_size);
-    if (workers < 2) {
-        add_parts_total(progress, 2);  // inflated, then unfiltered
-        if (!inflate_png_stream(layout.data, out, nullptr, pieces_read)) return std::nullopt;
-        add_parts_done(progress);
-        if (!undo_filters_in_place(rows, layout, nullptr, rows_final)) return std::nullopt;
-        add_parts_done(progress);
-        return RgbImage::adopt(std::move(rows.image));
+    if (workers >= 2) {
+        return decode_rgb8_as_inflated(
+            layout,
+            [&](std::span<std::uint8_t> out, std::atomic<std::size_t>& ready) {
+                return inflate_png_stream(layout.data, out, &ready, pieces_read);
+            },
+            rows_final, progress);
     }
-    add_parts_total(progress, layout.height);
-    int counted = 0;
-    const RowsFinal counting = [&](const cv::Mat& image, int final_rows) {
-        add_parts_done(progress, final_rows - counted);
-        counted = final_rows;
-        if (rows_final) rows_final(image, final_rows);
-    };
-    std::atomic<std::size_t> ready{0};
-    bool inflated = false, undone = false;
-    const std::vector<std::function<void()>> tasks = {
-        [&] {
-            inflated = inflate_png_stream(layout.data, out, &ready, pieces_read);
-            ready.store(inflated ? out.size() : SIZE_MAX, std::memory_order_release);
-            ready.notify_all();
-        },
-        [&] { undone = undo_filters_in_place(rows, layout, &ready, counting); }};
-    run_task_pool(tasks);
-    if (!inflated || !undone) return std::nullopt;
+    SharedRows rows(layout);
+    add_parts_total(progress, 2);  // inflated, then unfiltered
+    if (!inflate_png_stream(layout.data, {rows.data(), rows.filtered_size}, nullptr, pieces_read)) {
+        return std::nullopt;
+    }
+    add_parts_done(progress);
+    if (!undo_filters_in_place(rows, layout, nullptr, rows_final)) return std::nullopt;
+    add_parts_done(progress);
     return RgbImage::adopt(std::move(rows.image));
 }
 
@@ -267,6 +270,7 @@ std::optional<RgbImage> decode_png_rgb8_in_order(std::vector<std::uint8_t>& file
     }
     return decode_rgb8_in_one_pass(*layout, workers, rows_final, read, nullptr);
 }
+
 std::optional<PngRows> read_png_rows(std::span<const std::uint8_t> bytes, int workers,
                                      FileProgress* progress) {
     std::optional<PngLayout> layout = read_png_layout(bytes);
