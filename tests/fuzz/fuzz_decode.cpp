@@ -44,11 +44,12 @@ void check_png_in_order(const std::uint8_t* data, std::size_t size, int workers)
     std::optional<lumarix::DecodedImage> ordered;
     int handed_on = 0;
     try {
-        ordered = lumarix::decode_png_in_order_in_profile(
-            file, lumarix::Profile::sRGB, kLimits, workers, [&](const cv::Mat& rows, int n) {
-                if (n <= handed_on || n > rows.rows) __builtin_trap();
-                handed_on = n;
-            });
+        ordered = lumarix::decode_png_in_order_in_profile(file, lumarix::Profile::sRGB, kLimits,
+                                                          workers, [&](const cv::Mat& rows, int n) {
+                                                              if (n <= handed_on || n > rows.rows)
+                                                                  __builtin_trap();
+                                                              handed_on = n;
+                                                          });
     } catch (const lumarix::ImageDecodeError&) {
         return;
     }
