@@ -28,8 +28,9 @@ void App::load_from(bool reference, const QString& path, LoadKind kind,
         [this, reference, ticket, path, kind, working, then,
          progress](const std::stop_token& stop) -> BackgroundJobs::Delivery {
             // A load dropped before its decoding began decodes nothing; one dropped
-            // later is decoded to its end and never shown.
+            // later ends at the decoder's next part and is never shown.
             if (stop.stop_requested()) return {};
+            progress->stop = stop;
             LoadOutcome outcome = decode_for_loading(path, working, progress.get());
             return [this, reference, ticket, path, kind, then,
                     outcome = std::move(outcome)]() mutable {

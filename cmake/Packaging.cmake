@@ -53,5 +53,10 @@ string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# OpenCV's image codecs are loaded when a file needs them, not linked, so the shared-library
+# scan does not see them: the package names them (Debian's package of that soname version).
+get_target_property(LUMARIX_IMGCODECS_SONAME opencv_imgcodecs IMPORTED_SONAME_RELEASE)
+string(REGEX REPLACE "^.*\\.so\\.([0-9]+)$" "\\1" LUMARIX_IMGCODECS_VERSION "${LUMARIX_IMGCODECS_SONAME}")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libopencv-imgcodecs${LUMARIX_IMGCODECS_VERSION}")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -11,11 +11,14 @@
 #include "export/decode_error.hpp"
 #include "export/exif_orientation.hpp"
 #include "export/image_header.hpp"
+#include "export/opencv_codecs.hpp"
 #include "export/opencv_messages.hpp"
+#include "export/png_decoder.hpp"
 #include "export/stb_codecs.hpp"
 #include "export/tga_layout.hpp"
 #include "export/tiff_alpha_plane.hpp"
 #include "export/tiff_directory.hpp"
+#include "parallel/thread_limits.hpp"
 
 namespace lumarix {
 
@@ -88,9 +91,7 @@ bool tiff_has_alpha_sample(std::span<const std::uint8_t> bytes) {
 cv::Mat read_unchanged(std::span<const std::uint8_t> bytes) {
     silence_opencv_messages();
     try {
-        const cv::Mat buffer(1, static_cast<int>(bytes.size()), CV_8UC1,
-                             const_cast<std::uint8_t*>(bytes.data()));
-        return cv::imdecode(buffer, cv::IMREAD_UNCHANGED);
+        return opencv_imdecode(bytes, cv::IMREAD_UNCHANGED);
     } catch (const cv::Exception&) {
         return {};
     }
@@ -130,7 +131,14 @@ AlphaPlane decode_alpha_plane(std::span<const std::uint8_t> bytes, cv::Size colo
         case FileType::PNG: {
             if (!png_declares_alpha(bytes)) return nullptr;
             check_memory(colour_size, kFullReadBytesPerPixel, limits);
-            cv::Mat alpha = last_channel(read_unchanged(bytes));
+            // The alpha of a grey-and-alpha or R,G,B,A file comes from our reader's rows, on
+            // every processor; a tRNS chunk's, and a file our reader leaves, from OpenCV's.
+            std::optional<cv::Mat> ours;
+            const int workers = logical_processor_count();
+            if (const std::optional<PngRows> rows = read_png_rows(bytes, workers)) {
+                ours = png_rows_alpha(*rows, workers);
+            }
+            cv::Mat alpha = ours ? std::move(*ours) : last_channel(read_unchanged(bytes));
             if (alpha.empty()) throw ImageDecodeError("the PNG image's alpha cannot be read");
             // OpenCV's colour mode turns a PNG by its EXIF orientation; its unchanged mode does
             // not, so the alpha is turned here to stay under its colours.

@@ -5,7 +5,8 @@
 // Any thread may read the counters at any time; the codecs only ever add.
 //
 // `stop`, set by the owner before the work begins, is looked at by an encoder between its
-// chunks: once it has been requested the encoding ends with WriteStopped.
+// chunks and by a decoder between its parts (rows, strips, passes): once it has been requested
+// the encoding ends with WriteStopped, the decoding with ReadStopped.
 
 #include <atomic>
 #include <cstdint>
@@ -34,6 +35,21 @@ class WriteStopped : public std::runtime_error {
   public:
     WriteStopped() : std::runtime_error("the save was stopped") {}
 };
+
+// A read that was asked to stop before it had decoded the whole file.
+class ReadStopped : public std::runtime_error {
+  public:
+    ReadStopped() : std::runtime_error("the load was stopped") {}
+};
+
+// Whether the owner of `progress`, when there is one, has asked the work to stop.
+inline bool stop_asked(const FileProgress* progress) {
+    return progress && progress->stop.stop_requested();
+}
+// Ends a decoding whose owner has asked it to stop.
+inline void throw_if_read_stopped(const FileProgress* progress) {
+    if (stop_asked(progress)) throw ReadStopped();
+}
 
 // Adds `parts` to the total of `progress`, when there is one.
 inline void add_parts_total(FileProgress* progress, std::int64_t parts) {

@@ -19,6 +19,7 @@
 #include "export/file_kind.hpp"
 #include "export/image_header.hpp"
 #include "export/jpeg_decoder.hpp"
+#include "export/opencv_codecs.hpp"
 #include "export/opencv_messages.hpp"
 #include "export/png_decoder.hpp"
 #include "export/png_plain_reader.hpp"
@@ -83,9 +84,7 @@ void check_side_limit(const ImageSize& size, FileType kind) {
 cv::Mat decode_with_opencv(std::span<const std::uint8_t> bytes, std::string& failure) {
     silence_opencv_messages();
     try {
-        const cv::Mat buffer(1, static_cast<int>(bytes.size()), CV_8UC1,
-                             const_cast<std::uint8_t*>(bytes.data()));
-        return cv::imdecode(buffer, cv::IMREAD_COLOR);
+        return opencv_imdecode(bytes, cv::IMREAD_COLOR);
     } catch (const cv::Exception& e) {
         failure = e.err.empty() ? e.what() : e.err;
     } catch (const std::bad_alloc&) {
@@ -166,7 +165,7 @@ RgbImage decode_checked(std::span<const std::uint8_t> bytes, const DecodeLimits&
                                    " scans, more than the " + std::to_string(kMaxJpegScans) +
                                    " that an image can need");
         }
-        return decode_jpeg(bytes, limits.max_pixels);
+        return decode_jpeg(bytes, limits.max_pixels, 0, kJpegPixelsPerBand, progress);
     }
 
     if (*kind == FileType::TIFF) {
@@ -229,9 +228,7 @@ DeepImage deep_with_opencv(std::span<const std::uint8_t> bytes, const RgbImage& 
     silence_opencv_messages();
     cv::Mat bgr;
     try {
-        const cv::Mat buffer(1, static_cast<int>(bytes.size()), CV_8UC1,
-                             const_cast<std::uint8_t*>(bytes.data()));
-        bgr = cv::imdecode(buffer, cv::IMREAD_COLOR | cv::IMREAD_ANYDEPTH);
+        bgr = opencv_imdecode(bytes, cv::IMREAD_COLOR | cv::IMREAD_ANYDEPTH);
     } catch (const cv::Exception& e) {
         throw ImageDecodeError("the image could not be decoded: " +
                                (e.err.empty() ? std::string(e.what()) : e.err));

@@ -4,11 +4,11 @@
 #include <string>
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
 
 #include "colour/icc_profiles.hpp"
+#include "export/bmp_encoder.hpp"
 #include "export/encode_limits.hpp"
+#include "export/jpeg_encoder.hpp"
 #include "export/pixel_rows.hpp"
 #include "export/png_encoder.hpp"
 #include "export/stb_codecs.hpp"
@@ -17,23 +17,6 @@
 namespace lumarix {
 
 namespace {
-
-std::vector<std::uint8_t> encode_with_opencv(const cv::Mat& rgb, const char* ext,
-                                             const std::vector<int>& params) {
-    cv::Mat bgr;
-    cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
-    std::vector<std::uint8_t> bytes;
-    bool ok = false;
-    try {
-        ok = cv::imencode(ext, bgr, bytes, params);
-    } catch (const cv::Exception& e) {
-        throw EncodeError(std::string("the ") + (ext + 1) + " encoder failed: " + e.what());
-    }
-    if (!ok || bytes.empty()) {
-        throw EncodeError(std::string("the ") + (ext + 1) + " encoder produced no data");
-    }
-    return bytes;
-}
 
 std::vector<PngChunk> png_chunks(EmbeddedProfile profile) {
     return profile ? png_profile_chunks(*profile) : std::vector<PngChunk>{};
@@ -59,9 +42,8 @@ std::vector<std::uint8_t> encode_8bit(const RgbImage& image, FileType type, doub
     check_encodable_size(type, 8, image.cols(), image.rows());
     switch (type) {
         case FileType::JPEG: {
-            std::vector<std::uint8_t> jpeg = encode_with_opencv(
-                image.mat(), ".jpg",
-                {cv::IMWRITE_JPEG_QUALITY, jpeg_quality(quality), cv::IMWRITE_JPEG_OPTIMIZE, 1});
+            std::vector<std::uint8_t> jpeg =
+                encode_jpeg(image.mat(), jpeg_quality(quality), progress);
             return profile ? with_jpeg_icc(jpeg, working_profile_icc(*profile)) : jpeg;
         }
         case FileType::PNG:
@@ -71,7 +53,7 @@ std::vector<std::uint8_t> encode_8bit(const RgbImage& image, FileType type, doub
         case FileType::TGA:
             return encode_tga(image);
         case FileType::BMP:
-            return encode_with_opencv(image.mat(), ".bmp", {});
+            return encode_bmp(image.mat());
     }
     throw EncodeError("unknown image type");
 }

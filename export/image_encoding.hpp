@@ -32,9 +32,10 @@ int jpeg_quality(double quality);
 // optimised Huffman tables, PNG at zlib level 6 (encode_png), TIFF with Deflate (encode_tiff),
 // TGA and BMP plain. PNG and TIFF are made on up to `workers` threads, 0 for the logical
 // processors; their bytes do not depend on it. PNG, JPEG and TIFF carry `profile` when one is
-// given (export/profile_embedding.hpp); TGA and BMP cannot. With `progress`, a PNG's chunks are
-// counted there as they are deflated and the encoding stops between them (WriteStopped) once
-// progress->stop is requested; the bytes are the same with or without it.
+// given (export/profile_embedding.hpp); TGA and BMP cannot. With `progress`, a PNG's chunks, a
+// TIFF's strips and a JPEG's rows are counted there as they are made and the encoding stops
+// between them (WriteStopped) once progress->stop is requested; the bytes are the same with or
+// without it.
 std::vector<std::uint8_t> encode_8bit(const RgbImage& image, FileType type, double quality,
                                       int workers = 0, EmbeddedProfile profile = {},
                                       FileProgress* progress = nullptr);

@@ -16,6 +16,7 @@
 
 #include "export/decode_error.hpp"
 #include "export/exif_orientation.hpp"
+#include "export/file_progress.hpp"
 #include "export/jpeg_restarts.hpp"
 #include "parallel/task_pool.hpp"
 #include "parallel/thread_limits.hpp"
@@ -39,6 +40,7 @@ struct Stopping {
 };
 
 constexpr int kNoProgress = -1;
+constexpr int kStopAsked = -2;  // the owner of the file's progress asked the reading to stop
 
 [[noreturn]] void stop(j_common_ptr cinfo) {
     auto* s = reinterpret_cast<Stopping*>(cinfo->err);
@@ -69,15 +71,48 @@ void print_nothing(j_common_ptr) {}
 // The longest run of rows asked of libjpeg at once: more than any image's row group.
 constexpr int kRowsAtOnce = 16;
 
+// libjpeg's progress monitor, extended with the file's progress: it is called as each row of
+// blocks of each pass is done, and ends the reading there once a stop is asked. When `counting`,
+// it also counts the passes' share of the file's rows as parts done (a decoder that reads the
+// whole file on its own); else the rows are counted as they are given out.
+struct Watch {
+    jpeg_progress_mgr manager;  // first, so that libjpeg's pointer to it points to the whole
+    FileProgress* progress = nullptr;
+    bool counting = false;
+    std::int64_t rows = 0;      // the parts that the whole reading counts
+    std::int64_t reported = 0;  // of them, counted so far
+};
+
+void on_progress(j_common_ptr cinfo) {
+    auto* w = reinterpret_cast<Watch*>(cinfo->progress);
+    if (stop_asked(w->progress)) {
+        cinfo->err->msg_code = kStopAsked;
+        stop(cinfo);
+    }
+    const jpeg_progress_mgr& m = w->manager;
+    if (!w->counting || m.total_passes <= 0 || m.pass_limit <= 0) return;
+    const double passes = static_cast<double>(m.completed_passes) +
+                          static_cast<double>(m.pass_counter) / static_cast<double>(m.pass_limit);
+    const auto reached = std::min(
+        w->rows, static_cast<std::int64_t>(passes / m.total_passes * static_cast<double>(w->rows)));
+    if (reached > w->reported) {
+        add_parts_done(w->progress, reached - w->reported);
+        w->reported = reached;
+    }
+}
+
 struct Decoder {
     jpeg_decompress_struct cinfo{};
     Stopping stopping{};
+    Watch watch{};
 
-    Decoder() {
+    explicit Decoder(FileProgress* progress = nullptr) {
         cinfo.err = jpeg_std_error(&stopping.manager);
         stopping.manager.error_exit = stop;
         stopping.manager.emit_message = on_message;
         stopping.manager.output_message = print_nothing;
+        watch.progress = progress;
+        watch.manager.progress_monitor = on_progress;
     }
     ~Decoder() { jpeg_destroy_decompress(&cinfo); }
     Decoder(const Decoder&) = delete;
@@ -89,6 +124,7 @@ struct Decoder {
 bool read_header(Decoder& d, std::span<const std::uint8_t> bytes) {
     if (setjmp(d.stopping.back) != 0) return false;
     jpeg_create_decompress(&d.cinfo);
+    if (d.watch.progress) d.cinfo.progress = &d.watch.manager;
     jpeg_mem_src(&d.cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_save_markers(&d.cinfo, JPEG_APP0 + 1, 0xffff);
     jpeg_read_header(&d.cinfo, TRUE);
@@ -142,6 +178,7 @@ bool read_band(Decoder& d, const Band& band) {
             d.stopping.code = kNoProgress;
             return false;
         }
+        if (!d.watch.counting) add_parts_done(d.watch.progress, got);
         for (JDIMENSION i = 0; band.cmyk && i < got; ++i) {
             cmyk_to_rgb(rows[i], band.out + (first + i) * band.step, c.output_width);
         }
@@ -149,6 +186,10 @@ bool read_band(Decoder& d, const Band& band) {
     if (band.end < c.output_height) return true;
     d.stopping.stage = Stage::end;
     jpeg_finish_decompress(&c);
+    if (d.watch.counting) {
+        add_parts_done(d.watch.progress, d.watch.rows - d.watch.reported);
+        d.watch.reported = d.watch.rows;
+    }
     return true;
 }
 
@@ -187,8 +228,9 @@ std::string failure(const Stopping& s) {
 }
 
 // Reads one band with a decoder of its own; an empty string when it succeeds, else the reason.
-std::string decode_band(std::span<const std::uint8_t> bytes, J_COLOR_SPACE out, Band band) {
-    Decoder d;
+std::string decode_band(std::span<const std::uint8_t> bytes, J_COLOR_SPACE out, Band band,
+                        FileProgress* progress) {
+    Decoder d(progress);
     if (!read_header(d, bytes) || !start_rows(d, out)) return failure(d.stopping);
     std::vector<std::uint8_t> cmyk(band.cmyk ? std::size_t{d.cinfo.output_width} * 4 * kRowsAtOnce
                                              : 0);
@@ -203,7 +245,7 @@ std::string decode_band(std::span<const std::uint8_t> bytes, J_COLOR_SPACE out, 
 // a damaged file is told as it is for any count.
 bool read_restart_bands(std::span<const std::uint8_t> bytes, const RestartLayout& layout,
                         JDIMENSION per_interval, JDIMENSION group, JDIMENSION bands,
-                        J_COLOR_SPACE space, const Band& whole) {
+                        J_COLOR_SPACE space, const Band& whole, FileProgress* progress) {
     const std::size_t intervals = layout.begins.size();
     const std::size_t rows_per_interval = std::size_t{per_interval} * group;
     std::vector<char> failed(bands, 0);
@@ -224,7 +266,7 @@ bool read_restart_bands(std::span<const std::uint8_t> bytes, const RestartLayout
         tasks.emplace_back([&, b, from, to, top, bottom, band] {
             const std::vector<std::uint8_t> file = restart_band_file(
                 bytes, layout, from, to, static_cast<std::uint16_t>(bottom - top));
-            failed[b] = !decode_band(file, space, band).empty();
+            failed[b] = !decode_band(file, space, band, progress).empty();
         });
     }
     run_task_pool(tasks);
@@ -234,8 +276,8 @@ bool read_restart_bands(std::span<const std::uint8_t> bytes, const RestartLayout
 }  // namespace
 
 RgbImage decode_jpeg(std::span<const std::uint8_t> bytes, std::int64_t max_pixels, int workers,
-                     std::int64_t pixels_per_band) {
-    Decoder d;
+                     std::int64_t pixels_per_band, FileProgress* progress) {
+    Decoder d(progress);
     if (!read_header(d, bytes)) throw ImageDecodeError(failure(d.stopping));
     const jpeg_decompress_struct& c = d.cinfo;
     if (std::int64_t{c.image_width} * c.image_height > max_pixels) {
@@ -254,7 +296,15 @@ RgbImage decode_jpeg(std::span<const std::uint8_t> bytes, std::int64_t max_pixel
     }
     const bool four_channels = c.num_components == 4;
     const J_COLOR_SPACE space = four_channels ? JCS_CMYK : JCS_EXT_RGB;
-    if (!start_rows(d, space)) throw ImageDecodeError(failure(d.stopping));
+    // Starting a progressive file reads all its scans: the one decoder that reads it counts
+    // its passes, and so does the one that reads a file in a single band.
+    d.watch.rows = c.image_height;
+    d.watch.counting = jpeg_has_multiple_scans(&d.cinfo) != 0;
+    add_parts_total(progress, d.watch.rows);
+    if (!start_rows(d, space)) {
+        throw_if_read_stopped(progress);
+        throw ImageDecodeError(failure(d.stopping));
+    }
     cv::Mat rgb(static_cast<int>(c.output_height), static_cast<int>(c.output_width), CV_8UC3);
     std::vector<std::uint8_t> cmyk(four_channels ? std::size_t{c.output_width} * 4 * kRowsAtOnce
                                                  : 0);
@@ -282,11 +332,16 @@ RgbImage decode_jpeg(std::span<const std::uint8_t> bytes, std::int64_t max_pixel
                                         : 0;
     if (restarts && per_interval > 0 &&
         restarts->begins.size() == (groups + per_interval - 1) / per_interval &&
-        read_restart_bands(bytes, *restarts, per_interval, group, bands, space, whole)) {
+        read_restart_bands(bytes, *restarts, per_interval, group, bands, space, whole, progress)) {
         // Read from the intervals alone.
     } else if (bands == 1) {
-        if (!read_band(d, whole)) throw ImageDecodeError(failure(d.stopping));
+        throw_if_read_stopped(progress);
+        if (!read_band(d, whole)) {
+            throw_if_read_stopped(progress);
+            throw ImageDecodeError(failure(d.stopping));
+        }
     } else {
+        throw_if_read_stopped(progress);
         std::vector<std::string> failures(bands);
         std::vector<std::function<void()>> tasks;
         for (JDIMENSION b = 0; b < bands; ++b) {
@@ -295,13 +350,14 @@ RgbImage decode_jpeg(std::span<const std::uint8_t> bytes, std::int64_t max_pixel
             band.end = std::min(c.output_height, groups * (b + 1) / bands * group);
             tasks.emplace_back([&, b, band] {
                 if (b > 0) {
-                    failures[b] = decode_band(bytes, space, band);
+                    failures[b] = decode_band(bytes, space, band, progress);
                 } else if (!read_band(d, band)) {
                     failures[b] = failure(d.stopping);
                 }
             });
         }
         run_task_pool(tasks);
+        throw_if_read_stopped(progress);
         // The first band to fail met the first fault of the file, in the file's order: every
         // band's decoder reads the data from the start up to its band's end.
         for (const std::string& f : failures) {

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "colour/rgb_image.hpp"
+#include "export/file_progress.hpp"
 
 namespace lumarix {
 
@@ -23,8 +24,10 @@ inline constexpr int kJpegDefaultWorkers = 8;
 // of a kind not read, or of more than `max_pixels` pixels. A file of one scan is decoded in
 // bands of rows of at least `pixels_per_band` pixels, on up to `workers` threads (0: the
 // logical processors, at most kJpegDefaultWorkers), with the same samples and the same failure for
-// any number.
+// any number. The rows are counted on `progress` when given, and the reading ends with
+// ReadStopped once its stop is asked.
 RgbImage decode_jpeg(std::span<const std::uint8_t> bytes, std::int64_t max_pixels, int workers = 0,
-                     std::int64_t pixels_per_band = kJpegPixelsPerBand);
+                     std::int64_t pixels_per_band = kJpegPixelsPerBand,
+                     FileProgress* progress = nullptr);
 
 }  // namespace lumarix

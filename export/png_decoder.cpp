@@ -119,10 +119,11 @@ struct SharedRows {
 // Undoes the rows' filters in place, in order, each once its filtered bytes are in (`ready`, or
 // all of them when null) and, while more is to come, once what it writes is past the window the
 // inflating still reads. SIZE_MAX in `ready` stops it. False for a filter type that does not exist
-// or a stop. `rows_final`, when given, is told of the rows undone, as decode_png_rgb8_in_order
-// says.
+// or a stop, from `ready` or asked on `progress`. `rows_final`, when given, is told of the rows
+// undone, as decode_png_rgb8_in_order says.
 bool undo_filters_in_place(SharedRows& rows, const PngLayout& layout,
-                           const std::atomic<std::size_t>* ready, const RowsFinal& rows_final) {
+                           const std::atomic<std::size_t>* ready, const RowsFinal& rows_final,
+                           const FileProgress* progress = nullptr) {
     const std::uint64_t row_bytes = layout.row_bytes();
     const std::size_t line = static_cast<std::size_t>(row_bytes) + 1;
     std::vector<std::uint8_t> filtered(line);
@@ -140,6 +141,7 @@ bool undo_filters_in_place(SharedRows& rows, const PngLayout& layout,
             ready->wait(have, std::memory_order_acquire);
             have = ready->load(std::memory_order_acquire);
         }
+        if (stop_asked(progress)) return false;
         std::memcpy(filtered.data(), rows.data() + static_cast<std::size_t>(y) * line, line);
         std::uint8_t* out = rows.image.ptr(y);
         if (!unfilter_png_row(filtered.data(), prior, out, row_bytes, 3)) return false;
@@ -201,8 +203,9 @@ std::optional<RgbImage> decode_rgb8_as_inflated(const PngLayout& layout, const I
             ready.store(inflated ? out.size() : SIZE_MAX, std::memory_order_release);
             ready.notify_all();
         },
-        [&] { undone = undo_filters_in_place(rows, layout, &ready, counting); }};
+        [&] { undone = undo_filters_in_place(rows, layout, &ready, counting, progress); }};
     run_task_pool(tasks);
+    throw_if_read_stopped(progress);
     if (!inflated || !undone) return std::nullopt;
     return RgbImage::adopt(std::move(rows.image));
 }
@@ -248,6 +251,7 @@ std::optional<RgbImage> decode_rgb8_in_one_pass(const PngLayout& layout, int wor
         return std::nullopt;
     }
     add_parts_done(progress);
+    throw_if_read_stopped(progress);
     if (!undo_filters_in_place(rows, layout, nullptr, rows_final)) return std::nullopt;
     add_parts_done(progress);
     return RgbImage::adopt(std::move(rows.image));
@@ -282,6 +286,7 @@ std::optional<PngRows> read_png_rows(std::span<const std::uint8_t> bytes, int wo
     add_parts_total(progress, 2);  // inflated, then unfiltered
     if (!inflate_png_data(layout->data, {data.get(), size}, workers)) return std::nullopt;
     add_parts_done(progress);
+    throw_if_read_stopped(progress);
     if (!unfilter_png_rows(data.get(), layout->height, row_bytes, layout->pixel_bytes())) {
         return std::nullopt;
     }
@@ -367,6 +372,7 @@ std::optional<DeepImage> deep_rgb_in_place(const PngLayout& layout, int workers,
         return std::nullopt;
     }
     add_parts_done(progress);
+    throw_if_read_stopped(progress);
     if (!unfilter_png_rows(data, layout.height, row_bytes, layout.pixel_bytes())) {
         return std::nullopt;
     }
@@ -417,6 +423,29 @@ std::optional<RgbImage> decode_png(std::span<const std::uint8_t> bytes, int work
     const std::optional<PngRows> rows = read_png_rows(bytes, workers, progress);
     if (!rows) return std::nullopt;
     return png_rows_to_rgb(*rows, workers);
+}
+
+std::optional<cv::Mat> png_rows_alpha(const PngRows& rows, int workers) {
+    const PngLayout& layout = rows.layout();
+    if (layout.colour_type != 4 && layout.colour_type != 6) return std::nullopt;
+    const bool deep = layout.bit_depth == 16;
+    const auto pixel = static_cast<std::size_t>(layout.pixel_bytes());
+    const std::size_t at = pixel - (deep ? 2 : 1);  // the alpha is each pixel's last sample
+    cv::Mat alpha(static_cast<int>(layout.height), static_cast<int>(layout.width),
+                  deep ? CV_16UC1 : CV_8UC1);
+    parallel_rows(alpha.rows, workers, [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            const std::uint8_t* from = rows.row(static_cast<std::uint32_t>(y)) + at;
+            if (deep) {
+                auto* to = alpha.ptr<std::uint16_t>(y);
+                for (int x = 0; x < alpha.cols; ++x, from += pixel) to[x] = be16(from);
+            } else {
+                std::uint8_t* to = alpha.ptr(y);
+                for (int x = 0; x < alpha.cols; ++x, from += pixel) to[x] = *from;
+            }
+        }
+    });
+    return alpha;
 }
 
 }  // namespace lumarix

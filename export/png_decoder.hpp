@@ -76,4 +76,9 @@ std::optional<DeepImage> png_rows_to_deep(const PngRows& rows, int workers);
 std::optional<DeepImage> decode_deep_png(std::span<const std::uint8_t> bytes, int workers,
                                          FileProgress* progress = nullptr);
 
+// The alpha samples of rows of grey and alpha or of R,G,B,A (colour types 4 and 6), as stored:
+// CV_8UC1, or CV_16UC1 in the machine's order; on up to `workers` threads. nullopt for rows of
+// any other colour type (whose alpha, if any, is a tRNS chunk's).
+std::optional<cv::Mat> png_rows_alpha(const PngRows& rows, int workers);
+
 }  // namespace lumarix

@@ -209,6 +209,10 @@ bool read_units(std::span<const std::uint8_t> bytes, const TiffLayout& layout, i
         }
         std::vector<std::uint8_t> buffer(static_cast<std::size_t>(layout.unit_bytes));
         for (std::uint32_t u; !failed && (u = next.fetch_add(1)) < layout.units;) {
+            if (stop_asked(progress)) {
+                failed = true;
+                return;
+            }
             const tmsize_t needed = unit_bytes_needed(layout, u);
             const tmsize_t got = layout.tiled
                                      ? TIFFReadEncodedTile(tif, u, buffer.data(), layout.unit_bytes)
@@ -223,6 +227,7 @@ bool read_units(std::span<const std::uint8_t> bytes, const TiffLayout& layout, i
     };
     const int threads = std::max(1, std::min<int>(workers, static_cast<int>(layout.units)));
     run_task_pool(std::vector<std::function<void()>>(static_cast<std::size_t>(threads), work));
+    throw_if_read_stopped(progress);
     return !failed;
 }
 

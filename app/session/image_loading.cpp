@@ -30,6 +30,7 @@ LoadOutcome decode_for_loading(const QString& path, Profile working, FileProgres
         // A deep file is read a second time at its own precision, for the full runs; the 8-bit
         // reading above is the one shown.
         DeepImage deep;
+        throw_if_read_stopped(progress);
         if (bytes_hold_deep_samples(bytes)) {
             deep = std::move(decode_samples_bytes_in_profile(bytes, working).image.deep);
         }

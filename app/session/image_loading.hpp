@@ -37,7 +37,8 @@ using LoadOutcome = std::variant<LoadedImage, LoadFailed>;
 // Decodes the file at `path` with the image-file module into the `working` profile,
 // through the profile the file carries; on any thread. The image is the 8-bit reading; a file of
 // deeper samples also gives them as decode_samples_in_profile reads them. The 8-bit decoding
-// counts its work on `progress` when given.
+// counts its work on `progress` when given, and once the stop of `progress` is asked the
+// reading ends at its next part, as a failure.
 LoadOutcome decode_for_loading(const QString& path, Profile working,
                                FileProgress* progress = nullptr);
 

@@ -12,12 +12,16 @@
 #include <vector>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "export/chunked_deflate.hpp"
+#include "export/decode_limits.hpp"
 #include "export/file_progress.hpp"
 #include "export/image_decoding.hpp"
 #include "export/image_encoding.hpp"
 #include "export/image_writing.hpp"
+#include "export/jpeg_decoder.hpp"
 #include "support/test_support.hpp"
 
 namespace lumarix {
@@ -44,10 +48,29 @@ bool never_went_back(FileProgress& progress, const std::function<void()>& work) 
     return steady;
 }
 
+// Encoded by OpenCV, whose JPEG writer can write a file of several scans and one of restart
+// markers (a marker every row of blocks, 75 blocks of 16 x 16).
+std::vector<std::uint8_t> opencv_jpeg(std::vector<int> flags);
+std::vector<std::uint8_t> progressive_jpeg() {
+    return opencv_jpeg({cv::IMWRITE_JPEG_PROGRESSIVE, 1});
+}
+std::vector<std::uint8_t> restart_jpeg() {
+    return opencv_jpeg({cv::IMWRITE_JPEG_RST_INTERVAL, 75});
+}
+
 // 1200 x 1000 of noise: 3.6 MB of filtered rows, four deflate chunks at 8 bits.
 const RgbImage& noise() {
     static const RgbImage image = test::noise_image(1200, 1000, 3);
     return image;
+}
+
+std::vector<std::uint8_t> opencv_jpeg(std::vector<int> flags) {
+    std::vector<std::uint8_t> bytes;
+    flags.insert(flags.end(), {cv::IMWRITE_JPEG_QUALITY, 90});
+    cv::Mat bgr;
+    cv::cvtColor(noise().mat(), bgr, cv::COLOR_RGB2BGR);
+    EXPECT_TRUE(cv::imencode(".jpg", bgr, bytes, flags));
+    return bytes;
 }
 
 cv::Mat noise16() {
@@ -75,7 +98,7 @@ TEST(FileProgress, EncodersThatCountReachTheirTotalAndTheBytesStayTheSame) {
         {"TIFF 16-bit",
          [](FileProgress* p) { return encode_16bit(noise16(), FileType::TIFF, 3, {}, p); }, 1000},
         {"JPEG", [](FileProgress* p) { return encode_8bit(noise(), FileType::JPEG, 90, 3, {}, p); },
-         0},
+         1000},
         {"TGA", [](FileProgress* p) { return encode_8bit(noise(), FileType::TGA, 95, 3, {}, p); },
          0},
     };
@@ -100,6 +123,7 @@ TEST(FileProgress, ReadersThatCountReachTheirTotalAndTheSamplesStayTheSame) {
     const std::vector<std::uint8_t> tiff = encode_8bit(noise(), FileType::TIFF, 95, 3);
     const std::vector<std::uint8_t> tiff16 = encode_16bit(noise16(), FileType::TIFF, 3);
     const std::vector<std::uint8_t> jpeg = encode_8bit(noise(), FileType::JPEG, 90, 3);
+    const std::vector<std::uint8_t> progressive = progressive_jpeg();
     const std::vector<std::uint8_t> tga = encode_8bit(noise(), FileType::TGA, 95, 3);
     struct Case {
         const char* what;
@@ -113,7 +137,8 @@ TEST(FileProgress, ReadersThatCountReachTheirTotalAndTheSamplesStayTheSame) {
         {"PNG 16-bit", png16, 3, 2},
         {"TIFF, its strips", tiff, 3, -1},
         {"TIFF 16-bit, its strips", tiff16, 3, -1},
-        {"JPEG", jpeg, 3, 0},
+        {"JPEG, its rows", jpeg, 3, 1000},
+        {"progressive JPEG, its passes", progressive, 3, 1000},
         {"TGA", tga, 3, 0},
     };
     for (const Case& c : cases) {
@@ -144,6 +169,77 @@ TEST(FileProgress, ReadersThatCountReachTheirTotalAndTheSamplesStayTheSame) {
             EXPECT_EQ(flat.parts_total.load(), total);
             EXPECT_EQ(flat.parts_done.load(), total);
         }
+    }
+}
+
+// A JPEG file read in bands, each by a decoder of its own, counts each row once.
+TEST(FileProgress, AJpegReadInBandsCountsEachRowOnce) {
+    const std::vector<std::uint8_t> plain = encode_8bit(noise(), FileType::JPEG, 90, 3);
+    const std::vector<std::uint8_t> restarts = restart_jpeg();
+    for (const auto* file : {&plain, &restarts}) {
+        SCOPED_TRACE(file == &plain ? "bands" : "bands of restart intervals");
+        const RgbImage whole = decode_jpeg(*file, kMaxImagePixels, 1);
+        FileProgress progress;
+        RgbImage banded;
+        EXPECT_TRUE(never_went_back(progress, [&] {
+            banded = decode_jpeg(*file, kMaxImagePixels, 4, std::int64_t{1} << 16, &progress);
+        }));
+        EXPECT_TRUE(banded == whole);
+        EXPECT_EQ(progress.parts_total.load(), 1000);
+        EXPECT_EQ(progress.parts_done.load(), 1000);
+    }
+}
+
+// Each reader that can be stopped looks at the stop between its parts and ends with
+// ReadStopped, whatever the path its file takes; nothing falls back to another reader.
+TEST(FileProgress, AReadingAskedToStopEndsWithoutAnImage) {
+    const std::vector<std::uint8_t> png8 = encode_8bit(noise(), FileType::PNG, 95, 3);
+    std::vector<std::uint8_t> png_one_stream;
+    ASSERT_TRUE(cv::imencode(".png", noise().mat(), png_one_stream));
+    const std::vector<std::uint8_t> png16 = encode_16bit(noise16(), FileType::PNG, 3);
+    const std::vector<std::uint8_t> tiff = encode_8bit(noise(), FileType::TIFF, 95, 3);
+    const std::vector<std::uint8_t> tiff16 = encode_16bit(noise16(), FileType::TIFF, 3);
+    const std::vector<std::uint8_t> jpeg = encode_8bit(noise(), FileType::JPEG, 90, 3);
+    const std::vector<std::uint8_t> progressive = progressive_jpeg();
+    const std::vector<std::uint8_t> restarts = restart_jpeg();
+    struct Case {
+        const char* what;
+        std::function<void(FileProgress*)> read;
+        std::int64_t most_done;  // the parts that it may finish before it looks at the stop
+    };
+    const auto samples = [](const std::vector<std::uint8_t>& file, int workers) {
+        return [&file, workers](FileProgress* p) {
+            (void)decode_samples_bytes(file, {}, workers, nullptr, p);
+        };
+    };
+    const auto bands = [](const std::vector<std::uint8_t>& file) {
+        return [&file](FileProgress* p) {
+            (void)decode_jpeg(file, kMaxImagePixels, 4, std::int64_t{1} << 16, p);
+        };
+    };
+    const Case cases[] = {
+        {"PNG, rows unfiltered as the parts come", samples(png8, 3), 0},
+        {"PNG, inflated then unfiltered", samples(png8, 1), 1},
+        {"PNG of one deflate stream", samples(png_one_stream, 3), 1},
+        {"PNG 16-bit", samples(png16, 3), 1},
+        {"TIFF", samples(tiff, 3), 0},
+        {"TIFF 16-bit", samples(tiff16, 3), 0},
+        {"JPEG", samples(jpeg, 3), 0},
+        // Stopped in the first of the passes that read its scans.
+        {"progressive JPEG", samples(progressive, 3), 0},
+        {"JPEG in bands", bands(jpeg), 0},
+        {"JPEG in bands of restart intervals", bands(restarts), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::stop_source stop;
+        stop.request_stop();
+        FileProgress progress;
+        progress.stop = stop.get_token();
+        EXPECT_THROW(c.read(&progress), ReadStopped);
+        EXPECT_LE(progress.parts_done.load(), c.most_done);
+        FileProgress running;
+        EXPECT_NO_THROW(c.read(&running));
     }
 }
 
