@@ -21,8 +21,8 @@ bool inflate_png_data(const std::vector<std::span<const std::uint8_t>>& pieces,
 // Inflates the zlib stream held in `pieces` in one pass on the calling thread, straight from the
 // chunks' data into `out`, checked as inflate_png_data checks it. With `ready`, after each step of
 // about a mebibyte but the last, `ready` is set (release) to the count of bytes of `out` that are
-// final, and notified, so that other threads can take the rows as they come; the inflating still
-// reads the 32 KiB before that count. `pieces_read`, when given, is told (n rising) after each
+// final, and notified, so that other threads can take the rows as they come; the inflating may
+// still read the 32 KiB before that count. `pieces_read`, when given, is told (n rising) after each
 // step that pieces [0, n) will not be read again.
 bool inflate_png_stream(const std::vector<std::span<const std::uint8_t>>& pieces,
                         std::span<std::uint8_t> out, std::atomic<std::size_t>* ready = nullptr,
