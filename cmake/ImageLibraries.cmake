@@ -1,11 +1,13 @@
 # The image libraries of export/ beside OpenCV: zlib, libtiff and libdeflate for the PNG and TIFF
-# encoders and readers, libpng for the PNG files our reader leaves, and stb's headers for TGA.
+# encoders and readers, ISA-L's inflater for a PNG's data in one stream, libpng for the PNG files
+# our reader leaves, and stb's headers for TGA.
 find_package(ZLIB REQUIRED)
 find_package(TIFF REQUIRED)
 find_package(PNG REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
-set(LUMARIX_ENCODER_LIBRARIES ZLIB::ZLIB TIFF::TIFF PNG::PNG PkgConfig::LIBDEFLATE)
+pkg_check_modules(LIBISAL REQUIRED IMPORTED_TARGET libisal)
+set(LUMARIX_ENCODER_LIBRARIES ZLIB::ZLIB TIFF::TIFF PNG::PNG PkgConfig::LIBDEFLATE PkgConfig::LIBISAL)
 
 # stb_image and stb_image_write are compiled into the engine from their headers
 # (export/stb_codecs.cpp), so only the folder of the headers is needed. Debian's libstb-dev has

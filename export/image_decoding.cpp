@@ -27,6 +27,7 @@
 #include "export/tga_layout.hpp"
 #include "export/tiff_alpha.hpp"
 #include "export/tiff_decoder.hpp"
+#include "matching/internal/huge_pages.hpp"
 #include "parallel/thread_limits.hpp"
 
 namespace lumarix {
@@ -324,6 +325,10 @@ std::vector<std::uint8_t> read_image_file(const std::filesystem::path& path) {
     if (info.st_size > INT32_MAX) throw ImageDecodeError("the file is larger than 2 GiB");
     std::vector<std::uint8_t> bytes;
     try {
+        // Large pages where the kernel has them: a large file's pages are then faulted in far
+        // fewer times while it is read.
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+        prefer_huge_pages(bytes.data(), bytes.capacity());
         bytes.resize(static_cast<std::size_t>(info.st_size));
     } catch (const std::bad_alloc&) {
         throw ImageDecodeError("not enough memory to read the file");

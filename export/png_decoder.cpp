@@ -6,7 +6,6 @@
 #include <functional>
 #include <memory>
 
-#include <libdeflate.h>
 #if defined(__linux__)
 #include <sys/mman.h>
 #include <unistd.h>
@@ -90,59 +89,6 @@ bool convert_row(const PngLayout& layout, const std::uint8_t* in, std::uint8_t* 
     }
 }
 
-// 8-bit R,G,B of a stream cut by flushes, on `workers` threads: one undoes the row filters
-// straight into the image as the rows come, the others inflate the parts (in order on one).
-std::optional<RgbImage> decode_rgb8_as_inflated(const PngLayout& layout, int workers,
-                                                FileProgress* progress) {
-    const std::uint64_t row_bytes = layout.row_bytes();
-    const auto size = static_cast<std::size_t>(layout.height * (row_bytes + 1));
-    std::unique_ptr<std::uint8_t[]> data(new std::uint8_t[size]);
-    cv::Mat rgb(static_cast<int>(layout.height), static_cast<int>(layout.width), CV_8UC3);
-    std::atomic<std::size_t> ready{0};
-    std::atomic<bool> stopped{false};
-    bool inflated = false, filters_known = true;
-    add_parts_total(progress, layout.height);
-    const std::vector<std::function<void()>> tasks = {
-        [&] {
-            const std::span<std::uint8_t> out(data.get(), size);
-            inflated = workers >= 3
-                           ? inflate_png_data_as_parts_come(layout.data, out, workers - 1, ready)
-                           : inflate_png_data_in_order(layout.data, out, ready);
-            if (!inflated) stopped.store(true, std::memory_order_relaxed);
-            ready.store(inflated ? size : SIZE_MAX, std::memory_order_release);
-            ready.notify_all();
-        },
-        [&] {
-            const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(row_bytes), 0);
-            const std::uint8_t* prior = zeros.data();
-            for (std::uint32_t y = 0; y < layout.height; ++y) {
-                const std::size_t needed = (std::size_t{y} + 1) * (row_bytes + 1);
-                std::size_t have = ready.load(std::memory_order_acquire);
-                while (have < needed) {
-                    ready.wait(have, std::memory_order_acquire);
-                    have = ready.load(std::memory_order_acquire);
-                }
-                if (stopped.load(std::memory_order_relaxed)) return;
-                if (stop_asked(progress)) {
-                    stopped.store(true, std::memory_order_relaxed);
-                    return;
-                }
-                std::uint8_t* row = rgb.ptr(static_cast<int>(y));
-                if (!unfilter_png_row(data.get() + std::size_t{y} * (row_bytes + 1), prior, row,
-                                      row_bytes, 3)) {
-                    filters_known = false;
-                    return;
-                }
-                prior = row;
-                add_parts_done(progress);
-            }
-        }};
-    run_task_pool(tasks);
-    throw_if_read_stopped(progress);
-    if (!inflated || !filters_known) return std::nullopt;
-    return RgbImage::adopt(std::move(rgb));
-}
-
 // The farthest back a deflate match reaches: the filtered bytes that the inflating of the next
 // part may still read, which the rows undone in place must not reach yet.
 constexpr std::size_t kDeflateWindow = 32768;
@@ -173,9 +119,11 @@ struct SharedRows {
 // Undoes the rows' filters in place, in order, each once its filtered bytes are in (`ready`, or
 // all of them when null) and, while more is to come, once what it writes is past the window the
 // inflating still reads. SIZE_MAX in `ready` stops it. False for a filter type that does not exist
-// or a stop.
+// or a stop, from `ready` or asked on `progress`. `rows_final`, when given, is told of the rows
+// undone, as decode_png_rgb8_in_order says.
 bool undo_filters_in_place(SharedRows& rows, const PngLayout& layout,
-                           const std::atomic<std::size_t>* ready, const RowsFinal& rows_final) {
+                           const std::atomic<std::size_t>* ready, const RowsFinal& rows_final,
+                           const FileProgress* progress = nullptr) {
     const std::uint64_t row_bytes = layout.row_bytes();
     const std::size_t line = static_cast<std::size_t>(row_bytes) + 1;
     std::vector<std::uint8_t> filtered(line);
@@ -193,11 +141,14 @@ bool undo_filters_in_place(SharedRows& rows, const PngLayout& layout,
             ready->wait(have, std::memory_order_acquire);
             have = ready->load(std::memory_order_acquire);
         }
+        if (stop_asked(progress)) return false;
         std::memcpy(filtered.data(), rows.data() + static_cast<std::size_t>(y) * line, line);
         std::uint8_t* out = rows.image.ptr(y);
         if (!unfilter_png_row(filtered.data(), prior, out, row_bytes, 3)) return false;
         prior = out;
-        if ((y + 1) % kRowsFinalBand == 0 || y + 1 == height) rows_final(rows.image, y + 1);
+        if (rows_final && ((y + 1) % kRowsFinalBand == 0 || y + 1 == height)) {
+            rows_final(rows.image, y + 1);
+        }
     }
     return true;
 }
@@ -225,16 +176,85 @@ void give_back_before(std::vector<std::uint8_t>& file, const PngLayout& layout, 
 #endif
 }
 
-// The IDAT chunks' data gathered at the start of `file`, over the chunks' frames: one stream.
-std::span<const std::uint8_t> gathered(std::vector<std::uint8_t>& file, const PngLayout& layout) {
-    std::uint8_t* base = file.data();
-    const auto start = static_cast<std::size_t>(layout.data.front().data() - base);
-    std::size_t at = start;
-    for (const auto& piece : layout.data) {
-        std::memmove(base + at, piece.data(), piece.size());
-        at += piece.size();
+// Fills `out` with the filtered data, setting `ready` as inflate_png_stream does; false for
+// damage.
+using Inflating = std::function<bool(std::span<std::uint8_t> out, std::atomic<std::size_t>& ready)>;
+
+// 8-bit R,G,B within the image's own memory: `inflate` runs on one thread (and what threads it
+// starts) while another undoes the row filters in place as the rows come, handing them on to
+// `rows_final` and counting them on `progress`.
+std::optional<RgbImage> decode_rgb8_as_inflated(const PngLayout& layout, const Inflating& inflate,
+                                                const RowsFinal& rows_final,
+                                                FileProgress* progress) {
+    SharedRows rows(layout);
+    const std::span<std::uint8_t> out(rows.data(), rows.filtered_size);
+    add_parts_total(progress, layout.height);
+    int counted = 0;
+    const RowsFinal counting = [&](const cv::Mat& image, int final_rows) {
+        add_parts_done(progress, final_rows - counted);
+        counted = final_rows;
+        if (rows_final) rows_final(image, final_rows);
+    };
+    std::atomic<std::size_t> ready{0};
+    bool inflated = false, undone = false;
+    const std::vector<std::function<void()>> tasks = {
+        [&] {
+            inflated = inflate(out, ready);
+            ready.store(inflated ? out.size() : SIZE_MAX, std::memory_order_release);
+            ready.notify_all();
+        },
+        [&] { undone = undo_filters_in_place(rows, layout, &ready, counting, progress); }};
+    run_task_pool(tasks);
+    throw_if_read_stopped(progress);
+    if (!inflated || !undone) return std::nullopt;
+    return RgbImage::adopt(std::move(rows.image));
+}
+
+// From this many workers a stream cut by flushes is read faster in parts at once (each part
+// inflated twice, on all workers but two) than in one pass.
+constexpr int kPartsFromWorkers = 5;
+
+// 8-bit R,G,B of a stream cut by flushes, its parts inflated at once and placed in order on
+// `workers` - 1 threads as decode_rgb8_as_inflated undoes the rows; `pieces_read` as
+// inflate_png_data_as_parts_come tells it.
+std::optional<RgbImage> decode_rgb8_in_parts(const PngLayout& layout, int workers,
+                                             const RowsFinal& rows_final,
+                                             const std::function<void(std::size_t)>& pieces_read,
+                                             FileProgress* progress) {
+    return decode_rgb8_as_inflated(
+        layout,
+        [&](std::span<std::uint8_t> out, std::atomic<std::size_t>& ready) {
+            return inflate_png_data_as_parts_come(layout.data, out, workers - 1, ready,
+                                                  pieces_read);
+        },
+        rows_final, progress);
+}
+
+// 8-bit R,G,B of a stream inflated in one pass: with two workers or more, as
+// decode_rgb8_as_inflated undoes the rows; with one, the filters follow the whole stream (counted
+// as the two steps). `pieces_read` as inflate_png_stream tells it.
+std::optional<RgbImage> decode_rgb8_in_one_pass(const PngLayout& layout, int workers,
+                                                const RowsFinal& rows_final,
+                                                const std::function<void(std::size_t)>& pieces_read,
+                                                FileProgress* progress) {
+    if (workers >= 2) {
+        return decode_rgb8_as_inflated(
+            layout,
+            [&](std::span<std::uint8_t> out, std::atomic<std::size_t>& ready) {
+                return inflate_png_stream(layout.data, out, &ready, pieces_read);
+            },
+            rows_final, progress);
     }
-    return {base + start, at - start};
+    SharedRows rows(layout);
+    add_parts_total(progress, 2);  // inflated, then unfiltered
+    if (!inflate_png_stream(layout.data, {rows.data(), rows.filtered_size}, nullptr, pieces_read)) {
+        return std::nullopt;
+    }
+    add_parts_done(progress);
+    throw_if_read_stopped(progress);
+    if (!undo_filters_in_place(rows, layout, nullptr, rows_final)) return std::nullopt;
+    add_parts_done(progress);
+    return RgbImage::adopt(std::move(rows.image));
 }
 
 }  // namespace
@@ -246,43 +266,13 @@ std::optional<RgbImage> decode_png_rgb8_in_order(std::vector<std::uint8_t>& file
         layout->bit_depth != 8 || layout->data.empty()) {
         return std::nullopt;
     }
-    SharedRows rows(*layout);
-    const std::span<std::uint8_t> out(rows.data(), rows.filtered_size);
-    if (workers >= 2 && png_data_cut_by_flushes(layout->data)) {
-        // One thread undoes the filters as the parts come; the others inflate them.
-        std::atomic<std::size_t> ready{0};
-        std::uintptr_t given = 0;
-        bool inflated = false, undone = false;
-        const std::vector<std::function<void()>> tasks = {
-            [&] {
-                inflated = workers >= 3 ? inflate_png_data_as_parts_come(
-                                              layout->data, out, workers - 1, ready,
-                                              [&](std::size_t read) {
-                                                  give_back_before(file, *layout, read, given);
-                                              })
-                                        : inflate_png_data_in_order(layout->data, out, ready);
-                ready.store(inflated ? out.size() : SIZE_MAX, std::memory_order_release);
-                ready.notify_all();
-            },
-            [&] { undone = undo_filters_in_place(rows, *layout, &ready, rows_final); }};
-        run_task_pool(tasks);
-        if (!inflated || !undone) return std::nullopt;
-    } else {
-        // One stream: inflated in one pass, which the rows then follow.
-        const std::span<const std::uint8_t> stream =
-            layout->data.size() == 1 ? layout->data.front() : gathered(file, *layout);
-        const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> d(
-            libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
-        if (!d) return std::nullopt;
-        std::size_t used = 0, made = 0;
-        const libdeflate_result result = libdeflate_zlib_decompress_ex(
-            d.get(), stream.data(), stream.size(), out.data(), out.size(), &used, &made);
-        if (result != LIBDEFLATE_SUCCESS || used != stream.size() || made != out.size()) {
-            return std::nullopt;
-        }
-        if (!undo_filters_in_place(rows, *layout, nullptr, rows_final)) return std::nullopt;
+    // The pages of the file already read are given back as the inflating goes.
+    std::uintptr_t given = 0;
+    const auto read = [&](std::size_t pieces) { give_back_before(file, *layout, pieces, given); };
+    if (workers >= kPartsFromWorkers && png_data_cut_by_flushes(layout->data)) {
+        return decode_rgb8_in_parts(*layout, workers, rows_final, read, nullptr);
     }
-    return RgbImage::adopt(std::move(rows.image));
+    return decode_rgb8_in_one_pass(*layout, workers, rows_final, read, nullptr);
 }
 
 std::optional<PngRows> read_png_rows(std::span<const std::uint8_t> bytes, int workers,
@@ -416,18 +406,19 @@ std::optional<DeepImage> decode_deep_png(std::span<const std::uint8_t> bytes, in
 
 std::optional<RgbImage> decode_png(std::span<const std::uint8_t> bytes, int workers,
                                    FileProgress* progress) {
-    // 8-bit R,G,B cut by flushes (our encoder's files): the rows are unfiltered straight into the
-    // image as the parts come, on one worker; the parts are inflated in order on another when
-    // there are two, else at once on the rest.
-    if (workers >= 2) {
-        const std::optional<PngLayout> layout = read_png_layout(bytes);
-        if (layout && !layout->interlaced && !layout->has_exif && layout->colour_type == 2 &&
-            layout->bit_depth == 8 && layout->data.size() > 1) {
+    const std::optional<PngLayout> layout = read_png_layout(bytes);
+    if (layout && !layout->interlaced && !layout->has_exif && layout->colour_type == 2 &&
+        layout->bit_depth == 8) {
+        // 8-bit R,G,B, within the image's own memory: cut by flushes (our encoder's files) and
+        // on enough workers, in parts at once (a stream with too many matches into the data before
+        // its parts is left to the one pass); else in one pass.
+        if (workers >= kPartsFromWorkers && png_data_cut_by_flushes(layout->data)) {
             if (std::optional<RgbImage> image =
-                    decode_rgb8_as_inflated(*layout, workers, progress)) {
+                    decode_rgb8_in_parts(*layout, workers, {}, {}, progress)) {
                 return image;
             }
         }
+        return decode_rgb8_in_one_pass(*layout, workers, {}, {}, progress);
     }
     const std::optional<PngRows> rows = read_png_rows(bytes, workers, progress);
     if (!rows) return std::nullopt;

@@ -54,8 +54,8 @@ std::optional<RgbImage> png_rows_to_rgb(const PngRows& rows, int workers);
 // of `rows` (the image being decoded, height x width CV_8UC3) will no longer change, the last
 // time with n = height. The samples are those of decode_png. The filtered data is inflated into
 // the image's own memory and the filters undone in place, so that the file and the image are
-// all that is held; `file` may be changed (its image data gathered together, or the pages of what
-// has been read given back to the system, reading as zeros afterwards). nullopt for a file
+// all that is held; `file` may be changed (the pages of what has been read given back to the
+// system, reading as zeros afterwards). nullopt for a file
 // of another kind (`file` then unchanged), and for a damaged one: then rows_final may have been
 // called already (the check value is at the stream's end) and `file` may have changed, and the
 // rows handed on mean nothing.

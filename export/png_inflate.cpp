@@ -1,5 +1,6 @@
 #include "export/png_inflate.hpp"
 
+#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -17,6 +18,8 @@ namespace {
 
 // The farthest back a deflate match reaches.
 constexpr std::size_t kWindow = 32768;
+// Bytes inflated in one pass between two hand-ons of the rows that are final.
+constexpr std::size_t kStreamStep = std::size_t{1} << 20;
 // A non-final stored block of kWindow bytes: its header, then LEN and NLEN, least byte first.
 constexpr std::uint8_t kWindowBlock[5] = {0x00, 0x00, 0x80, 0xff, 0x7f};
 // An empty final stored block, to end a stream cut at a flush.
@@ -28,31 +31,6 @@ struct DecompressorFree {
     void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
 };
 using Decompressor = std::unique_ptr<libdeflate_decompressor, DecompressorFree>;
-
-std::vector<std::uint8_t> joined(const std::vector<std::span<const std::uint8_t>>& pieces) {
-    std::size_t total = 0;
-    for (const auto& piece : pieces) total += piece.size();
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(total);
-    for (const auto& piece : pieces) bytes.insert(bytes.end(), piece.begin(), piece.end());
-    return bytes;
-}
-
-bool inflate_whole(const std::vector<std::span<const std::uint8_t>>& pieces,
-                   std::span<std::uint8_t> out) {
-    const Decompressor d(libdeflate_alloc_decompressor());
-    if (!d) return false;
-    std::vector<std::uint8_t> copy;
-    std::span<const std::uint8_t> in = pieces.front();
-    if (pieces.size() > 1) {
-        copy = joined(pieces);
-        in = copy;
-    }
-    std::size_t used = 0, made = 0;
-    const libdeflate_result result = libdeflate_zlib_decompress_ex(
-        d.get(), in.data(), in.size(), out.data(), out.size(), &used, &made);
-    return result == LIBDEFLATE_SUCCESS && used == in.size() && made == out.size();
-}
 
 // The stream in parts that can be inflated at once, cut after each piece whose data ends with
 // a flush: a part is pieces [first, end). A stream written in one go has a single part.
@@ -94,13 +72,39 @@ struct Patch {
     std::uint16_t place;  // in the window: the data kWindow bytes before the part's start, on
 };
 
+// Room for bytes that is not cleared when made, so that only the bytes written are touched; what
+// it held is not kept when it grows.
+class ByteRoom {
+  public:
+    std::uint8_t* make(std::size_t n) {
+        if (n > capacity_) {
+            bytes_ = std::make_unique_for_overwrite<std::uint8_t[]>(n);
+            capacity_ = n;
+        }
+        size_ = n;
+        return bytes_.get();
+    }
+    void shrink(std::size_t n) { size_ = std::min(size_, n); }
+    const std::uint8_t* data() const { return bytes_.get(); }
+    std::size_t size() const { return size_; }
+
+  private:
+    std::unique_ptr<std::uint8_t[]> bytes_;
+    std::size_t capacity_ = 0, size_ = 0;
+};
+
 struct InflatedPart {
-    std::vector<std::uint8_t> data;
+    ByteRoom bytes;  // the part's data from `start` on (before it, what stood for its window)
+    std::size_t start = 0;
     std::vector<Patch> patches;
-    // Too much of the part came from the window for patches: `data` (as inflated with a
+    // Too much of the part came from the window for patches: its data (as inflated with a
     // stand-in) gives only its length, and the part is inflated again once the data before it
     // is whole.
     bool needs_window = false;
+
+    std::span<const std::uint8_t> data() const {
+        return {bytes.data() + start, bytes.size() - start};
+    }
 };
 
 // One thread's decompressor and buffers.
@@ -112,40 +116,28 @@ class PartInflater {
     // blocks or needs more than `most` bytes.
     bool inflate(const std::vector<std::span<const std::uint8_t>>& pieces, const Part& part,
                  bool first_part, bool last_part, std::size_t most, InflatedPart& result) {
-        in_.clear();
-        if (!first_part) {
-            in_.resize(sizeof kWindowBlock + kWindow);
-            std::memcpy(in_.data(), kWindowBlock, sizeof kWindowBlock);
-        }
-        for (std::size_t k = part.first; k < part.end; ++k) {
-            in_.insert(in_.end(), pieces[k].begin(), pieces[k].end());
-        }
+        if (!gather(pieces, part, first_part, last_part)) return false;
         const std::size_t header = first_part ? 2 : 0;  // the zlib stream's own header
-        if (last_part) {
-            if (in_.size() < header + 4) return false;
-            in_.resize(in_.size() - 4);  // its Adler-32, checked by the caller
-        } else {
-            in_.insert(in_.end(), std::begin(kFinalBlock), std::end(kFinalBlock));
-        }
         if (first_part) {
-            if (!run(header, most, first_)) return false;
-            result.data = std::move(first_);
-            first_ = {};
-            return true;
+            result.start = 0;
+            return run(header, most, result.bytes);
         }
+        // The first stand-in's data is the part's, once patched; the second's only tells where.
         for (std::size_t p = 0; p < kWindow; ++p) in_[5 + p] = first_stand_in(p);
-        if (!run(0, most + kWindow, first_)) return false;
+        if (!run(0, most + kWindow, result.bytes) || result.bytes.size() < kWindow) return false;
+        result.start = kWindow;
         for (std::size_t p = 0; p < kWindow; ++p) in_[5 + p] = second_stand_in(p);
-        if (!run(0, most + kWindow, second_) || second_.size() != first_.size()) return false;
-        result.data.assign(first_.begin() + kWindow, first_.end());
-        const std::size_t n = result.data.size();
+        if (!run(0, most + kWindow, second_) || second_.size() != result.bytes.size()) {
+            return false;
+        }
+        const std::size_t n = result.bytes.size() - kWindow;
         // Far more patches than a part of photographic data has (a flat part copies most of
         // itself from the window): such a part is inflated again once its window is known,
         // which costs less than this.
         const std::size_t most_patches = n / 8 + 64;
         result.patches.clear();
         result.needs_window = false;
-        const std::uint8_t* a = first_.data() + kWindow;
+        const std::uint8_t* a = result.bytes.data() + kWindow;
         const std::uint8_t* b = second_.data() + kWindow;
         for (std::size_t i = 0; i < n; ++i) {
             if (a[i] == b[i]) continue;
@@ -161,7 +153,8 @@ class PartInflater {
     }
 
     // Makes the data of a part inflated with stand-ins whole at `to`, where the data before it
-    // ends: its patches applied, or, when it needs the window, the part inflated again after it.
+    // ends and where its data as inflated has been copied unless it needs the window: its
+    // patches applied, or the part inflated again after the window.
     bool place(const std::vector<std::span<const std::uint8_t>>& pieces, const Part& part,
                bool last_part, const InflatedPart& inflated, std::uint8_t* to) {
         const std::uint8_t* window = to - kWindow;
@@ -169,68 +162,47 @@ class PartInflater {
             for (const Patch& patch : inflated.patches) to[patch.at] = window[patch.place];
             return true;
         }
-        const std::size_t n = inflated.data.size();
-        if (!inflate_after(pieces, part, last_part, {window, kWindow}, n, first_)) return false;
-        if (first_.size() != n) return false;
-        std::memcpy(to, first_.data(), n);
+        const std::size_t n = inflated.data().size();
+        if (!gather(pieces, part, false, last_part)) return false;
+        std::memcpy(in_.data() + sizeof kWindowBlock, window, kWindow);
+        if (!run(0, n + kWindow, second_) || second_.size() != n + kWindow) return false;
+        std::memcpy(to, second_.data() + kWindow, n);
         return true;
-    }
-
-    // Inflates `part` with `window`, the data right before it, as what its matches reach back
-    // to; its data goes to `result`.
-    bool inflate_after(const std::vector<std::span<const std::uint8_t>>& pieces, const Part& part,
-                       bool last_part, std::span<const std::uint8_t> window, std::size_t most,
-                       std::vector<std::uint8_t>& result) {
-        const auto w = static_cast<std::uint16_t>(window.size());
-        const auto not_w = static_cast<std::uint16_t>(~w);
-        const std::uint8_t block[5] = {
-            0x00, static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 8),
-            static_cast<std::uint8_t>(not_w), static_cast<std::uint8_t>(not_w >> 8)};
-        in_.resize(sizeof block + window.size());
-        std::memcpy(in_.data(), block, sizeof block);
-        if (!window.empty()) std::memcpy(in_.data() + sizeof block, window.data(), window.size());
-        for (std::size_t k = part.first; k < part.end; ++k) {
-            in_.insert(in_.end(), pieces[k].begin(), pieces[k].end());
-        }
-        if (last_part) {
-            if (in_.size() < 5 + window.size() + 4) return false;
-            in_.resize(in_.size() - 4);
-        } else {
-            in_.insert(in_.end(), std::begin(kFinalBlock), std::end(kFinalBlock));
-        }
-        if (!run(0, most + window.size(), result)) return false;
-        if (result.size() < window.size()) return false;
-        result.erase(result.begin(), result.begin() + static_cast<std::ptrdiff_t>(window.size()));
-        return true;
-    }
-
-    // Inflates the first part, which begins with the zlib header.
-    bool inflate_first(const std::vector<std::span<const std::uint8_t>>& pieces, const Part& part,
-                       bool last_part, std::size_t most, std::vector<std::uint8_t>& result) {
-        in_.clear();
-        for (std::size_t k = part.first; k < part.end; ++k) {
-            in_.insert(in_.end(), pieces[k].begin(), pieces[k].end());
-        }
-        if (last_part) {
-            if (in_.size() < 6) return false;
-            in_.resize(in_.size() - 4);
-        } else {
-            in_.insert(in_.end(), std::begin(kFinalBlock), std::end(kFinalBlock));
-        }
-        return run(2, most, result);
     }
 
   private:
-    bool run(std::size_t skip, std::size_t most, std::vector<std::uint8_t>& out) {
+    // Gathers the part's deflate data into in_: after a stored block of kWindow bytes for its
+    // window (left for the caller to fill) unless it is the first, and ended by an empty final
+    // block unless it is the last (whose Adler-32 is left out, for the caller to check).
+    bool gather(const std::vector<std::span<const std::uint8_t>>& pieces, const Part& part,
+                bool first_part, bool last_part) {
+        in_.clear();
+        if (!first_part) {
+            in_.resize(sizeof kWindowBlock + kWindow);
+            std::memcpy(in_.data(), kWindowBlock, sizeof kWindowBlock);
+        }
+        for (std::size_t k = part.first; k < part.end; ++k) {
+            in_.insert(in_.end(), pieces[k].begin(), pieces[k].end());
+        }
+        const std::size_t header = first_part ? 2 : 0;
+        if (last_part) {
+            if (in_.size() < header + 4) return false;
+            in_.resize(in_.size() - 4);  // its Adler-32, checked by the caller
+        } else {
+            in_.insert(in_.end(), std::begin(kFinalBlock), std::end(kFinalBlock));
+        }
+        return true;
+    }
+
+    bool run(std::size_t skip, std::size_t most, ByteRoom& out) {
         std::size_t room = std::min(most, 2 * in_.size() + kWindow);
         for (;;) {
-            out.resize(room);
+            std::uint8_t* to = out.make(room);
             std::size_t used = 0, made = 0;
-            const libdeflate_result result =
-                libdeflate_deflate_decompress_ex(d_.get(), in_.data() + skip, in_.size() - skip,
-                                                 out.data(), out.size(), &used, &made);
+            const libdeflate_result result = libdeflate_deflate_decompress_ex(
+                d_.get(), in_.data() + skip, in_.size() - skip, to, room, &used, &made);
             if (result == LIBDEFLATE_SUCCESS) {
-                out.resize(made);
+                out.shrink(made);
                 return used == in_.size() - skip;
             }
             if (result != LIBDEFLATE_INSUFFICIENT_SPACE || room >= most) return false;
@@ -239,7 +211,8 @@ class PartInflater {
     }
 
     Decompressor d_{libdeflate_alloc_decompressor()};
-    std::vector<std::uint8_t> in_, first_, second_;
+    std::vector<std::uint8_t> in_;
+    ByteRoom second_;
 };
 
 bool valid_zlib_header(std::span<const std::uint8_t> first_piece) {
@@ -276,15 +249,16 @@ bool inflate_parts(const std::vector<std::span<const std::uint8_t>>& pieces,
 
     std::vector<std::size_t> offset(parts.size() + 1, 0);
     for (std::size_t j = 0; j < parts.size(); ++j) {
-        offset[j + 1] = offset[j] + inflated[j].data.size();
+        offset[j + 1] = offset[j] + inflated[j].data().size();
         if (offset[j + 1] > out.size()) return false;
     }
     if (offset.back() != out.size()) return false;
     std::vector<uLong> checks(parts.size());
     const auto place = [&](std::size_t j) {
         if (inflated[j].needs_window) return;  // its length is kept for placing
-        std::memcpy(out.data() + offset[j], inflated[j].data.data(), inflated[j].data.size());
-        inflated[j].data = {};
+        const std::span<const std::uint8_t> data = inflated[j].data();
+        std::memcpy(out.data() + offset[j], data.data(), data.size());
+        inflated[j].bytes = {};
     };
     {
         std::vector<std::function<void()>> copies;
@@ -400,18 +374,19 @@ bool inflate_png_data_as_parts_come(const std::vector<std::span<const std::uint8
             }
             if (failed) return;
             InflatedPart& part = inflated[j];
-            if (part.data.size() > out.size() - offset || (j > 0 && offset < kWindow)) {
+            const std::span<const std::uint8_t> data = part.data();
+            if (data.size() > out.size() - offset || (j > 0 && offset < kWindow)) {
                 failed = true;
                 return;
             }
             std::uint8_t* to = out.data() + offset;
-            if (!part.needs_window) std::memcpy(to, part.data.data(), part.data.size());
+            if (!part.needs_window) std::memcpy(to, data.data(), data.size());
             if (j > 0 && !placer.place(pieces, parts[j], j + 1 == parts.size(), part, to)) {
                 failed = true;
                 return;
             }
-            check = libdeflate_adler32(check, to, part.data.size());
-            offset += part.data.size();
+            check = libdeflate_adler32(check, to, data.size());
+            offset += data.size();
             part = {};
             parts_placed.store(j + 1, std::memory_order_release);
             parts_placed.notify_all();
@@ -436,35 +411,56 @@ bool inflate_png_data_as_parts_come(const std::vector<std::span<const std::uint8
     return placed && !failed;
 }
 
-bool inflate_png_data_in_order(const std::vector<std::span<const std::uint8_t>>& pieces,
-                               std::span<std::uint8_t> out, std::atomic<std::size_t>& ready) {
-    if (pieces.empty() || !valid_zlib_header(pieces.front()) || pieces.back().size() < 4) {
-        return false;
-    }
-    const std::vector<Part> parts = parts_of(pieces);
-    if (parts.size() < 2) return false;
-    PartInflater inflater;
-    if (!inflater.ok()) return false;
-    std::vector<std::uint8_t> part_data;
+bool inflate_png_stream(const std::vector<std::span<const std::uint8_t>>& pieces,
+                        std::span<std::uint8_t> out, std::atomic<std::size_t>* ready,
+                        const std::function<void(std::size_t)>& pieces_read) {
+    if (pieces.empty() || !valid_zlib_header(pieces.front())) return false;
+    // Its tables and history (about 90 KiB): not on the stack.
+    const auto state = std::make_unique<inflate_state>();
+    isal_inflate_init(state.get());
+    state->crc_flag = ISAL_ZLIB;  // the header read, the Adler-32 checked
+    std::size_t next_piece = 0;
+    // Inflates into next_out until it is full or the stream ends; false for damage, or for input
+    // that ends before the stream does.
+    const auto run = [&] {
+        for (;;) {
+            while (state->avail_in == 0 && next_piece < pieces.size()) {
+                state->next_in = const_cast<std::uint8_t*>(pieces[next_piece].data());
+                state->avail_in = static_cast<std::uint32_t>(pieces[next_piece].size());
+                ++next_piece;
+            }
+            const std::uint32_t room = state->avail_out, left = state->avail_in;
+            if (isal_inflate(state.get()) != ISAL_DECOMP_OK) return false;
+            if (state->block_state == ISAL_BLOCK_FINISH || state->avail_out == 0) return true;
+            // Nothing taken and nothing made: stuck, unless the next piece is still to come.
+            const bool moved = state->avail_out != room || state->avail_in != left;
+            if (!moved && (state->avail_in > 0 || next_piece == pieces.size())) return false;
+        }
+    };
     std::size_t done = 0;
-    std::uint32_t check = 1;
-    for (std::size_t j = 0; j < parts.size(); ++j) {
-        const bool last = j + 1 == parts.size();
-        const std::size_t w = std::min(done, kWindow);
-        const bool inflated =
-            j == 0 ? inflater.inflate_first(pieces, parts[j], last, out.size(), part_data)
-                   : inflater.inflate_after(pieces, parts[j], last, {out.data() + done - w, w},
-                                            out.size() - done, part_data);
-        if (!inflated || part_data.size() > out.size() - done) return false;
-        std::memcpy(out.data() + done, part_data.data(), part_data.size());
-        check = libdeflate_adler32(check, part_data.data(), part_data.size());
-        done += part_data.size();
-        if (!last) {
-            ready.store(done, std::memory_order_release);
-            ready.notify_all();
+    while (done < out.size() && state->block_state != ISAL_BLOCK_FINISH) {
+        state->next_out = out.data() + done;
+        state->avail_out = static_cast<std::uint32_t>(std::min(kStreamStep, out.size() - done));
+        if (!run()) return false;
+        done = state->total_out;
+        if (done < out.size() && ready) {
+            ready->store(done, std::memory_order_release);
+            ready->notify_all();
+        }
+        if (pieces_read) pieces_read(state->avail_in > 0 ? next_piece - 1 : next_piece);
+    }
+    if (state->block_state != ISAL_BLOCK_FINISH) {
+        // `out` is full: the stream must end here, making nothing more. The room is placed after
+        // a window of its own, which a match the stream should not hold may read.
+        std::vector<std::uint8_t> beyond(kWindow + 64);
+        state->next_out = beyond.data() + kWindow;
+        state->avail_out = 64;
+        if (!run() || state->avail_out != 64 || state->block_state != ISAL_BLOCK_FINISH) {
+            return false;
         }
     }
-    return done == out.size() && check == stored_adler(pieces);
+    // All of its input used, and `out` filled.
+    return done == out.size() && state->avail_in == 0 && next_piece == pieces.size();
 }
 
 bool png_data_cut_by_flushes(const std::vector<std::span<const std::uint8_t>>& pieces) {
@@ -480,7 +476,7 @@ bool inflate_png_data(const std::vector<std::span<const std::uint8_t>>& pieces,
         const std::vector<Part> parts = parts_of(pieces);
         if (parts.size() > 1 && inflate_parts(pieces, parts, out, workers)) return true;
     }
-    return inflate_whole(pieces, out);
+    return inflate_png_stream(pieces, out);
 }
 
 }  // namespace lumarix

@@ -7,7 +7,7 @@ set -euo pipefail
 
 run_packages=(
   cmake ninja-build g++ pkg-config
-  libopencv-dev libstb-dev libtiff-dev libdeflate-dev libpng-dev zlib1g-dev nlohmann-json3-dev
+  libopencv-dev libstb-dev libtiff-dev libdeflate-dev libisal-dev libpng-dev zlib1g-dev nlohmann-json3-dev
   liblcms2-dev libjpeg62-turbo-dev
   qt6-base-dev libgl-dev
   fonts-noto-color-emoji fonts-noto-core fonts-dejavu-core

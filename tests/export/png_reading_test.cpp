@@ -6,6 +6,8 @@
 
 #include <zlib.h>
 
+#include <cstring>
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -202,6 +204,141 @@ TEST(PngReading, DamagedFilesGetOpenCvsAnswer) {
             EXPECT_TRUE(expected.empty());
         }
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
+}
+
+// A chunk of `type` holding `data`, its length and CRC around it.
+void put_chunk(Bytes& png, const char* type, const Bytes& data) {
+    const auto length = static_cast<std::uint32_t>(data.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        png.push_back(static_cast<std::uint8_t>(length >> shift));
+    const std::size_t from = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    const uLong crc = crc32(0, png.data() + from, static_cast<uInt>(png.size() - from));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        png.push_back(static_cast<std::uint8_t>(crc >> shift));
+}
+
+// An 8-bit R,G,B file of width x height whose image data is `stream`, in chunks of `piece` bytes
+// (0: one chunk).
+Bytes png_of_stream(int width, int height, const Bytes& stream, std::size_t piece) {
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    Bytes header;
+    for (const int v : {width, height}) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header.push_back(static_cast<std::uint8_t>(v >> shift));
+    }
+    header.insert(header.end(), {8, 2, 0, 0, 0});
+    put_chunk(png, "IHDR", header);
+    const std::size_t step = piece == 0 ? stream.size() : piece;
+    for (std::size_t at = 0; at < stream.size(); at += step) {
+        put_chunk(png, "IDAT",
+                  Bytes(stream.begin() + static_cast<std::ptrdiff_t>(at),
+                        stream.begin() +
+                            static_cast<std::ptrdiff_t>(std::min(stream.size(), at + step))));
+    }
+    put_chunk(png, "IEND", {});
+    return png;
+}
+
+// Filtered rows of 8-bit R,G,B, each of filter type y % 5: random bytes, every third row a copy
+// of the one eight rows above, so that the stream's matches reach far back.
+Bytes filtered_rows(int width, int height) {
+    const std::size_t line = std::size_t{3} * static_cast<std::size_t>(width) + 1;
+    Bytes raw(line * static_cast<std::size_t>(height));
+    std::uint32_t random = 12345;
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = raw.data() + line * static_cast<std::size_t>(y);
+        if (y >= 8 && y % 3 == 0) {
+            std::memcpy(row, row - 8 * line, line);
+        } else {
+            for (std::size_t i = 1; i < line; ++i) {
+                random = random * 1103515245u + 12345u;
+                row[i] = static_cast<std::uint8_t>(random >> 24);
+            }
+        }
+        row[0] = static_cast<std::uint8_t>(y % 5);
+    }
+    return raw;
+}
+
+Bytes zlib_stream(const Bytes& raw, const Bytes& dictionary = {}) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit(&z, 6), Z_OK);
+    if (!dictionary.empty()) {
+        deflateSetDictionary(&z, dictionary.data(), static_cast<uInt>(dictionary.size()));
+    }
+    Bytes out(deflateBound(&z, static_cast<uLong>(raw.size())));
+    z.next_in = const_cast<Bytef*>(raw.data());
+    z.avail_in = static_cast<uInt>(raw.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// Image data in one zlib stream (as most programs write it) is inflated in one pass, the rows
+// undone as they come within the image's memory, whatever the chunks it is cut into: OpenCV's
+// samples, handed on in order. Damage to the stream, or a stream that does not fit the header,
+// is refused on every path.
+TEST(PngReading, OneStreamIsReadInOnePassAndItsDamageRefused) {
+    constexpr int kWidth = 1200, kHeight = 400;  // more than one step of the inflating
+    const Bytes raw = filtered_rows(kWidth, kHeight);
+    const Bytes stream = zlib_stream(raw);
+    struct Damage {
+        const char* what;
+        Bytes stream;
+        int height;
+    };
+    Bytes flipped = stream, wrong_check = stream, cut = stream, longer = stream, bad_filter = raw;
+    flipped[flipped.size() / 2] ^= 0x20;
+    wrong_check.back() ^= 0x01;
+    cut.resize(cut.size() - 9);
+    longer.insert(longer.end(), {0, 0, 0});
+    bad_filter[(std::size_t{3} * kWidth + 1) * 250] = 5;
+    const Damage damaged[] = {
+        {"a byte flipped", flipped, kHeight},
+        {"a wrong Adler-32", wrong_check, kHeight},
+        {"cut short", cut, kHeight},
+        {"bytes after its end", longer, kHeight},
+        {"a row short of the header", stream, kHeight + 1},
+        {"a row more than the header", stream, kHeight - 1},
+        {"a filter type that does not exist", zlib_stream(bad_filter), kHeight},
+        {"a preset dictionary", zlib_stream(raw, Bytes(100, 7)), kHeight},
+    };
+    for (const std::size_t piece : {std::size_t{0}, std::size_t{8192}, std::size_t{997}}) {
+        SCOPED_TRACE("chunks of " + std::to_string(piece) + " bytes");
+        const Bytes good = png_of_stream(kWidth, kHeight, stream, piece);
+        const cv::Mat expected = opencv_rgb(good);
+        ASSERT_FALSE(expected.empty());
+        for (const int workers : {1, 2, 3, 8}) {
+            SCOPED_TRACE(std::to_string(workers) + " workers");
+            const std::optional<RgbImage> read = decode_png(good, workers);
+            ASSERT_TRUE(read);
+            EXPECT_TRUE(same_samples(read->mat(), expected));
+            Bytes file = good;
+            int handed_on = 0;
+            bool in_order = true;
+            const std::optional<RgbImage> streamed =
+                decode_png_rgb8_in_order(file, workers, [&](const cv::Mat& rows, int n) {
+                    in_order = in_order && n > handed_on && n <= rows.rows &&
+                               same_samples(rows.rowRange(0, n), expected.rowRange(0, n));
+                    handed_on = n;
+                });
+            ASSERT_TRUE(streamed);
+            EXPECT_TRUE(same_samples(streamed->mat(), expected));
+            EXPECT_TRUE(in_order);
+            EXPECT_EQ(handed_on, kHeight);
+            for (const Damage& d : damaged) {
+                SCOPED_TRACE(d.what);
+                Bytes bad = png_of_stream(kWidth, d.height, d.stream, piece);
+                EXPECT_FALSE(decode_png(bad, workers));
+                EXPECT_FALSE(decode_png_rgb8_in_order(bad, workers, [](const cv::Mat&, int) {}));
+            }
+        }
     }
 }
 

@@ -3,7 +3,8 @@
 // working profile, at 8 bits and at the file's own precision. A decode may fail with
 // ImageDecodeError; any other exception, a crash or a sanitizer report is a finding. A JPEG that
 // decodes is decoded again in bands of a few rows on three threads (from its restart intervals
-// when it has them), which must give the same samples.
+// when it has them), which must give the same samples. An 8-bit R,G,B PNG that the reader handing
+// rows on in order reads (the streamed run's) must be read to the same samples by the usual one.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -11,6 +12,7 @@
 #include "export/alpha_decoding.hpp"
 #include "export/image_decoding.hpp"
 #include "export/jpeg_decoder.hpp"
+#include "export/png_decoder.hpp"
 
 namespace {
 
@@ -36,15 +38,36 @@ void check_jpeg_bands(const std::uint8_t* data, std::size_t size) {
     }
 }
 
+void check_png_in_order(const std::uint8_t* data, std::size_t size, int workers) {
+    if (size < 8 || data[0] != 0x89 || data[1] != 'P') return;
+    std::vector<std::uint8_t> file(data, data + size);
+    std::optional<lumarix::DecodedImage> ordered;
+    int handed_on = 0;
+    try {
+        ordered = lumarix::decode_png_in_order_in_profile(file, lumarix::Profile::sRGB, kLimits,
+                                                          workers, [&](const cv::Mat& rows, int n) {
+                                                              if (n <= handed_on || n > rows.rows)
+                                                                  __builtin_trap();
+                                                              handed_on = n;
+                                                          });
+    } catch (const lumarix::ImageDecodeError&) {
+        return;
+    }
+    if (!ordered) return;
+    if (handed_on != ordered->image.rows()) __builtin_trap();
+    const std::optional<lumarix::RgbImage> plain = lumarix::decode_png({data, size}, workers);
+    if (!plain || !(*plain == ordered->image)) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
         // The working profile taken from the last byte, so that conversions into each are tried.
         const auto working = static_cast<lumarix::Profile>(size == 0 ? 0 : data[size - 1] % 3);
-        // One to four workers, from the last byte but one, so that the readers' threaded paths
-        // (TIFF strips and tiles, PNG data in parts) are reached too.
-        const int workers = 1 + (size < 2 ? 0 : data[size - 2] % 4);
+        // One to six workers, from the last byte but one, so that the readers' threaded paths
+        // (TIFF strips and tiles, PNG data in one pass and in parts) are reached too.
+        const int workers = 1 + (size < 2 ? 0 : data[size - 2] % 6);
         const lumarix::DecodedWithAlpha read =
             lumarix::decode_bytes_in_profile_with_alpha({data, size}, working, kLimits, workers);
         const lumarix::RgbImage& image = read.image;
@@ -72,5 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const lumarix::ImageDecodeError&) {
     }
     check_jpeg_bands(data, size);
+    check_png_in_order(data, size, 1 + (size < 2 ? 0 : data[size - 2] % 6));
     return 0;
 }
