@@ -225,6 +225,87 @@ std::array<std::uint8_t, 4> zlib_stream_check(std::span<const std::uint32_t> chu
             static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
 }
 
+bool chunk_nearly_flat(std::size_t deflated, std::uint64_t size, std::size_t j) {
+    const std::uint64_t begin = j * kDeflateChunkBytes;
+    const std::uint64_t bytes = std::min(size, begin + kDeflateChunkBytes) - begin;
+    return kFlatChunkShare * deflated < bytes;
+}
+
+bool chunks_nearly_flat(const std::vector<std::vector<std::uint8_t>>& pieces, std::uint64_t size) {
+    for (std::size_t j = 0; j < pieces.size(); ++j) {
+        // Without the stream's header before the first and its check value after the last.
+        std::size_t deflated = pieces[j].size();
+        if (j == 0) deflated -= sizeof kHeader;
+        if (j + 1 == pieces.size()) deflated -= 4;
+        if (!chunk_nearly_flat(deflated, size, j)) return false;
+    }
+    return true;
+}
+
+bool whole_stream_is_shorter(std::size_t whole, std::uint64_t pieces_bytes, std::size_t pieces,
+                             std::size_t frame) {
+    return whole + frame < pieces_bytes + pieces * frame;
+}
+
+struct WholeStreamDeflater::Stream {
+    z_stream z{};
+};
+
+WholeStreamDeflater::WholeStreamDeflater() : stream_(std::make_unique<Stream>()) {
+    check(deflateInit2(&stream_->z, kLevel, Z_DEFLATED, kWindowBits, kLibpngMemLevel,
+                       Z_DEFAULT_STRATEGY),
+          "start");
+}
+
+WholeStreamDeflater::~WholeStreamDeflater() {
+    deflateEnd(&stream_->z);
+}
+
+void WholeStreamDeflater::add(std::span<const std::uint8_t> data) {
+    z_stream& z = stream_->z;
+    z.next_in = const_cast<std::uint8_t*>(data.data());
+    z.avail_in = static_cast<uInt>(data.size());
+    while (z.avail_in > 0) {
+        if (out_.size() - z.total_out < (std::size_t{1} << 16)) {
+            out_.resize(std::max<std::size_t>(std::size_t{1} << 17, 2 * out_.size()));
+        }
+        z.next_out = out_.data() + z.total_out;
+        z.avail_out = static_cast<uInt>(out_.size() - z.total_out);
+        const int result = deflate(&z, Z_NO_FLUSH);
+        if (result != Z_OK && result != Z_BUF_ERROR) check(result, "compress");
+    }
+}
+
+std::vector<std::uint8_t> WholeStreamDeflater::finish() {
+    z_stream& z = stream_->z;
+    z.next_in = nullptr;
+    z.avail_in = 0;
+    for (;;) {
+        if (out_.size() - z.total_out < (std::size_t{1} << 16)) {
+            out_.resize(std::max<std::size_t>(std::size_t{1} << 17, 2 * out_.size()));
+        }
+        z.next_out = out_.data() + z.total_out;
+        z.avail_out = static_cast<uInt>(out_.size() - z.total_out);
+        const int result = deflate(&z, Z_FINISH);
+        if (result == Z_STREAM_END) break;
+        if (result != Z_OK && result != Z_BUF_ERROR) check(result, "compress");
+    }
+    out_.resize(z.total_out);
+    return std::move(out_);
+}
+
+std::vector<std::uint8_t> deflate_whole_stream(std::uint64_t size, const DataReader& reader) {
+    WholeStreamDeflater whole;
+    std::vector<std::uint8_t> chunk;
+    for (std::uint64_t begin = 0; begin < size; begin += kDeflateChunkBytes) {
+        const std::uint64_t end = std::min(size, begin + kDeflateChunkBytes);
+        chunk.resize(static_cast<std::size_t>(end - begin));
+        reader(begin, end, chunk.data());
+        whole.add(chunk);
+    }
+    return whole.finish();
+}
+
 ChunkDeflater::ChunkDeflater(ChunkCompressor compressor, DataReader reader)
     : deflater_(deflater_of(compressor, std::move(reader))) {}
 

@@ -15,6 +15,12 @@
 //   shorter, and the shorter is kept.
 // The cut depends only on the data's length, so the stream is the same bytes for any worker
 // count.
+//
+// On nearly flat data each chunk deflates to a few hundred bytes, and what a chunk adds (its
+// flush, fresh code tables and, in a file, its own framing) is a share of the whole worth
+// saving: when every chunk deflated to under 1/kFlatChunkShare of its data (which depends only
+// on the data), the caller may make the data as one zlib stream without flushes on one thread
+// (deflate_whole_stream) and keep that when it is the shorter.
 
 #include <array>
 #include <cstdint>
@@ -56,6 +62,42 @@ std::array<std::uint8_t, 2> zlib_stream_header();
 // The stream's closing Adler-32, most significant byte first, from each chunk's in order.
 std::array<std::uint8_t, 4> zlib_stream_check(std::span<const std::uint32_t> chunk_adlers,
                                               std::uint64_t size);
+
+inline constexpr std::uint64_t kFlatChunkShare = 64;
+
+// Whether chunk j of a stream of `size` bytes of data, deflated to `deflated` bytes (without the
+// stream's header or check value), is nearly flat.
+bool chunk_nearly_flat(std::size_t deflated, std::uint64_t size, std::size_t j);
+// Whether every chunk of deflate_in_chunks' `pieces` of `size` bytes of data is nearly flat.
+bool chunks_nearly_flat(const std::vector<std::vector<std::uint8_t>>& pieces, std::uint64_t size);
+
+// Whether one stream of `whole` bytes, held in one part of a file, is shorter than the chunks'
+// `pieces` parts, `pieces_bytes` bytes in all, when the file adds `frame` bytes to each part.
+bool whole_stream_is_shorter(std::size_t whole, std::uint64_t pieces_bytes, std::size_t pieces,
+                             std::size_t frame);
+
+// One zlib stream at level 6 and memory level 9 (as libpng makes its stream), of data given in
+// order, with no flushes: the same bytes however the data is cut. Throws as deflate_in_chunks.
+class WholeStreamDeflater {
+  public:
+    WholeStreamDeflater();
+    ~WholeStreamDeflater();
+    WholeStreamDeflater(const WholeStreamDeflater&) = delete;
+    WholeStreamDeflater& operator=(const WholeStreamDeflater&) = delete;
+
+    void add(std::span<const std::uint8_t> data);
+    // The whole stream, header to check value; no data may be added after.
+    std::vector<std::uint8_t> finish();
+
+  private:
+    struct Stream;
+    std::unique_ptr<Stream> stream_;
+    std::vector<std::uint8_t> out_;
+};
+
+// The one stream of `size` bytes of data read through `reader`, a chunk at a time, on this
+// thread.
+std::vector<std::uint8_t> deflate_whole_stream(std::uint64_t size, const DataReader& reader);
 
 struct DeflatedChunk {
     std::vector<std::uint8_t> bytes;

@@ -76,15 +76,24 @@ std::vector<std::uint8_t> encode_png(const PixelRows& rows, int workers,
                                      std::span<const PngChunk> before_data,
                                      FileProgress* progress) {
     const PngFilteredRows filtered(rows, workers);
-    std::vector<std::vector<std::uint8_t>> pieces = deflate_in_chunks(
-        filtered.size(), workers,
-        [&filtered]() -> DataReader {
-            return [&filtered, scratch = PngFilteredRows::Scratch{}](
-                       std::uint64_t begin, std::uint64_t end, std::uint8_t* out) mutable {
-                filtered.read(begin, end, out, scratch);
-            };
-        },
-        compressor_for(rows), progress);
+    const auto make_reader = [&filtered]() -> DataReader {
+        return [&filtered, scratch = PngFilteredRows::Scratch{}](
+                   std::uint64_t begin, std::uint64_t end, std::uint8_t* out) mutable {
+            filtered.read(begin, end, out, scratch);
+        };
+    };
+    std::vector<std::vector<std::uint8_t>> pieces =
+        deflate_in_chunks(filtered.size(), workers, make_reader, compressor_for(rows), progress);
+    // Nearly flat data: one stream without flushes, in one IDAT, when that is the shorter.
+    if (chunks_nearly_flat(pieces, filtered.size())) {
+        std::vector<std::uint8_t> whole = deflate_whole_stream(filtered.size(), make_reader());
+        std::uint64_t pieces_bytes = 0;
+        for (const auto& piece : pieces) pieces_bytes += piece.size();
+        if (whole_stream_is_shorter(whole.size(), pieces_bytes, pieces.size(), kChunkFrame)) {
+            pieces.clear();
+            pieces.push_back(std::move(whole));
+        }
+    }
 
     std::vector<std::uint32_t> crcs(pieces.size());
     run_encode_jobs(

@@ -15,6 +15,8 @@ namespace {
 
 constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 constexpr std::uint8_t kColourTypeRgb = 2;
+// A chunk's length, type and CRC.
+constexpr std::size_t kChunkFrame = 12;
 
 void put_big_endian(std::vector<std::uint8_t>& out, std::uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) {
@@ -50,7 +52,9 @@ PngRowEncoder::PngRowEncoder(const PixelRows& rows, std::span<const PngChunk> be
       rows_done_(std::move(rows_done)),
       done_(chunks_),
       deflated_(chunks_, false),
-      adlers_(chunks_, 1) {
+      adlers_(chunks_, 1),
+      zeros_(rows.row_bytes(), 0),
+      whole_(std::make_unique<WholeStreamDeflater>()) {
     if (rows.bits != 8) throw std::invalid_argument("the row encoder writes 8-bit rows only");
     for (int i = 0; i < std::max(1, threads); ++i) slots_.push_back(std::make_unique<Slot>());
     const auto w = static_cast<std::uint32_t>(rows.width);
@@ -69,6 +73,30 @@ PngRowEncoder::PngRowEncoder(const PixelRows& rows, std::span<const PngChunk> be
 
 PngRowEncoder::~PngRowEncoder() = default;
 
+// A row that two chunks share is filtered twice, the same way, from the row and the one above.
+void PngRowEncoder::read_filtered(std::uint64_t begin, std::uint64_t end, std::uint8_t* out) const {
+    const std::size_t bytes = rows_.row_bytes(), pixel = rows_.pixel_bytes();
+    while (begin < end) {
+        const int y = static_cast<int>(begin / line_);
+        const std::uint64_t row_start = static_cast<std::uint64_t>(y) * line_;
+        const std::uint64_t row_end = std::min(end, row_start + line_);
+        const std::uint8_t* row = rows_.row(y);
+        const std::uint8_t* prior = y == 0 ? zeros_.data() : rows_.row(y - 1);
+        const PngFilter type = choose_png_filter(row, prior, bytes, pixel);
+        if (begin == row_start) {
+            *out++ = static_cast<std::uint8_t>(type);
+            ++begin;
+        }
+        if (begin < row_end) {
+            const auto from = static_cast<std::size_t>(begin - row_start - 1);
+            const auto to = static_cast<std::size_t>(row_end - row_start - 1);
+            filter_png_row(type, row, prior, pixel, from, to, out);
+            out += to - from;
+            begin = row_end;
+        }
+    }
+}
+
 int PngRowEncoder::rows_needed(std::size_t j) const {
     const std::uint64_t end = std::min(size_, (j + 1) * kDeflateChunkBytes);
     return static_cast<int>((end + line_ - 1) / line_);
@@ -83,33 +111,10 @@ bool PngRowEncoder::deflate_next(int final_rows, int slot_number) {
     }
     Slot& slot = *slots_.at(static_cast<std::size_t>(slot_number));
     if (!slot.deflater) {
-        // The filtered data of each chunk, each row's filter chosen here from the row and the
-        // one above it, as encode_png chooses it: a row that two chunks share is chosen twice,
-        // the same way.
         slot.deflater = std::make_unique<ChunkDeflater>(
             ChunkCompressor::libdeflate,
-            [this, zeros = std::vector<std::uint8_t>(rows_.row_bytes(), 0)](
-                std::uint64_t begin, std::uint64_t end, std::uint8_t* out) {
-                const std::size_t bytes = rows_.row_bytes(), pixel = rows_.pixel_bytes();
-                while (begin < end) {
-                    const int y = static_cast<int>(begin / line_);
-                    const std::uint64_t row_start = static_cast<std::uint64_t>(y) * line_;
-                    const std::uint64_t row_end = std::min(end, row_start + line_);
-                    const std::uint8_t* row = rows_.row(y);
-                    const std::uint8_t* prior = y == 0 ? zeros.data() : rows_.row(y - 1);
-                    const PngFilter type = choose_png_filter(row, prior, bytes, pixel);
-                    if (begin == row_start) {
-                        *out++ = static_cast<std::uint8_t>(type);
-                        ++begin;
-                    }
-                    if (begin < row_end) {
-                        const auto from = static_cast<std::size_t>(begin - row_start - 1);
-                        const auto to = static_cast<std::size_t>(row_end - row_start - 1);
-                        filter_png_row(type, row, prior, pixel, from, to, out);
-                        out += to - from;
-                        begin = row_end;
-                    }
-                }
+            [this](std::uint64_t begin, std::uint64_t end, std::uint8_t* out) {
+                read_filtered(begin, end, out);
             });
     }
     DeflatedChunk made = slot.deflater->chunk(size_, j);
@@ -148,10 +153,7 @@ void PngRowEncoder::emit_ready(std::unique_lock<std::mutex>& lock) {
             data.insert(data.end(), check.begin(), check.end());
         }
         lock.unlock();
-        std::vector<std::uint8_t> chunk;
-        chunk.reserve(data.size() + 12);
-        put_chunk(chunk, "IDAT", data);
-        sink_(chunk);
+        write_part(j, bytes.size(), std::move(data));
         if (rows_done_ && j + 1 < chunks_) {
             // The next chunk reads from the window before it on, and the row above that as the
             // first row's prior.
@@ -162,6 +164,44 @@ void PngRowEncoder::emit_ready(std::unique_lock<std::mutex>& lock) {
         lock.lock();
         ++written_;
     }
+}
+
+void PngRowEncoder::write_part(std::size_t j, std::size_t deflated,
+                               std::vector<std::uint8_t> part) {
+    std::vector<std::uint8_t> chunk;
+    chunk.reserve(part.size() + kChunkFrame);
+    put_chunk(chunk, "IDAT", part);
+    if (whole_ && !chunk_nearly_flat(deflated, size_, j)) {
+        whole_.reset();
+        for (const auto& held : held_) sink_(held);
+        std::vector<std::vector<std::uint8_t>>().swap(held_);
+    }
+    if (!whole_) {
+        sink_(chunk);
+        return;
+    }
+    // The chunk's rows are all still here: its own are final, and the rows before are let go
+    // only after it.
+    const std::uint64_t begin = j * kDeflateChunkBytes;
+    const std::uint64_t end = std::min(size_, begin + kDeflateChunkBytes);
+    chunk_data_.resize(static_cast<std::size_t>(end - begin));
+    read_filtered(begin, end, chunk_data_.data());
+    whole_->add(chunk_data_);
+    held_bytes_ += part.size();
+    held_.push_back(std::move(chunk));
+    if (j + 1 < chunks_) return;
+    std::vector<std::uint8_t>().swap(chunk_data_);
+    const std::vector<std::uint8_t> whole = whole_->finish();
+    whole_.reset();
+    if (whole_stream_is_shorter(whole.size(), held_bytes_, held_.size(), kChunkFrame)) {
+        std::vector<std::uint8_t> one;
+        one.reserve(whole.size() + kChunkFrame);
+        put_chunk(one, "IDAT", whole);
+        sink_(one);
+    } else {
+        for (const auto& held : held_) sink_(held);
+    }
+    std::vector<std::vector<std::uint8_t>>().swap(held_);
 }
 
 void PngRowEncoder::finish() {

@@ -4,7 +4,10 @@
 // soon as they exist, so that none of the file need be held whole.
 //
 // The bytes are those of encode_png for the finished image, whatever order the chunks are
-// deflated in and on however many threads.
+// deflated in and on however many threads. While every chunk written so far is nearly flat
+// (chunked_deflate.hpp), their parts are held back (a few KiB each) and their data is deflated
+// meanwhile as one stream too, on the thread that writes; the first chunk that is not flat
+// sends the parts held on and drops the one stream, and if none is, the shorter is written.
 
 #include <cstdint>
 #include <functional>
@@ -54,6 +57,10 @@ class PngRowEncoder {
   private:
     struct Slot;
     void emit_ready(std::unique_lock<std::mutex>& lock);
+    // Bytes [begin, end) of the filtered data, each row's filter chosen as encode_png chooses it.
+    void read_filtered(std::uint64_t begin, std::uint64_t end, std::uint8_t* out) const;
+    // Writes chunk j's IDAT, or holds it while every chunk so far is nearly flat.
+    void write_part(std::size_t j, std::size_t deflated, std::vector<std::uint8_t> part);
 
     PixelRows rows_;
     std::uint64_t line_;  // 1 + the row's bytes
@@ -70,6 +77,13 @@ class PngRowEncoder {
     std::vector<std::vector<std::uint8_t>> done_;
     std::vector<bool> deflated_;
     std::vector<std::uint32_t> adlers_;
+    std::vector<std::uint8_t> zeros_;  // the row above the first
+
+    // Touched only by the thread writing to the sink.
+    std::unique_ptr<WholeStreamDeflater> whole_;   // while every chunk so far is nearly flat
+    std::vector<std::vector<std::uint8_t>> held_;  // their IDATs
+    std::uint64_t held_bytes_ = 0;                 // of the IDATs' data
+    std::vector<std::uint8_t> chunk_data_;
 };
 
 }  // namespace lumarix

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "export/chunked_deflate.hpp"
 #include "export/image_encoding.hpp"
 #include "export/pixel_rows.hpp"
+#include "export/png_decoder.hpp"
 #include "export/png_encoder.hpp"
 #include "matching/full_resolution.hpp"
 #include "tests/export/reference_decoders.hpp"
@@ -53,35 +56,54 @@ void PrintTo(const Size& size, std::ostream* out) {
 class PngSizes : public ::testing::TestWithParam<Size> {};
 
 // libpng reads back every sample; the chunks are the signature's IHDR, IDATs and IEND with
-// right CRCs, and the image data is one zlib stream of a type byte and a row's bytes per row.
+// right CRCs, and the image data is one zlib stream of a type byte and a row's bytes per row:
+// in one IDAT a chunk for noise, in one IDAT for nearly flat bands, in either for a pattern
+// (which the filters make flat or nearly so).
 TEST_P(PngSizes, LibpngReadsBackEverySample) {
     const Size size = GetParam();
-    const RgbImage image = test::pattern_image(size.width, size.height, 3);
-    for (const int bits : {8, 16}) {
-        const cv::Mat pixels = pixels_at(image, bits);
-        const Bytes png = encode_png(rows_of(pixels), 0);
-        const cv::Mat decoded = test::decode_with_libpng(png);
-        ASSERT_EQ(decoded.type(), pixels.type()) << size.what;
-        ASSERT_EQ(decoded.size(), pixels.size()) << size.what;
-        EXPECT_EQ(cv::norm(decoded, pixels, cv::NORM_INF), 0.0) << size.what << ", " << bits;
+    enum Kind { pattern, noise, flat };
+    for (const Kind kind : {pattern, noise, flat}) {
+        for (const int bits : {8, 16}) {
+            const RgbImage image =
+                kind == pattern ? test::pattern_image(size.width, size.height, 3)
+                : kind == noise
+                    ? test::noise_image(size.width, size.height, 3)
+                    : test::make_rgb(size.height, size.width, [](int y, int x) {
+                          return cv::Vec3b(static_cast<uchar>(40 + 10 * ((x + y) / 50 % 8)), 90,
+                                           160);
+                      });
+            const cv::Mat pixels = pixels_at(image, bits);
+            const Bytes png = encode_png(rows_of(pixels), 0);
+            const cv::Mat decoded = test::decode_with_libpng(png);
+            ASSERT_EQ(decoded.type(), pixels.type()) << size.what;
+            ASSERT_EQ(decoded.size(), pixels.size()) << size.what;
+            EXPECT_EQ(cv::norm(decoded, pixels, cv::NORM_INF), 0.0) << size.what << ", " << bits;
 
-        const std::vector<test::PngChunk> chunks = test::png_chunks(png);
-        ASSERT_GE(chunks.size(), 3u);
-        EXPECT_EQ(chunks.front().type, "IHDR");
-        EXPECT_EQ(chunks.back().type, "IEND");
-        EXPECT_TRUE(chunks.back().data.empty());
-        const std::size_t idats = chunks.size() - 2;
-        EXPECT_EQ(idats, (data_size(pixels) + kDeflateChunkBytes - 1) / kDeflateChunkBytes);
-        for (std::size_t i = 1; i + 1 < chunks.size(); ++i) EXPECT_EQ(chunks[i].type, "IDAT");
-        const Bytes& ihdr = chunks.front().data;
-        ASSERT_EQ(ihdr.size(), 13u);
-        EXPECT_EQ(ihdr[8], bits);
-        EXPECT_EQ(ihdr[9], 2);   // R,G,B
-        EXPECT_EQ(ihdr[12], 0);  // not interlaced
+            const std::vector<test::PngChunk> chunks = test::png_chunks(png);
+            ASSERT_GE(chunks.size(), 3u);
+            EXPECT_EQ(chunks.front().type, "IHDR");
+            EXPECT_EQ(chunks.back().type, "IEND");
+            EXPECT_TRUE(chunks.back().data.empty());
+            const std::size_t idats = chunks.size() - 2;
+            const std::size_t pieces =
+                (data_size(pixels) + kDeflateChunkBytes - 1) / kDeflateChunkBytes;
+            if (kind == pattern) {
+                EXPECT_TRUE(idats == pieces || idats == 1) << size.what << ", " << bits;
+            } else {
+                EXPECT_EQ(idats, kind == flat ? 1 : pieces)
+                    << size.what << ", " << bits << (kind == flat ? ", flat" : ", noise");
+            }
+            for (std::size_t i = 1; i + 1 < chunks.size(); ++i) EXPECT_EQ(chunks[i].type, "IDAT");
+            const Bytes& ihdr = chunks.front().data;
+            ASSERT_EQ(ihdr.size(), 13u);
+            EXPECT_EQ(ihdr[8], bits);
+            EXPECT_EQ(ihdr[9], 2);   // R,G,B
+            EXPECT_EQ(ihdr[12], 0);  // not interlaced
 
-        const Bytes data = test::inflate_png_data(png, data_size(pixels));
-        for (int y = 0; y < pixels.rows; ++y) {
-            EXPECT_LE(data[y * (1 + pixels.cols * pixels.elemSize())], 4) << "row " << y;
+            const Bytes data = test::inflate_png_data(png, data_size(pixels));
+            for (int y = 0; y < pixels.rows; ++y) {
+                EXPECT_LE(data[y * (1 + pixels.cols * pixels.elemSize())], 4) << "row " << y;
+            }
         }
     }
 }
@@ -197,8 +219,9 @@ cv::Mat at_bits(const cv::Mat& pixels, int bits) {
 // Small and large, smooth and photographic, noisy and flat, grey and colour, with and without
 // alpha: the images on which libdeflate at level 6 alone was over 0.5% longer than libpng are
 // the first two, a matched result of samples/ and a smooth enlargement, and the flat and the
-// gradient ones. (Flat 16-bit rows of 1000 x 1000 are 1.2% longer: each 1 MiB piece deflates to
-// some 1.3 KB, to which its IDAT and flush add 17 bytes.)
+// gradient ones. On nearly flat data (the flat ones, an enlarged graphic of pale bands) each
+// 1 MiB piece deflates to some hundred bytes, to which its IDAT, flush and code tables add some
+// 27: written in pieces, the flat 16-bit rows were 1.2% longer and the graphic 2% longer.
 const SizeCase kSizeCases[] = {
     {"samples_result_480x360", 8,
      [] {
@@ -228,6 +251,16 @@ const SizeCase kSizeCases[] = {
                                })
              .mat();
      }},
+    {"bands_cubic_3200x2400", 8,
+     [] {
+         return enlarged(test::make_rgb(240, 320,
+                                        [](int, int x) {
+                                            return x / 80 % 2 == 0 ? cv::Vec3b(220, 224, 218)
+                                                                   : cv::Vec3b(230, 232, 225);
+                                        })
+                             .mat(),
+                         3200, 2400);
+     }},
     {"alpha_target_cubic_1600x1200", 8,
      [] { return with_alpha(enlarged(sample_rgb("target_plain.png"), 1600, 1200)); }},
     {"samples_result_480x360", 16,
@@ -239,6 +272,8 @@ const SizeCase kSizeCases[] = {
     {"target_cubic_1600x1200", 16,
      [] { return enlarged(sample_rgb("target_plain.png"), 1600, 1200); }},
     {"noise_320x240", 16, [] { return test::random_rgb(240, 320, 8).mat(); }},
+    {"flat_1000x1000", 16,
+     [] { return test::uniform_rgb(1000, 1000, cv::Vec3b(30, 120, 200)).mat(); }},
     {"alpha_grey_veined_800x600", 16,
      [] { return with_alpha(grey_rgb(test::veined_rgb(600, 800, 9).mat())); }},
 };
@@ -263,6 +298,21 @@ TEST_P(PngSizeCases, TheFileIsNoLongerThanLibpngsAtLevel6) {
                  pixels.channels() == 4 ? cv::COLOR_BGRA2RGBA : cv::COLOR_BGR2RGB);
     ASSERT_EQ(read_back.type(), pixels.type());
     EXPECT_EQ(cv::norm(read_back, pixels, cv::NORM_INF), 0.0);
+    // Our reader too, whether the data is in pieces or one stream: the samples as stored.
+    const std::optional<PngRows> rows = read_png_rows(ours, 4);
+    ASSERT_TRUE(rows.has_value());
+    std::vector<std::uint8_t> stored(pixels.cols * pixels.elemSize());
+    for (int y = 0; y < pixels.rows; ++y) {
+        for (std::size_t i = 0; i < stored.size(); ++i) {
+            stored[i] = c.bits == 8
+                            ? pixels.ptr<std::uint8_t>(y)[i]
+                            : static_cast<std::uint8_t>(pixels.ptr<std::uint16_t>(y)[i / 2] >>
+                                                        (i % 2 == 0 ? 8 : 0));
+        }
+        ASSERT_EQ(
+            std::memcmp(rows->row(static_cast<std::uint32_t>(y)), stored.data(), stored.size()), 0)
+            << "row " << y;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, PngSizeCases, ::testing::ValuesIn(kSizeCases),

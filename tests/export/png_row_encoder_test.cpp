@@ -5,9 +5,12 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "export/chunked_deflate.hpp"
+#include "export/png_decoder.hpp"
 #include "export/png_encoder.hpp"
 #include "export/png_row_encoder.hpp"
 #include "parallel/task_pool.hpp"
@@ -15,6 +18,65 @@
 
 namespace lumarix {
 namespace {
+
+// The file of `img` made by PngRowEncoder on `threads` threads as its rows come: they are copied
+// in as they are "made", 13 at a time, and rows said done are scribbled over, so that a chunk
+// reading them again would show.
+std::vector<std::uint8_t> streamed_png(const RgbImage& img, std::span<const PngChunk> before,
+                                       int threads) {
+    cv::Mat rows(img.rows(), img.cols(), CV_8UC3, cv::Scalar::all(0));
+    std::vector<std::uint8_t> file;
+    std::mutex made;
+    int final_rows = 0, done = 0, done_beyond_final = 0;
+    PngRowEncoder encoder(
+        rows_of(rows), before, threads,
+        [&](std::span<const std::uint8_t> bytes) {
+            file.insert(file.end(), bytes.begin(), bytes.end());
+        },
+        [&](int n) {
+            const std::lock_guard<std::mutex> lock(made);
+            EXPECT_GT(n, done);
+            if (n > final_rows) ++done_beyond_final;
+            rows.rowRange(done, n).setTo(cv::Scalar::all(77));
+            done = n;
+        });
+    std::vector<std::function<void()>> tasks;
+    for (int t = 0; t < threads; ++t) {
+        tasks.emplace_back([&, t] {
+            for (;;) {
+                int have = 0;
+                {
+                    const std::lock_guard<std::mutex> lock(made);
+                    if (final_rows < img.rows()) {
+                        const int next = std::min(img.rows(), final_rows + 13);
+                        img.mat()
+                            .rowRange(final_rows, next)
+                            .copyTo(rows.rowRange(final_rows, next));
+                        final_rows = next;
+                    }
+                    have = final_rows;
+                }
+                if (!encoder.deflate_next(have, t) && have == img.rows()) return;
+            }
+        });
+    }
+    run_task_pool(tasks);
+    encoder.finish();
+    EXPECT_EQ(done_beyond_final, 0);
+    return file;
+}
+
+// The number of IDAT chunks in a PNG file.
+int idat_count(const std::vector<std::uint8_t>& file) {
+    int count = 0;
+    for (std::size_t at = 8; at + 12 <= file.size();) {
+        const std::size_t length = std::size_t{file[at]} << 24 | std::size_t{file[at + 1]} << 16 |
+                                   std::size_t{file[at + 2]} << 8 | file[at + 3];
+        if (std::string_view(reinterpret_cast<const char*>(&file[at + 4]), 4) == "IDAT") ++count;
+        at += 12 + length;
+    }
+    return count;
+}
 
 TEST(PngRowEncoder, MakesEncodePngsBytesAsTheRowsCome) {
     struct Case {
@@ -41,50 +103,45 @@ TEST(PngRowEncoder, MakesEncodePngsBytesAsTheRowsCome) {
             for (const int threads : {1, 4}) {
                 SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.cols) +
                              (c.flat ? " flat, " : ", ") + std::to_string(threads) + " threads");
-                // The rows are copied in as they are "made", 13 at a time; rows said done are
-                // scribbled over, so that a chunk reading them again would show.
-                cv::Mat rows(c.rows, c.cols, CV_8UC3, cv::Scalar::all(0));
-                std::vector<std::uint8_t> file;
-                std::mutex made;
-                int final_rows = 0, done = 0, done_beyond_final = 0;
-                PngRowEncoder encoder(
-                    rows_of(rows), before, threads,
-                    [&](std::span<const std::uint8_t> bytes) {
-                        file.insert(file.end(), bytes.begin(), bytes.end());
-                    },
-                    [&](int n) {
-                        const std::lock_guard<std::mutex> lock(made);
-                        EXPECT_GT(n, done);
-                        if (n > final_rows) ++done_beyond_final;
-                        rows.rowRange(done, n).setTo(cv::Scalar::all(77));
-                        done = n;
-                    });
-                std::vector<std::function<void()>> tasks;
-                for (int t = 0; t < threads; ++t) {
-                    tasks.emplace_back([&, t] {
-                        for (;;) {
-                            int have = 0;
-                            {
-                                const std::lock_guard<std::mutex> lock(made);
-                                if (final_rows < c.rows) {
-                                    const int next = std::min(c.rows, final_rows + 13);
-                                    img.mat()
-                                        .rowRange(final_rows, next)
-                                        .copyTo(rows.rowRange(final_rows, next));
-                                    final_rows = next;
-                                }
-                                have = final_rows;
-                            }
-                            if (!encoder.deflate_next(have, t) && have == c.rows) return;
-                        }
-                    });
-                }
-                run_task_pool(tasks);
-                encoder.finish();
-                EXPECT_EQ(done_beyond_final, 0);
-                EXPECT_TRUE(file == whole);
+                EXPECT_TRUE(streamed_png(img, before, threads) == whole);
             }
         }
+    }
+}
+
+// Nearly flat data is written as one stream in one IDAT when that is shorter; data flat for its
+// first chunks and then not is written in chunks, the streamed encoder sending on the parts it
+// held back: the same bytes from both encoders on any number of threads, read back exactly.
+TEST(PngRowEncoder, WritesNearlyFlatDataAsOneStreamAsEncodePngDoes) {
+    // 3001 bytes a row: 1800 rows are 6 chunks, the first 3 flat in the second case.
+    const auto bands = [](int y, int x) {
+        return cv::Vec3b(static_cast<uchar>(40 + 10 * ((x + y) / 50 % 8)), 90, 160);
+    };
+    const RgbImage veined = test::veined_rgb(1800, 1000, 5);
+    const RgbImage flat_then_not = test::make_rgb(1800, 1000, [&](int y, int x) {
+        return y < 1100 ? bands(y, x) : veined.mat().at<cv::Vec3b>(y, x);
+    });
+    struct Case {
+        const char* what;
+        RgbImage img;
+        int idats;
+    };
+    const Case cases[] = {{"flat", test::make_rgb(1800, 1000, bands), 1},
+                          {"flat then not", flat_then_not, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::uint8_t> whole = encode_png(rows_of(c.img.mat()), 1);
+        EXPECT_EQ(idat_count(whole), c.idats);
+        for (const int threads : {1, 2, 3, 8}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads");
+            EXPECT_TRUE(encode_png(rows_of(c.img.mat()), threads) == whole);
+            EXPECT_TRUE(streamed_png(c.img, {}, threads) == whole);
+        }
+        const std::optional<PngRows> read = read_png_rows(whole, 4);
+        ASSERT_TRUE(read.has_value());
+        const std::optional<RgbImage> back = png_rows_to_rgb(*read, 4);
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(cv::norm(back->mat(), c.img.mat(), cv::NORM_INF), 0.0);
     }
 }
 
