@@ -26,7 +26,8 @@ class PngRowEncoder {
   public:
     // Takes the next bytes of the file; called on one thread at a time, in the file's order.
     using Sink = std::function<void(std::span<const std::uint8_t>)>;
-    // Told, after the sink, that rows [0, n) will not be read again (n rising), so that their
+    // Told, after the chunk that last reads them has gone to the sink (or been held back, while
+    // all are nearly flat), that rows [0, n) will not be read again (n rising), so that their
     // memory may go; called on one thread at a time.
     using RowsDone = std::function<void(int n)>;
 
