@@ -263,29 +263,35 @@ TransformHandle transform_into(const Context& ctx, cmsHPROFILE from, bool grey, 
         INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE));
 }
 
-std::uint8_t to_code(float v) {
-    const float clamped = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;  // NaN too
-    return static_cast<std::uint8_t>(std::lround(clamped * 255.0f));
+// Output samples clipped to [0, 1], NaN to 0.
+float clipped(float v) {
+    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+}
+
+// The rows of an image `w` pixels wide through `t`, on up to `workers` threads (0: the logical
+// processors): read(y, at) gives the sample at `at` of row y as a float in [0, 1] (a grey
+// transform reads the first of each pixel's three), write(y, i, v) takes output sample i.
+template <class Read, class Write>
+void transform_rows(int rows, int w, cmsHTRANSFORM t, bool grey, int workers, const Read& read,
+                    const Write& write) {
+    parallel_rows(rows, workers > 0 ? workers : logical_processor_count(), [&](int begin, int end) {
+        std::vector<float> in(static_cast<std::size_t>(w) * (grey ? 1 : 3));
+        std::vector<float> converted(static_cast<std::size_t>(w) * 3);
+        for (int y = begin; y < end; ++y) {
+            for (std::size_t i = 0; i < in.size(); ++i) in[i] = read(y, grey ? 3 * i : i);
+            cmsDoTransform(t, in.data(), converted.data(), static_cast<cmsUInt32Number>(w));
+            for (std::size_t i = 0; i < converted.size(); ++i) write(y, i, clipped(converted[i]));
+        }
+    });
 }
 
 RgbImage convert(const RgbImage& image, cmsHTRANSFORM t, bool grey, int workers) {
     cv::Mat out(image.rows(), image.cols(), CV_8UC3);
-    const int w = image.cols();
-    parallel_rows(
-        image.rows(), workers > 0 ? workers : logical_processor_count(), [&](int begin, int end) {
-            std::vector<float> in(static_cast<std::size_t>(w) * (grey ? 1 : 3));
-            std::vector<float> converted(static_cast<std::size_t>(w) * 3);
-            for (int y = begin; y < end; ++y) {
-                const std::uint8_t* row = image.row(y);
-                for (std::size_t i = 0; i < in.size(); ++i) {
-                    in[i] = static_cast<float>(row[grey ? 3 * i : i] / 255.0);
-                }
-                cmsDoTransform(t, in.data(), converted.data(), static_cast<cmsUInt32Number>(w));
-                std::uint8_t* to = out.ptr<std::uint8_t>(y);
-                for (std::size_t i = 0; i < converted.size(); ++i) {
-                    to[i] = to_code(converted[i]);
-                }
-            }
+    transform_rows(
+        image.rows(), image.cols(), t, grey, workers,
+        [&](int y, std::size_t at) { return static_cast<float>(image.row(y)[at] / 255.0); },
+        [&](int y, std::size_t i, float v) {
+            out.ptr<std::uint8_t>(y)[i] = static_cast<std::uint8_t>(std::lround(v * 255.0f));
         });
     return RgbImage::adopt(std::move(out));
 }
@@ -294,30 +300,20 @@ RgbImage convert(const RgbImage& image, cmsHTRANSFORM t, bool grey, int workers)
 // 16 bits, float ones clipped to [0, 1].
 DeepImage convert(const DeepImage& image, cmsHTRANSFORM t, bool grey, int workers) {
     cv::Mat out(image.rows(), image.cols(), image.mat().type());
-    const int w = image.cols();
-    parallel_rows(
-        image.rows(), workers > 0 ? workers : logical_processor_count(), [&](int begin, int end) {
-            std::vector<float> in(static_cast<std::size_t>(w) * (grey ? 1 : 3));
-            std::vector<float> converted(static_cast<std::size_t>(w) * 3);
-            for (int y = begin; y < end; ++y) {
-                for (std::size_t i = 0; i < in.size(); ++i) {
-                    const std::size_t at = grey ? 3 * i : i;
-                    in[i] = image.is_float() ? image.row_float(y)[at]
-                                             : static_cast<float>(image.row16(y)[at] / 65535.0);
-                }
-                cmsDoTransform(t, in.data(), converted.data(), static_cast<cmsUInt32Number>(w));
-                for (std::size_t i = 0; i < converted.size(); ++i) {
-                    const float v = converted[i];
-                    const float clamped = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;  // NaN too
-                    if (image.is_float()) {
-                        out.ptr<float>(y)[i] = clamped;
-                    } else {
-                        out.ptr<std::uint16_t>(y)[i] =
-                            static_cast<std::uint16_t>(std::lround(clamped * 65535.0f));
-                    }
-                }
-            }
-        });
+    if (image.is_float()) {
+        transform_rows(
+            image.rows(), image.cols(), t, grey, workers,
+            [&](int y, std::size_t at) { return image.row_float(y)[at]; },
+            [&](int y, std::size_t i, float v) { out.ptr<float>(y)[i] = v; });
+    } else {
+        transform_rows(
+            image.rows(), image.cols(), t, grey, workers,
+            [&](int y, std::size_t at) { return static_cast<float>(image.row16(y)[at] / 65535.0); },
+            [&](int y, std::size_t i, float v) {
+                out.ptr<std::uint16_t>(y)[i] =
+                    static_cast<std::uint16_t>(std::lround(v * 65535.0f));
+            });
+    }
     return DeepImage::adopt(std::move(out));
 }
 

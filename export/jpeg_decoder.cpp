@@ -335,13 +335,11 @@ RgbImage decode_jpeg(std::span<const std::uint8_t> bytes, std::int64_t max_pixel
         read_restart_bands(bytes, *restarts, per_interval, group, bands, space, whole, progress)) {
         // Read from the intervals alone.
     } else if (bands == 1) {
-        throw_if_read_stopped(progress);
         if (!read_band(d, whole)) {
             throw_if_read_stopped(progress);
             throw ImageDecodeError(failure(d.stopping));
         }
     } else {
-        throw_if_read_stopped(progress);
         std::vector<std::string> failures(bands);
         std::vector<std::function<void()>> tasks;
         for (JDIMENSION b = 0; b < bands; ++b) {
